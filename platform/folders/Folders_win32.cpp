@@ -1,0 +1,49 @@
+#include "Folders.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+namespace calvento
+{
+
+const char kPathSeparator = '\\';
+
+namespace
+{
+
+bool ShellFolder(int csidl, std::string& folder)
+{
+    folder.clear();
+    char path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return false;
+    folder = path;
+    return !folder.empty();
+}
+
+} // namespace
+
+bool GetProfileFolder(std::string& folder)
+{
+    return ShellFolder(CSIDL_PROFILE, folder);
+}
+
+bool GetProgramFilesFolder(std::string& folder)
+{
+    return ShellFolder(CSIDL_PROGRAM_FILES, folder);
+}
+
+bool EnsureFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    if (CreateDirectoryA(folder.c_str(), nullptr))
+        return true;
+    if (GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+} // namespace calvento

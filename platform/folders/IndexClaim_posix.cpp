@@ -1,0 +1,82 @@
+#include "IndexClaim.h"
+#include "Folders.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace calvento
+{
+
+namespace
+{
+
+// A lock file can be removed by its holder between our open and our lock; we then hold a lock
+// on a file that no longer carries the name and try the name again, a few times at most.
+constexpr int kAttemptsPerIndex = 4;
+
+} // namespace
+
+IndexClaim::~IndexClaim()
+{
+    Release();
+}
+
+bool IndexClaim::Claim(const std::string& folder, const std::string& stem)
+{
+    Release();
+    for (int index = 0; index < kMaxIndex; ++index)
+    {
+        const std::string lockPath =
+            folder + kPathSeparator + stem + std::to_string(index) + ".lock";
+        if (TryIndex(lockPath))
+        {
+            mIndex = index;
+            mLockPath = lockPath;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IndexClaim::TryIndex(const std::string& lockPath)
+{
+    for (int attempt = 0; attempt < kAttemptsPerIndex; ++attempt)
+    {
+        // flock locks belong to the open file description, so two opens in one process
+        // exclude each other just as two processes do.
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            close(fd);
+            return false;
+        }
+        struct stat held{};
+        struct stat named{};
+        if (fstat(fd, &held) == 0 && stat(lockPath.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        {
+            mHandle = fd;
+            return true;
+        }
+        close(fd);
+    }
+    return false;
+}
+
+void IndexClaim::Release()
+{
+    if (mHandle < 0)
+        return;
+    // Removed while still locked, so that nobody can lock the name that is going away.
+    unlink(mLockPath.c_str());
+    close(static_cast<int>(mHandle));
+    mHandle = -1;
+    mIndex = -1;
+    mLockPath.clear();
+}
+
+} // namespace calvento

@@ -1,0 +1,55 @@
+#include "IndexClaim.h"
+#include "Folders.h"
+
+#include <windows.h>
+
+namespace calvento
+{
+
+IndexClaim::~IndexClaim()
+{
+    Release();
+}
+
+bool IndexClaim::Claim(const std::string& folder, const std::string& stem)
+{
+    Release();
+    for (int index = 0; index < kMaxIndex; ++index)
+    {
+        const std::string lockPath =
+            folder + kPathSeparator + stem + std::to_string(index) + ".lock";
+        if (TryIndex(lockPath))
+        {
+            mIndex = index;
+            mLockPath = lockPath;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IndexClaim::TryIndex(const std::string& lockPath)
+{
+    // No sharing: a second open of the lock file fails while this handle is open, in this
+    // process or another. The system closes the handle of a process that ends, and the file
+    // goes with the last handle.
+    const HANDLE handle =
+        CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    mHandle = reinterpret_cast<std::intptr_t>(handle);
+    return true;
+}
+
+void IndexClaim::Release()
+{
+    if (mHandle == -1)
+        return;
+    CloseHandle(reinterpret_cast<HANDLE>(mHandle));
+    mHandle = -1;
+    mIndex = -1;
+    mLockPath.clear();
+}
+
+} // namespace calvento

@@ -1,0 +1,174 @@
+#include "IndexClaim.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace fs = std::filesystem;
+using namespace calvento;
+
+namespace
+{
+
+const char kStem[] = "Calvento_interface_";
+
+fs::path OwnFolder()
+{
+#ifdef _WIN32
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+#else
+    return fs::read_symlink("/proc/self/exe").parent_path();
+#endif
+}
+
+// Runs claim_helper with the folder and mode; returns its exit code (-1 when it did not run).
+int RunHelper(const fs::path& folder, const char* mode)
+{
+#ifdef _WIN32
+    const std::string program = (OwnFolder() / "claim_helper.exe").string();
+    std::string command =
+        "\"" + program + "\" \"" + folder.string() + "\" " + kStem + " " + mode;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+        return -1;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+#else
+    const std::string program = (OwnFolder() / "claim_helper").string();
+    const std::string folderText = folder.string();
+    std::vector<char*> args = {const_cast<char*>(program.c_str()),
+                               const_cast<char*>(folderText.c_str()), const_cast<char*>(kStem),
+                               const_cast<char*>(mode), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+#endif
+}
+
+class IndexClaimTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("calvento_claim_" + std::string(
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+};
+
+} // namespace
+
+TEST_F(IndexClaimTest, LoneClaimGetsIndexZeroAndLeavesNothingBehind)
+{
+    {
+        IndexClaim claim;
+        ASSERT_TRUE(claim.Claim(folder.string(), kStem));
+        EXPECT_TRUE(claim.Held());
+        EXPECT_EQ(claim.Index(), 0);
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(IndexClaimTest, ClaimsInOneProcessGetTheLowestFreeIndex)
+{
+    IndexClaim first, second, third;
+    ASSERT_TRUE(first.Claim(folder.string(), kStem));
+    ASSERT_TRUE(second.Claim(folder.string(), kStem));
+    EXPECT_EQ(first.Index(), 0);
+    EXPECT_EQ(second.Index(), 1);
+
+    first.Release();
+    EXPECT_FALSE(first.Held());
+    EXPECT_EQ(first.Index(), -1);
+    ASSERT_TRUE(third.Claim(folder.string(), kStem));
+    EXPECT_EQ(third.Index(), 0) << "a released index is free again";
+
+    ASSERT_TRUE(second.Claim(folder.string(), kStem));
+    EXPECT_EQ(second.Index(), 1) << "claiming again gives up the old index first";
+}
+
+TEST_F(IndexClaimTest, ClaimsFromManyThreadsAreAllDifferent)
+{
+    constexpr int kThreads = 8;
+    std::vector<IndexClaim> claims(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { claims[t].Claim(folder.string(), kStem); });
+    for (auto& thread : threads)
+        thread.join();
+
+    std::vector<bool> seen(kThreads, false);
+    for (const auto& claim : claims)
+    {
+        ASSERT_TRUE(claim.Held());
+        ASSERT_GE(claim.Index(), 0);
+        ASSERT_LT(claim.Index(), kThreads);
+        EXPECT_FALSE(seen[claim.Index()]) << "index " << claim.Index() << " claimed twice";
+        seen[claim.Index()] = true;
+    }
+}
+
+TEST_F(IndexClaimTest, AnotherProcessSkipsAHeldIndex)
+{
+    IndexClaim held;
+    ASSERT_TRUE(held.Claim(folder.string(), kStem));
+    ASSERT_EQ(held.Index(), 0);
+    EXPECT_EQ(RunHelper(folder, "release"), 1);
+    held.Release();
+    EXPECT_EQ(RunHelper(folder, "release"), 0);
+}
+
+TEST_F(IndexClaimTest, AProcessThatEndsWithoutReleasingLeavesNoClaim)
+{
+    ASSERT_EQ(RunHelper(folder, "vanish"), 0);
+    IndexClaim claim;
+    ASSERT_TRUE(claim.Claim(folder.string(), kStem));
+    EXPECT_EQ(claim.Index(), 0);
+}
+
+TEST_F(IndexClaimTest, MissingFolderClaimsNothing)
+{
+    IndexClaim claim;
+    EXPECT_FALSE(claim.Claim((folder / "missing").string(), kStem));
+    EXPECT_FALSE(claim.Held());
+    EXPECT_EQ(claim.Index(), -1);
+}
+
+TEST_F(IndexClaimTest, AllIndicesTakenClaimsNothing)
+{
+    std::vector<IndexClaim> claims(IndexClaim::kMaxIndex);
+    for (auto& claim : claims)
+        ASSERT_TRUE(claim.Claim(folder.string(), kStem));
+    IndexClaim extra;
+    EXPECT_FALSE(extra.Claim(folder.string(), kStem));
+}
