@@ -1,0 +1,10 @@
+#include "AAX_Module.h"
+
+namespace
+{
+void* sModule = nullptr;
+}
+
+void* AAX_Module::Handle() { return sModule; }
+
+void AAX_Module::SetHandle(void* handle) { sModule = handle; }
