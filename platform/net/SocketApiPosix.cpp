@@ -1,0 +1,156 @@
+// POSIX sockets. There is no socket library to start: startup() and cleanup() do nothing.
+
+#include "SocketApi.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace calvento::net
+{
+namespace
+{
+
+static_assert(kFamilyUnspecified == AF_UNSPEC && kSocketTypeStream == SOCK_STREAM &&
+                  kProtocolTcp == IPPROTO_TCP,
+              "resolution hints must be the platform's values");
+static_assert(sizeof(sockaddr_storage) <= Address::kMaxBytes, "socket address too large");
+
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL; // a closed peer gives an error, not SIGPIPE
+#else
+constexpr int kSendFlags = 0;
+#endif
+
+int Descriptor(SocketHandle socket)
+{
+    return static_cast<int>(socket);
+}
+
+class PosixSocketApi final : public SocketApi
+{
+public:
+    int startup(std::uint16_t) override { return 0; }
+
+    void cleanup() override {}
+
+    int resolve(const char* host, const char* service, const ResolveHints& hints,
+                AddressList** list) override
+    {
+        *list = nullptr;
+        addrinfo wanted{};
+        wanted.ai_family = hints.family;
+        wanted.ai_socktype = hints.socketType;
+        wanted.ai_protocol = hints.protocol;
+        wanted.ai_flags = hints.flags;
+        addrinfo* found = nullptr;
+        const int result = ::getaddrinfo(host, service, &wanted, &found);
+        if (result != 0)
+            return result;
+
+        AddressList* made = new (std::nothrow) AddressList;
+        if (made == nullptr)
+        {
+            ::freeaddrinfo(found);
+            return EAI_MEMORY;
+        }
+        made->native = found;
+        try
+        {
+            for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next)
+            {
+                Address address;
+                address.family = entry->ai_family;
+                address.socketType = entry->ai_socktype;
+                address.protocol = entry->ai_protocol;
+                address.length = entry->ai_addrlen <= Address::kMaxBytes ? entry->ai_addrlen : 0;
+                if (entry->ai_addr != nullptr)
+                    std::memcpy(address.bytes, entry->ai_addr, address.length);
+                made->addresses.push_back(address);
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            releaseAddresses(made);
+            return EAI_MEMORY;
+        }
+        *list = made;
+        return 0;
+    }
+
+    void releaseAddresses(AddressList* list) override
+    {
+        if (list == nullptr)
+            return;
+        if (list->native != nullptr)
+            ::freeaddrinfo(static_cast<addrinfo*>(list->native));
+        delete list;
+    }
+
+    SocketHandle openSocket(int family, int socketType, int protocol) override
+    {
+        const int descriptor = ::socket(family, socketType, protocol);
+        return descriptor < 0 ? kInvalidSocket : static_cast<SocketHandle>(descriptor);
+    }
+
+    int connect(SocketHandle socket, const Address& address) override
+    {
+        const int result =
+            ::connect(Descriptor(socket), reinterpret_cast<const sockaddr*>(address.bytes),
+                      static_cast<socklen_t>(address.length));
+        return result == 0 ? 0 : errno;
+    }
+
+    long send(SocketHandle socket, const char* data, std::size_t length) override
+    {
+        for (;;)
+        {
+            const ssize_t sent = ::send(Descriptor(socket), data, length, kSendFlags);
+            if (sent >= 0 || errno != EINTR)
+                return static_cast<long>(sent);
+        }
+    }
+
+    int shutdownSend(SocketHandle socket) override
+    {
+        return ::shutdown(Descriptor(socket), SHUT_WR) == 0 ? 0 : errno;
+    }
+
+    long receive(SocketHandle socket, char* buffer, std::size_t capacity) override
+    {
+        for (;;)
+        {
+            const ssize_t received = ::recv(Descriptor(socket), buffer, capacity, 0);
+            if (received >= 0 || errno != EINTR)
+                return static_cast<long>(received);
+        }
+    }
+
+    int setReceiveTimeout(SocketHandle socket, std::uint32_t milliseconds) override
+    {
+        timeval limit{};
+        limit.tv_sec = static_cast<time_t>(milliseconds / 1000);
+        limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+        return ::setsockopt(Descriptor(socket), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0
+                   ? 0
+                   : errno;
+    }
+
+    void close(SocketHandle socket) override { ::close(Descriptor(socket)); }
+};
+
+} // namespace
+
+SocketApi& PlatformSocketApi()
+{
+    static PosixSocketApi api;
+    return api;
+}
+
+} // namespace calvento::net

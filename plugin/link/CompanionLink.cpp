@@ -1,0 +1,120 @@
+#include "CompanionLink.h"
+
+#include "SocketApi.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace calvento
+{
+namespace
+{
+
+constexpr std::chrono::milliseconds::rep kLongestWait = 0x7fffffff;
+
+} // namespace
+
+CompanionLink::CompanionLink() : CompanionLink(kHost, kService, net::PlatformSocketApi()) {}
+
+CompanionLink::CompanionLink(const char* host, const char* service, net::SocketApi& sockets)
+    : host_(host), service_(service), sockets_(sockets)
+{
+}
+
+LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
+                                 std::chrono::milliseconds answerWait, LinkAnswer& answer)
+{
+    answer.clear();
+    if (request == nullptr)
+        request = "";
+
+    if (sockets_.startup(kSocketLibraryVersion) != 0)
+        return LinkStep::Startup;
+
+    net::AddressList* addresses = nullptr;
+    if (sockets_.resolve(host_.c_str(), service_.c_str(), net::ResolveHints{}, &addresses) != 0)
+    {
+        sockets_.cleanup();
+        return LinkStep::Resolve;
+    }
+
+    net::SocketHandle socket = net::kInvalidSocket;
+    if (addresses != nullptr)
+    {
+        for (const net::Address& address : addresses->addresses)
+        {
+            socket = sockets_.openSocket(address.family, address.socketType, address.protocol);
+            if (socket == net::kInvalidSocket)
+            {
+                if (!stopOnSocketFailure)
+                    continue;
+                sockets_.releaseAddresses(addresses);
+                sockets_.cleanup();
+                return LinkStep::Socket;
+            }
+            if (sockets_.connect(socket, address) == 0)
+                break;
+            sockets_.close(socket);
+            socket = net::kInvalidSocket;
+        }
+    }
+    sockets_.releaseAddresses(addresses);
+
+    if (socket == net::kInvalidSocket)
+    {
+        sockets_.cleanup();
+        return LinkStep::Connect;
+    }
+
+    // A blocking send takes the whole request at once; should it take less, the rest
+    // follows rather than the request going out cut short.
+    const std::size_t length = std::strlen(request);
+    std::size_t sent = 0;
+    do
+    {
+        const long result = sockets_.send(socket, request + sent, length - sent);
+        if (result < 0 || (result == 0 && sent < length))
+        {
+            sockets_.close(socket);
+            sockets_.cleanup();
+            return LinkStep::Send;
+        }
+        sent += static_cast<std::size_t>(result);
+    } while (sent < length);
+
+    if (sockets_.shutdownSend(socket) != 0)
+    {
+        sockets_.close(socket);
+        sockets_.cleanup();
+        return LinkStep::HalfClose;
+    }
+
+    // Without the bound the exchange still works; it only waits as long as the peer does.
+    if (answerWait > kUnboundedWait)
+    {
+        const auto limit =
+            std::min<std::chrono::milliseconds::rep>(answerWait.count(), kLongestWait);
+        sockets_.setReceiveTimeout(socket, static_cast<std::uint32_t>(limit));
+    }
+
+    bool receiveFailed = false;
+    char piece[kReceiveSize];
+    for (;;)
+    {
+        const long received = sockets_.receive(socket, piece, sizeof piece);
+        if (received == 0)
+            break;
+        if (received < 0 || static_cast<std::size_t>(received) > sizeof piece)
+        {
+            receiveFailed = true;
+            break;
+        }
+        answer.append(piece, static_cast<std::size_t>(received));
+    }
+
+    sockets_.close(socket);
+    sockets_.cleanup();
+    return receiveFailed || answer.received() == 0 ? LinkStep::Receive : LinkStep::Done;
+}
+
+} // namespace calvento

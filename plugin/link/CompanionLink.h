@@ -1,0 +1,61 @@
+#pragma once
+
+// The plug-in's client side of the companion application's text protocol: one blocking
+// request/response exchange over a fresh TCP connection per request.
+
+#include "LinkAnswer.h"
+#include "LinkStatus.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace calvento
+{
+namespace net
+{
+class SocketApi;
+}
+
+class CompanionLink
+{
+public:
+    // The companion application's endpoint on the local machine.
+    static constexpr const char* kHost = "localhost";
+    static constexpr const char* kService = "51121";
+    static constexpr std::uint16_t kSocketLibraryVersion = 0x0202; // 2.2
+    static constexpr std::size_t kReceiveSize = 1024;              // bytes asked per receive
+
+    // How long a receive may wait for the next byte of the answer; 0 waits without limit.
+    // The parameters query runs on the host's UI thread and gives up after a few silent
+    // seconds; the process request waits as long as the companion works on the file.
+    static constexpr std::chrono::milliseconds kUnboundedWait{0};
+    static constexpr std::chrono::milliseconds kQueryAnswerWait{5000};
+    static constexpr std::chrono::milliseconds kProcessAnswerWait = kUnboundedWait;
+
+    // The companion application's fixed endpoint over the platform's sockets.
+    CompanionLink();
+    // Another endpoint or socket layer, for tests. `host` and `service` are copied;
+    // `sockets` is borrowed and must outlive the link.
+    CompanionLink(const char* host, const char* service, net::SocketApi& sockets);
+
+    // [caller's thread, blocking] Connects, sends `request` (NUL-terminated; every byte up to
+    // the NUL) whole, closes the sending direction and receives into `answer` until the
+    // companion closes the connection. Returns the step at which the exchange ended; Done
+    // when at least one byte arrived before the close. `stopOnSocketFailure` ends the
+    // exchange with Socket when no socket can be made for an address; otherwise that address
+    // is passed over. A receive that waits longer than `answerWait` for data (unless it is
+    // kUnboundedWait) fails and ends the exchange with Receive. The socket, the address list
+    // and the socket library are released on every path. Exchanges share no state and may
+    // overlap on different threads.
+    LinkStep Exchange(const char* request, bool stopOnSocketFailure,
+                      std::chrono::milliseconds answerWait, LinkAnswer& answer);
+
+private:
+    std::string host_;
+    std::string service_;
+    net::SocketApi& sockets_;
+};
+
+} // namespace calvento

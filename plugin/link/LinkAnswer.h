@@ -1,0 +1,47 @@
+#pragma once
+
+// The answer of one companion exchange: the received pieces in arrival order, one directly
+// after the other, always followed by a NUL, and the count of every byte received.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace calvento
+{
+
+class LinkAnswer
+{
+public:
+    // Most answer bytes kept. The largest parameters answer (20 tools with 100 presets of 99
+    // characters each) takes about 210 KB. Bytes beyond this are counted, not stored.
+    static constexpr std::size_t kMaxStored = 256 * 1024;
+
+    LinkAnswer() = default;
+    LinkAnswer(const LinkAnswer&) = delete;
+    LinkAnswer& operator=(const LinkAnswer&) = delete;
+
+    // The stored answer, NUL-terminated; "" before anything arrived. Valid until the next
+    // append() or clear().
+    const char* text() const { return buffer_ ? buffer_.get() : ""; }
+    std::size_t stored() const { return stored_; }
+    // Every byte received, stored or not.
+    std::uint64_t received() const { return received_; }
+    bool truncated() const { return received_ > stored_; }
+
+    // Counts `length` bytes and stores as many of them as fit. Memory grows with the answer,
+    // up to kMaxStored + 1 bytes; when it cannot grow, the rest is counted only.
+    void append(const char* piece, std::size_t length);
+    // Forgets the answer and frees its memory.
+    void clear();
+
+private:
+    bool reserve(std::size_t needed);
+
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0; // bytes of buffer_, the NUL included
+    std::size_t stored_ = 0;
+    std::uint64_t received_ = 0;
+};
+
+} // namespace calvento
