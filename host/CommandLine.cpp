@@ -1,0 +1,306 @@
+#include "CommandLine.h"
+
+#include "AudioFile.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace calvento::host
+{
+namespace
+{
+
+bool ParseValue(const std::string& text, double& value)
+{
+    if (text.empty())
+    {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool ParseBlock(const std::string& text, int& frames)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+    {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size() || value < 1 || value > kMaxBlockFrames)
+    {
+        return false;
+    }
+    frames = static_cast<int>(value);
+    return true;
+}
+
+class Parser
+{
+public:
+    explicit Parser(const std::vector<std::string>& args) : mArgs(args) {}
+
+    ParsedCommandLine run();
+
+private:
+    bool fail(const std::string& message)
+    {
+        if (mResult.error.empty())
+        {
+            mResult.error = message;
+        }
+        return false;
+    }
+    bool option(const std::string& name, const std::string* inlineValue, size_t& i);
+    bool takeValue(const std::string& name, const std::string* inlineValue, size_t& i,
+                   std::string& value);
+    bool setOnce(const std::string& name, const std::string& value, std::string& field);
+
+    const std::vector<std::string>& mArgs;
+    ParsedCommandLine mResult;
+    std::vector<std::string> mPositional;
+    bool mRenderOptionSeen = false;
+    std::string mFirstRenderOption;
+};
+
+bool Parser::takeValue(const std::string& name, const std::string* inlineValue, size_t& i,
+                       std::string& value)
+{
+    if (inlineValue != nullptr)
+    {
+        value = *inlineValue;
+        return true;
+    }
+    if (i + 1 >= mArgs.size())
+    {
+        return fail(name + " needs a value");
+    }
+    value = mArgs[++i];
+    return true;
+}
+
+bool Parser::setOnce(const std::string& name, const std::string& value, std::string& field)
+{
+    if (!field.empty())
+    {
+        return fail(name + " given twice");
+    }
+    if (value.empty())
+    {
+        return fail(name + " needs a file name");
+    }
+    field = value;
+    return true;
+}
+
+bool Parser::option(const std::string& name, const std::string* inlineValue, size_t& i)
+{
+    CommandLine& line = mResult.line;
+    std::string value;
+    if (name == "--plugin")
+    {
+        return takeValue(name, inlineValue, i, value) && setOnce(name, value, line.pluginPath);
+    }
+    if (name != "--set" && name != "--state" && name != "--save-state" && name != "--block" &&
+        name != "--report")
+    {
+        return fail("unknown option " + name);
+    }
+    if (!mRenderOptionSeen)
+    {
+        mRenderOptionSeen = true;
+        mFirstRenderOption = name;
+    }
+    if (!takeValue(name, inlineValue, i, value))
+    {
+        return false;
+    }
+    if (name == "--set")
+    {
+        const size_t equals = value.find('=');
+        ParameterSetting setting;
+        if (equals == std::string::npos || equals == 0)
+        {
+            return fail("--set needs ID=VALUE, got \"" + value + "\"");
+        }
+        setting.id = value.substr(0, equals);
+        if (!ParseValue(value.substr(equals + 1), setting.value) || setting.value < 0.0 ||
+            setting.value > 1.0)
+        {
+            return fail("--set " + setting.id + ": the value must be a number from 0 to 1");
+        }
+        line.settings.push_back(setting);
+        return true;
+    }
+    if (name == "--block")
+    {
+        if (!ParseBlock(value, line.blockFrames))
+        {
+            return fail("--block needs a whole number of frames from 1 to " +
+                        std::to_string(kMaxBlockFrames));
+        }
+        return true;
+    }
+    if (name == "--state")
+    {
+        return setOnce(name, value, line.stateFile);
+    }
+    if (name == "--save-state")
+    {
+        return setOnce(name, value, line.saveStateFile);
+    }
+    return setOnce(name, value, line.reportFile);
+}
+
+ParsedCommandLine Parser::run()
+{
+    bool onlyPositional = false;
+    for (size_t i = 0; i < mArgs.size(); ++i)
+    {
+        const std::string& arg = mArgs[i];
+        if (!onlyPositional && (arg == "--help" || arg == "-h"))
+        {
+            mResult.line.command = Command::Help;
+            mResult.ok = true;
+            return mResult;
+        }
+        if (!onlyPositional && arg == "--")
+        {
+            onlyPositional = true;
+            continue;
+        }
+        if (!onlyPositional && arg.size() > 1 && arg[0] == '-')
+        {
+            const size_t equals = arg.find('=');
+            if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos)
+            {
+                const std::string value = arg.substr(equals + 1);
+                if (!option(arg.substr(0, equals), &value, i))
+                {
+                    return mResult;
+                }
+            }
+            else if (!option(arg, nullptr, i))
+            {
+                return mResult;
+            }
+            continue;
+        }
+        mPositional.push_back(arg);
+    }
+
+    CommandLine& line = mResult.line;
+    if (mPositional.empty())
+    {
+        fail("no command given");
+        return mResult;
+    }
+    const std::string& command = mPositional[0];
+    const size_t operands = mPositional.size() - 1;
+    if (command == "describe" || command == "params")
+    {
+        line.command = command == "describe" ? Command::Describe : Command::Params;
+        if (operands != 0)
+        {
+            fail(command + " takes no arguments");
+        }
+    }
+    else if (command == "render")
+    {
+        line.command = Command::Render;
+        if (operands != 2)
+        {
+            fail("render needs an input and an output file");
+        }
+        else if (mPositional[1] == "-" || mPositional[2] == "-")
+        {
+            fail("render reads and writes files, not standard input or output");
+        }
+        else
+        {
+            line.input = mPositional[1];
+            line.output = mPositional[2];
+            if (line.input.empty() || line.output.empty())
+            {
+                fail("render needs an input and an output file");
+            }
+        }
+    }
+    else if (command == "state")
+    {
+        line.command = Command::StateShow;
+        if (operands != 2 || mPositional[1] != "show" || mPositional[2].empty())
+        {
+            fail("state needs: state show FILE");
+        }
+        else
+        {
+            line.chunkFile = mPositional[2];
+        }
+    }
+    else
+    {
+        fail("unknown command \"" + command + "\"");
+    }
+    if (mRenderOptionSeen && line.command != Command::Render)
+    {
+        fail(mFirstRenderOption + " applies only to render");
+    }
+    mResult.ok = mResult.error.empty();
+    return mResult;
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
+{
+    return Parser(args).run();
+}
+
+std::string UsageText()
+{
+    std::string text =
+        "Usage:\n"
+        "  calvento-host [--plugin PATH] describe\n"
+        "  calvento-host [--plugin PATH] params\n"
+        "  calvento-host [--plugin PATH] render IN OUT [--set ID=VALUE]... [--state FILE]\n"
+        "                [--save-state FILE] [--block FRAMES] [--report FILE]\n"
+        "  calvento-host state show FILE\n"
+        "  calvento-host --help\n"
+        "\n"
+        "Loads the Calvento plug-in through its entry points and drives it as a workstation's\n"
+        "offline processing does.\n"
+        "\n"
+        "Commands:\n"
+        "  describe          print the plug-in's effect description as JSON\n"
+        "  params            print the parameters of a new instance as JSON\n"
+        "  render IN OUT     process IN into OUT with one plug-in instance per channel\n"
+        "  state show FILE   print the parameter values in a chunk record (--save-state)\n"
+        "\n"
+        "Options:\n"
+        "  --plugin PATH      the plug-in bundle folder (Calvento.aaxplugin) or its library\n"
+        "                     file; default: the bundle built beside this program\n"
+        "  --set ID=VALUE     before the render, set parameter ID to the normalized VALUE\n"
+        "                     (0 to 1), e.g. --set Par1=1 --set Men1=0.03; repeatable\n"
+        "  --state FILE       restore a chunk record saved with --save-state first\n"
+        "  --save-state FILE  after the render, write the first channel's chunk record\n"
+        "  --block FRAMES     frames per block handed to the plug-in (default 1024)\n"
+        "  --report FILE      write a JSON report: per channel the final \"Comm\" status\n"
+        "                     code, its meaning, the frame count and every parameter value\n"
+        "\n";
+    text += AudioFormatsNote();
+    text += "\n"
+            "\n"
+            "Exit status: 0 every channel processed; 1 error (unreadable input, unwritable\n"
+            "output, plug-in failure); 2 usage error; 3 a channel passed its audio through\n"
+            "unprocessed after a failure (the message names the status code).\n";
+    return text;
+}
+
+} // namespace calvento::host
+

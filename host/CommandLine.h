@@ -1,0 +1,66 @@
+#pragma once
+
+// The command line of calvento-host: commands, options, the usage text and exit statuses.
+
+#include <string>
+#include <vector>
+
+namespace calvento::host
+{
+
+enum ExitStatus : int
+{
+    kExitOk = 0,           // every channel processed
+    kExitError = 1,        // unreadable input, unwritable output, plug-in failure
+    kExitUsage = 2,        // usage error; the usage text goes to standard error
+    kExitPassedThrough = 3 // a channel passed its audio through after a failure
+};
+
+enum class Command
+{
+    Help,
+    Describe,
+    Params,
+    Render,
+    StateShow,
+};
+
+struct ParameterSetting
+{
+    std::string id;
+    double value = 0.0;
+};
+
+struct CommandLine
+{
+    Command command = Command::Help;
+    std::string pluginPath; // empty: the bundle beside the program
+
+    // render
+    std::string input;
+    std::string output;
+    std::vector<ParameterSetting> settings; // in command-line order
+    std::string stateFile;
+    std::string saveStateFile;
+    std::string reportFile;
+    int blockFrames = 1024;
+
+    // state show
+    std::string chunkFile;
+};
+
+constexpr int kMaxBlockFrames = 1 << 20;
+
+struct ParsedCommandLine
+{
+    bool ok = false;
+    std::string error; // when !ok: what was wrong, one line
+    CommandLine line;
+};
+
+// `args` are the program's arguments without the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();
+
+} // namespace calvento::host

@@ -1,0 +1,573 @@
+#include "WavFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace calvento::host
+{
+namespace
+{
+
+constexpr uint16_t kTagPcm = 1;
+constexpr uint16_t kTagFloat = 3;
+constexpr uint16_t kTagExtensible = 0xFFFE;
+constexpr int kMaxChannels = 256;
+constexpr int64_t kMaxRiffBytes = 0xFFFFFFFFLL;
+
+// The tail that every WAVE_FORMAT_EXTENSIBLE sub-format GUID shares after its 16-bit tag.
+constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+int Seek(std::FILE* file, int64_t offset, int whence)
+{
+#ifdef _WIN32
+    return _fseeki64(file, offset, whence);
+#else
+    return fseeko(file, offset, whence);
+#endif
+}
+
+int64_t Tell(std::FILE* file)
+{
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return ftello(file);
+#endif
+}
+
+uint16_t Le16(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Le32(const unsigned char* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint64_t Le64(const unsigned char* p)
+{
+    return static_cast<uint64_t>(Le32(p)) | (static_cast<uint64_t>(Le32(p + 4)) << 32);
+}
+
+void PutLe16(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void PutLe32(unsigned char* p, uint32_t v)
+{
+    PutLe16(p, v & 0xFFFF);
+    PutLe16(p + 2, v >> 16);
+}
+
+void PutLe64(unsigned char* p, uint64_t v)
+{
+    PutLe32(p, static_cast<uint32_t>(v));
+    PutLe32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+int BitsOf(WavEncoding encoding)
+{
+    switch (encoding)
+    {
+    case WavEncoding::Pcm8: return 8;
+    case WavEncoding::Pcm16: return 16;
+    case WavEncoding::Pcm24: return 24;
+    case WavEncoding::Pcm32: return 32;
+    case WavEncoding::Float32: return 32;
+    case WavEncoding::Float64: return 64;
+    }
+    return 0;
+}
+
+bool IsFloat(WavEncoding encoding)
+{
+    return encoding == WavEncoding::Float32 || encoding == WavEncoding::Float64;
+}
+
+bool EncodingFor(uint16_t tag, int bits, WavEncoding& encoding)
+{
+    if (tag == kTagPcm)
+    {
+        switch (bits)
+        {
+        case 8: encoding = WavEncoding::Pcm8; return true;
+        case 16: encoding = WavEncoding::Pcm16; return true;
+        case 24: encoding = WavEncoding::Pcm24; return true;
+        case 32: encoding = WavEncoding::Pcm32; return true;
+        default: return false;
+        }
+    }
+    if (tag == kTagFloat)
+    {
+        switch (bits)
+        {
+        case 32: encoding = WavEncoding::Float32; return true;
+        case 64: encoding = WavEncoding::Float64; return true;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+std::string SystemError(const char* what, const std::string& path)
+{
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+// Integer sample from a float, rounded to nearest and clipped to the format's range.
+int64_t Quantize(float value, double scale, int64_t low, int64_t high)
+{
+    if (std::isnan(value))
+    {
+        return 0;
+    }
+    double scaled = std::nearbyint(static_cast<double>(value) * scale);
+    if (scaled <= static_cast<double>(low))
+    {
+        return low;
+    }
+    if (scaled >= static_cast<double>(high))
+    {
+        return high;
+    }
+    return static_cast<int64_t>(scaled);
+}
+
+} // namespace
+
+const char* WavEncodingName(WavEncoding encoding)
+{
+    switch (encoding)
+    {
+    case WavEncoding::Pcm8: return "PCM 8-bit";
+    case WavEncoding::Pcm16: return "PCM 16-bit";
+    case WavEncoding::Pcm24: return "PCM 24-bit";
+    case WavEncoding::Pcm32: return "PCM 32-bit";
+    case WavEncoding::Float32: return "float 32-bit";
+    case WavEncoding::Float64: return "float 64-bit";
+    }
+    return "unknown";
+}
+
+// ---------------------------------------------------------------------------------------
+// Reader
+
+std::unique_ptr<WavReader> WavReader::Open(const std::string& path, std::string& error)
+{
+    std::unique_ptr<WavReader> reader(new WavReader());
+    reader->mFile = std::fopen(path.c_str(), "rb");
+    if (reader->mFile == nullptr)
+    {
+        error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (!reader->parse(error))
+    {
+        error = path + ": " + error;
+        return nullptr;
+    }
+    return reader;
+}
+
+WavReader::~WavReader()
+{
+    if (mFile != nullptr)
+    {
+        std::fclose(mFile);
+    }
+}
+
+bool WavReader::parse(std::string& error)
+{
+    unsigned char head[12];
+    if (std::fread(head, 1, sizeof head, mFile) != sizeof head ||
+        std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    {
+        error = "not a RIFF WAVE file";
+        return false;
+    }
+    if (Seek(mFile, 0, SEEK_END) != 0)
+    {
+        error = "cannot seek";
+        return false;
+    }
+    const int64_t fileSize = Tell(mFile);
+    Seek(mFile, 12, SEEK_SET);
+
+    bool haveFormat = false;
+    uint16_t tag = 0;
+    int channels = 0;
+    uint32_t rate = 0;
+    int blockAlign = 0;
+    int bits = 0;
+    for (;;)
+    {
+        unsigned char chunk[8];
+        if (std::fread(chunk, 1, sizeof chunk, mFile) != sizeof chunk)
+        {
+            error = haveFormat ? "no data chunk" : "no format chunk";
+            return false;
+        }
+        const uint32_t size = Le32(chunk + 4);
+        const int64_t bodyStart = Tell(mFile);
+        if (std::memcmp(chunk, "fmt ", 4) == 0)
+        {
+            unsigned char fmt[40] = {};
+            if (size < 16 || std::fread(fmt, 1, std::min<uint32_t>(size, 40), mFile) !=
+                                 std::min<uint32_t>(size, 40))
+            {
+                error = "truncated format chunk";
+                return false;
+            }
+            tag = Le16(fmt);
+            channels = Le16(fmt + 2);
+            rate = Le32(fmt + 4);
+            blockAlign = Le16(fmt + 12);
+            bits = Le16(fmt + 14);
+            if (tag == kTagExtensible)
+            {
+                if (size < 40 || std::memcmp(fmt + 26, kGuidTail, sizeof kGuidTail) != 0)
+                {
+                    error = "unsupported extensible format";
+                    return false;
+                }
+                mInfo.channelMask = Le32(fmt + 20);
+                tag = Le16(fmt + 24);
+                mInfo.format |= kWavExtensibleFlag;
+            }
+            haveFormat = true;
+        }
+        else if (std::memcmp(chunk, "data", 4) == 0)
+        {
+            if (!haveFormat)
+            {
+                error = "data chunk before the format chunk";
+                return false;
+            }
+            // A size beyond the end of the file (a file still being written, or 0xFFFFFFFF
+            // from a streaming writer) counts up to the end of the file.
+            const int64_t dataBytes = std::min<int64_t>(size, fileSize - bodyStart);
+            mDataOffset = bodyStart;
+            if (!EncodingFor(tag, bits, mEncoding))
+            {
+                error = "unsupported sample format (format tag " + std::to_string(tag) + ", " +
+                        std::to_string(bits) + " bits)";
+                return false;
+            }
+            if (channels < 1 || channels > kMaxChannels || rate == 0 ||
+                blockAlign != channels * bits / 8 || rate > 0x7FFFFFFF)
+            {
+                error = "inconsistent format chunk";
+                return false;
+            }
+            mBlockAlign = blockAlign;
+            mInfo.sampleRate = static_cast<int>(rate);
+            mInfo.channels = channels;
+            mInfo.frames = dataBytes / blockAlign;
+            mInfo.format |= static_cast<int>(mEncoding);
+            mInfo.description = std::string("WAV, ") + WavEncodingName(mEncoding);
+            mFramesLeft = mInfo.frames;
+            return true;
+        }
+        const int64_t next = bodyStart + size + (size & 1);
+        if (next > fileSize || Seek(mFile, next, SEEK_SET) != 0)
+        {
+            error = haveFormat ? "no data chunk" : "no format chunk";
+            return false;
+        }
+    }
+}
+
+bool WavReader::rewind(std::string& error)
+{
+    if (Seek(mFile, mDataOffset, SEEK_SET) != 0)
+    {
+        error = "cannot seek to the start of the audio data";
+        return false;
+    }
+    mFramesLeft = mInfo.frames;
+    return true;
+}
+
+int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
+{
+    const int64_t wanted = std::min(frames, mFramesLeft);
+    if (wanted <= 0)
+    {
+        return 0;
+    }
+    const size_t bytes = static_cast<size_t>(wanted) * static_cast<size_t>(mBlockAlign);
+    if (mBytes.size() < bytes)
+    {
+        mBytes.resize(bytes);
+    }
+    const size_t got = std::fread(mBytes.data(), 1, bytes, mFile);
+    if (got < bytes && std::ferror(mFile))
+    {
+        error = "read error";
+        return -1;
+    }
+    const int64_t framesRead = static_cast<int64_t>(got / static_cast<size_t>(mBlockAlign));
+    mFramesLeft = framesRead < wanted ? 0 : mFramesLeft - framesRead;
+    const size_t count = static_cast<size_t>(framesRead) * static_cast<size_t>(mInfo.channels);
+    const unsigned char* p = mBytes.data();
+    switch (mEncoding)
+    {
+    case WavEncoding::Pcm8:
+        for (size_t i = 0; i < count; ++i)
+        {
+            samples[i] = static_cast<float>(static_cast<int>(p[i]) - 128) / 128.0f;
+        }
+        break;
+    case WavEncoding::Pcm16:
+        for (size_t i = 0; i < count; ++i)
+        {
+            samples[i] = static_cast<float>(static_cast<int16_t>(Le16(p + 2 * i))) / 32768.0f;
+        }
+        break;
+    case WavEncoding::Pcm24:
+        for (size_t i = 0; i < count; ++i)
+        {
+            const unsigned char* s = p + 3 * i;
+            int32_t v = static_cast<int32_t>(static_cast<uint32_t>(s[0]) << 8 |
+                                             static_cast<uint32_t>(s[1]) << 16 |
+                                             static_cast<uint32_t>(s[2]) << 24) >>
+                        8;
+            samples[i] = static_cast<float>(v) / 8388608.0f;
+        }
+        break;
+    case WavEncoding::Pcm32:
+        for (size_t i = 0; i < count; ++i)
+        {
+            samples[i] = static_cast<float>(static_cast<double>(static_cast<int32_t>(
+                                                Le32(p + 4 * i))) /
+                                            2147483648.0);
+        }
+        break;
+    case WavEncoding::Float32:
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint32_t bitsValue = Le32(p + 4 * i);
+            std::memcpy(&samples[i], &bitsValue, 4);
+        }
+        break;
+    case WavEncoding::Float64:
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint64_t bitsValue = Le64(p + 8 * i);
+            double value;
+            std::memcpy(&value, &bitsValue, 8);
+            samples[i] = static_cast<float>(value);
+        }
+        break;
+    }
+    return framesRead;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writer
+
+std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, const AudioInfo& like,
+                                             std::string& error)
+{
+    std::unique_ptr<WavWriter> writer(new WavWriter());
+    const int encoding = like.format & 0xFF;
+    if (encoding < static_cast<int>(WavEncoding::Pcm8) ||
+        encoding > static_cast<int>(WavEncoding::Float64) || like.channels < 1 ||
+        like.channels > kMaxChannels || like.sampleRate <= 0)
+    {
+        error = "cannot write this format as WAV";
+        return nullptr;
+    }
+    writer->mInfo = like;
+    writer->mEncoding = static_cast<WavEncoding>(encoding);
+    writer->mExtensible = (like.format & kWavExtensibleFlag) != 0;
+    writer->mBlockAlign = like.channels * BitsOf(writer->mEncoding) / 8;
+    writer->mFile = std::fopen(path.c_str(), "wb");
+    if (writer->mFile == nullptr)
+    {
+        error = SystemError("cannot create", path);
+        return nullptr;
+    }
+    if (!writer->writeHeader())
+    {
+        error = SystemError("cannot write", path);
+        return nullptr;
+    }
+    return writer;
+}
+
+WavWriter::~WavWriter()
+{
+    if (mFile != nullptr)
+    {
+        std::fclose(mFile);
+    }
+}
+
+bool WavWriter::writeHeader()
+{
+    const int bits = BitsOf(mEncoding);
+    const uint16_t tag = IsFloat(mEncoding) ? kTagFloat : kTagPcm;
+    unsigned char header[80] = {};
+    size_t at = 0;
+    std::memcpy(header, "RIFF", 4);
+    std::memcpy(header + 8, "WAVE", 4);
+    at = 12;
+    std::memcpy(header + at, "fmt ", 4);
+    const uint32_t fmtSize = mExtensible ? 40 : (IsFloat(mEncoding) ? 18 : 16);
+    PutLe32(header + at + 4, fmtSize);
+    unsigned char* fmt = header + at + 8;
+    PutLe16(fmt, mExtensible ? kTagExtensible : tag);
+    PutLe16(fmt + 2, static_cast<uint32_t>(mInfo.channels));
+    PutLe32(fmt + 4, static_cast<uint32_t>(mInfo.sampleRate));
+    PutLe32(fmt + 8, static_cast<uint32_t>(mInfo.sampleRate) * static_cast<uint32_t>(mBlockAlign));
+    PutLe16(fmt + 12, static_cast<uint32_t>(mBlockAlign));
+    PutLe16(fmt + 14, static_cast<uint32_t>(bits));
+    if (mExtensible)
+    {
+        PutLe16(fmt + 16, 22);
+        PutLe16(fmt + 18, static_cast<uint32_t>(bits));
+        PutLe32(fmt + 20, mInfo.channelMask);
+        PutLe16(fmt + 24, tag);
+        std::memcpy(fmt + 26, kGuidTail, sizeof kGuidTail);
+    }
+    at += 8 + fmtSize;
+    if (IsFloat(mEncoding))
+    {
+        // Non-PCM files carry a fact chunk with the frame count, patched at close.
+        std::memcpy(header + at, "fact", 4);
+        PutLe32(header + at + 4, 4);
+        mFactOffset = static_cast<int64_t>(at + 8);
+        at += 12;
+    }
+    std::memcpy(header + at, "data", 4);
+    mDataSizeOffset = static_cast<int64_t>(at + 4);
+    at += 8;
+    return std::fwrite(header, 1, at, mFile) == at;
+}
+
+bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
+{
+    if (mFile == nullptr)
+    {
+        error = "file already closed";
+        return false;
+    }
+    if (frames <= 0)
+    {
+        return true;
+    }
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(mInfo.channels);
+    const size_t bytes = static_cast<size_t>(frames) * static_cast<size_t>(mBlockAlign);
+    if (mDataBytes + static_cast<int64_t>(bytes) + mDataSizeOffset + 5 > kMaxRiffBytes)
+    {
+        error = "the output would exceed the 4 GB size limit of a WAV file";
+        return false;
+    }
+    if (mBytes.size() < bytes)
+    {
+        mBytes.resize(bytes);
+    }
+    unsigned char* p = mBytes.data();
+    switch (mEncoding)
+    {
+    case WavEncoding::Pcm8:
+        for (size_t i = 0; i < count; ++i)
+        {
+            p[i] = static_cast<unsigned char>(Quantize(samples[i], 128.0, -128, 127) + 128);
+        }
+        break;
+    case WavEncoding::Pcm16:
+        for (size_t i = 0; i < count; ++i)
+        {
+            PutLe16(p + 2 * i,
+                    static_cast<uint32_t>(Quantize(samples[i], 32768.0, -32768, 32767)));
+        }
+        break;
+    case WavEncoding::Pcm24:
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t v =
+                static_cast<uint32_t>(Quantize(samples[i], 8388608.0, -8388608, 8388607));
+            p[3 * i] = static_cast<unsigned char>(v);
+            p[3 * i + 1] = static_cast<unsigned char>(v >> 8);
+            p[3 * i + 2] = static_cast<unsigned char>(v >> 16);
+        }
+        break;
+    case WavEncoding::Pcm32:
+        for (size_t i = 0; i < count; ++i)
+        {
+            PutLe32(p + 4 * i, static_cast<uint32_t>(Quantize(samples[i], 2147483648.0,
+                                                              -2147483648LL, 2147483647LL)));
+        }
+        break;
+    case WavEncoding::Float32:
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint32_t bitsValue;
+            std::memcpy(&bitsValue, &samples[i], 4);
+            PutLe32(p + 4 * i, bitsValue);
+        }
+        break;
+    case WavEncoding::Float64:
+        for (size_t i = 0; i < count; ++i)
+        {
+            const double value = samples[i];
+            uint64_t bitsValue;
+            std::memcpy(&bitsValue, &value, 8);
+            PutLe64(p + 8 * i, bitsValue);
+        }
+        break;
+    }
+    if (std::fwrite(p, 1, bytes, mFile) != bytes)
+    {
+        error = std::string("write error: ") + std::strerror(errno);
+        return false;
+    }
+    mDataBytes += static_cast<int64_t>(bytes);
+    mFrames += frames;
+    return true;
+}
+
+bool WavWriter::close(std::string& error)
+{
+    if (mFile == nullptr)
+    {
+        error = "file already closed";
+        return false;
+    }
+    bool ok = true;
+    if ((mDataBytes & 1) != 0)
+    {
+        ok = std::fputc(0, mFile) != EOF;
+    }
+    const int64_t riffSize = mDataSizeOffset + 4 + mDataBytes + (mDataBytes & 1) - 8;
+    unsigned char value[4];
+    PutLe32(value, static_cast<uint32_t>(riffSize));
+    ok = ok && Seek(mFile, 4, SEEK_SET) == 0 && std::fwrite(value, 1, 4, mFile) == 4;
+    PutLe32(value, static_cast<uint32_t>(mDataBytes));
+    ok = ok && Seek(mFile, mDataSizeOffset, SEEK_SET) == 0 && std::fwrite(value, 1, 4, mFile) == 4;
+    if (mFactOffset >= 0)
+    {
+        PutLe32(value, static_cast<uint32_t>(mFrames));
+        ok = ok && Seek(mFile, mFactOffset, SEEK_SET) == 0 && std::fwrite(value, 1, 4, mFile) == 4;
+    }
+    const int closeResult = std::fclose(mFile);
+    mFile = nullptr;
+    if (!ok || closeResult != 0)
+    {
+        error = std::string("cannot complete the file: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace calvento::host

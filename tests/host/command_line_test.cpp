@@ -1,0 +1,125 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace calvento::host
+{
+namespace
+{
+
+ParsedCommandLine Parse(std::vector<std::string> args)
+{
+    return ParseCommandLine(args);
+}
+
+TEST(CommandLine, ReadsEveryCommandAndOption)
+{
+    ParsedCommandLine parsed = Parse({"--plugin", "/x/Calvento.aaxplugin", "render", "in.wav",
+                                      "out.wav", "--set", "Par1=1", "--set=Men1=0.03", "--state",
+                                      "a.chunk", "--save-state=b.chunk", "--block", "512",
+                                      "--report", "r.json"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const CommandLine& line = parsed.line;
+    EXPECT_EQ(line.command, Command::Render);
+    EXPECT_EQ(line.pluginPath, "/x/Calvento.aaxplugin");
+    EXPECT_EQ(line.input, "in.wav");
+    EXPECT_EQ(line.output, "out.wav");
+    ASSERT_EQ(line.settings.size(), 2u);
+    EXPECT_EQ(line.settings[0].id, "Par1");
+    EXPECT_EQ(line.settings[0].value, 1.0);
+    EXPECT_EQ(line.settings[1].id, "Men1");
+    EXPECT_EQ(line.settings[1].value, 0.03);
+    EXPECT_EQ(line.stateFile, "a.chunk");
+    EXPECT_EQ(line.saveStateFile, "b.chunk");
+    EXPECT_EQ(line.blockFrames, 512);
+    EXPECT_EQ(line.reportFile, "r.json");
+
+    parsed = Parse({"render", "in.wav", "out.wav"});
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.line.blockFrames, 1024);
+    EXPECT_TRUE(parsed.line.pluginPath.empty());
+
+    parsed = Parse({"describe", "--plugin=p"});
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.line.command, Command::Describe);
+    EXPECT_EQ(parsed.line.pluginPath, "p");
+
+    parsed = Parse({"params"});
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.line.command, Command::Params);
+
+    parsed = Parse({"state", "show", "saved.chunk"});
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.line.command, Command::StateShow);
+    EXPECT_EQ(parsed.line.chunkFile, "saved.chunk");
+
+    parsed = Parse({"render", "--", "-in.wav", "--out.wav"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.input, "-in.wav");
+    EXPECT_EQ(parsed.line.output, "--out.wav");
+
+    for (const char* help : {"--help", "-h"})
+    {
+        parsed = Parse({"render", help});
+        ASSERT_TRUE(parsed.ok);
+        EXPECT_EQ(parsed.line.command, Command::Help);
+    }
+}
+
+TEST(CommandLine, RefusesMistakesWithAReason)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{}, "no command"},
+        {{"play"}, "unknown command"},
+        {{"describe", "extra"}, "takes no arguments"},
+        {{"render", "in.wav"}, "input and an output"},
+        {{"render", "in.wav", "out.wav", "more.wav"}, "input and an output"},
+        {{"render", "-", "out.wav"}, "standard input"},
+        {{"render", "in.wav", "out.wav", "--set"}, "--set needs a value"},
+        {{"render", "in.wav", "out.wav", "--set", "Par1"}, "ID=VALUE"},
+        {{"render", "in.wav", "out.wav", "--set", "=1"}, "ID=VALUE"},
+        {{"render", "in.wav", "out.wav", "--set", "Par1=on"}, "from 0 to 1"},
+        {{"render", "in.wav", "out.wav", "--set", "Par1=1.5"}, "from 0 to 1"},
+        {{"render", "in.wav", "out.wav", "--set", "Par1=-0.1"}, "from 0 to 1"},
+        {{"render", "in.wav", "out.wav", "--set", "Par1=nan"}, "from 0 to 1"},
+        {{"render", "in.wav", "out.wav", "--set", "Par1=0.5x"}, "from 0 to 1"},
+        {{"render", "in.wav", "out.wav", "--block", "0"}, "--block"},
+        {{"render", "in.wav", "out.wav", "--block", "-5"}, "--block"},
+        {{"render", "in.wav", "out.wav", "--block", "12k"}, "--block"},
+        {{"render", "in.wav", "out.wav", "--block", "99999999999"}, "--block"},
+        {{"render", "in.wav", "out.wav", "--state", "a", "--state", "b"}, "given twice"},
+        {{"render", "in.wav", "out.wav", "--report="}, "needs a file name"},
+        {{"render", "in.wav", "out.wav", "--verbose"}, "unknown option --verbose"},
+        {{"describe", "--set", "Par1=1"}, "--set applies only to render"},
+        {{"params", "--block", "64"}, "--block applies only to render"},
+        {{"state", "show"}, "state show FILE"},
+        {{"state", "dump", "x"}, "state show FILE"},
+    };
+    for (const Case& c : cases)
+    {
+        const ParsedCommandLine parsed = Parse(c.args);
+        EXPECT_FALSE(parsed.ok) << ::testing::PrintToString(c.args);
+        EXPECT_NE(parsed.error.find(c.reason), std::string::npos)
+            << ::testing::PrintToString(c.args) << " -> " << parsed.error;
+    }
+}
+
+TEST(CommandLine, UsageNamesEveryCommandAndTheExitStatuses)
+{
+    const std::string usage = UsageText();
+    for (const char* text : {"describe", "params", "render IN OUT", "state show FILE", "--plugin",
+                             "--set ID=VALUE", "--state FILE", "--save-state FILE",
+                             "--block FRAMES", "--report FILE", "Exit status: 0", "2 usage error",
+                             "3 a channel passed its audio through"})
+    {
+        EXPECT_NE(usage.find(text), std::string::npos) << text;
+    }
+}
+
+} // namespace
+} // namespace calvento::host
