@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace calvento
 {
@@ -107,6 +108,10 @@ TEST(CompanionLinkExchange, AnswerPiecesAreJoinedInArrivalOrder)
     EXPECT_EQ(std::string(answer.text()), expected);
     EXPECT_EQ(answer.received(), expected.size());
     EXPECT_FALSE(answer.truncated());
+    const std::vector<std::string> calls = {"startup", "resolve", "socket",   "connect",
+                                            "release", "send",    "shutdown", "timeout",
+                                            "receive", "close",   "cleanup"};
+    EXPECT_EQ(sockets.calls, calls);
     ExpectAllReleased(sockets);
     // The request crossed the socket byte for byte, ended by the half-close.
     ASSERT_EQ(peer.requests().size(), 1u);
@@ -162,8 +167,10 @@ TEST(CompanionLinkExchange, FallsBackFromIPv6ToIPv4)
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
               LinkStep::Done);
     EXPECT_STREQ(answer.text(), "ok");
-    EXPECT_EQ(sockets.connects, 2);
-    EXPECT_EQ(sockets.socketsOpened, 2);
+    const std::vector<std::string> expected = {
+        "startup", "resolve", "socket",   "connect", "close",   "socket", "connect",
+        "release", "send",    "shutdown", "timeout", "receive", "close",  "cleanup"};
+    EXPECT_EQ(sockets.calls, expected);
     ExpectAllReleased(sockets);
 }
 
@@ -198,14 +205,15 @@ struct FaultCase
     const char* name;
     void (*inject)(FaultySocketApi&);
     LinkStep expected;
+    std::vector<std::string> calls;
 };
 
 class CompanionLinkFaults : public ::testing::TestWithParam<FaultCase>
 {
 };
 
-// Each failing platform call ends the exchange at its own step and releases exactly what
-// was acquired before it.
+// Each failing platform call ends the exchange at its own step, and releases what was
+// acquired before it, each exactly once and the socket before the library.
 TEST_P(CompanionLinkFaults, EndAtTheirStepAndReleaseEverything)
 {
     TestPeer peer(Answering({"ok"}));
@@ -219,39 +227,43 @@ TEST_P(CompanionLinkFaults, EndAtTheirStepAndReleaseEverything)
               GetParam().expected);
     EXPECT_EQ(answer.received(), 0u);
     EXPECT_STREQ(answer.text(), "");
+    EXPECT_EQ(sockets.calls, GetParam().calls);
     ExpectAllReleased(sockets);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachStep, CompanionLinkFaults,
-    ::testing::Values(
-        FaultCase{"Startup", [](FaultySocketApi& s) { s.failStartup = true; }, LinkStep::Startup},
-        FaultCase{"Resolve", [](FaultySocketApi& s) { s.failResolve = true; }, LinkStep::Resolve},
-        FaultCase{"Socket", [](FaultySocketApi& s) { s.failSocketCalls = {0}; }, LinkStep::Socket},
-        FaultCase{"EmptyList",
-                  [](FaultySocketApi& s)
-                  {
-                      s.overrideHosts = true;
-                      s.hosts = {};
-                  },
-                  LinkStep::Connect},
-        FaultCase{"Send", [](FaultySocketApi& s) { s.failSend = true; }, LinkStep::Send},
-        FaultCase{"HalfClose", [](FaultySocketApi& s) { s.failHalfClose = true; },
-                  LinkStep::HalfClose}),
+    ::testing::Values(FaultCase{"Startup",
+                                [](FaultySocketApi& s) { s.failStartup = true; },
+                                LinkStep::Startup,
+                                {"startup"}},
+                      FaultCase{"Resolve",
+                                [](FaultySocketApi& s) { s.failResolve = true; },
+                                LinkStep::Resolve,
+                                {"startup", "resolve", "cleanup"}},
+                      FaultCase{"Socket",
+                                [](FaultySocketApi& s) { s.failSocketCalls = {0}; },
+                                LinkStep::Socket,
+                                {"startup", "resolve", "socket", "release", "cleanup"}},
+                      FaultCase{"EmptyList",
+                                [](FaultySocketApi& s)
+                                {
+                                    s.overrideHosts = true;
+                                    s.hosts = {};
+                                },
+                                LinkStep::Connect,
+                                {"startup", "resolve", "release", "cleanup"}},
+                      FaultCase{"Send",
+                                [](FaultySocketApi& s) { s.failSend = true; },
+                                LinkStep::Send,
+                                {"startup", "resolve", "socket", "connect", "release", "send",
+                                 "close", "cleanup"}},
+                      FaultCase{"HalfClose",
+                                [](FaultySocketApi& s) { s.failHalfClose = true; },
+                                LinkStep::HalfClose,
+                                {"startup", "resolve", "socket", "connect", "release", "send",
+                                 "shutdown", "close", "cleanup"}}),
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
-
-TEST(CompanionLinkExchange, StartupFailureReleasesNothing)
-{
-    FaultySocketApi sockets;
-    sockets.failStartup = true;
-    CompanionLink link("localhost", "1", sockets);
-    LinkAnswer answer;
-
-    EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
-              LinkStep::Startup);
-    EXPECT_EQ(sockets.cleanups, 0);
-    EXPECT_EQ(sockets.releases, 0);
-}
 
 // A socket that cannot be made for the first address: the process request goes on to the
 // second address, the parameters query stops.

@@ -9,8 +9,15 @@ constexpr int kInjectedFailure = -1;
 
 } // namespace
 
+void FaultySocketApi::note(const char* call)
+{
+    if (calls.empty() || calls.back() != call || calls.back() != "receive")
+        calls.emplace_back(call);
+}
+
 int FaultySocketApi::startup(std::uint16_t version)
 {
+    note("startup");
     if (failStartup)
         return kInjectedFailure;
     const int result = real_.startup(version);
@@ -21,6 +28,7 @@ int FaultySocketApi::startup(std::uint16_t version)
 
 void FaultySocketApi::cleanup()
 {
+    note("cleanup");
     ++cleanups;
     real_.cleanup();
 }
@@ -28,6 +36,7 @@ void FaultySocketApi::cleanup()
 int FaultySocketApi::resolve(const char* host, const char* service, const net::ResolveHints& hints,
                              net::AddressList** list)
 {
+    note("resolve");
     *list = nullptr;
     if (failResolve)
         return kInjectedFailure;
@@ -56,6 +65,7 @@ int FaultySocketApi::resolve(const char* host, const char* service, const net::R
 
 void FaultySocketApi::releaseAddresses(net::AddressList* list)
 {
+    note("release");
     ++releases;
     if (overrideHosts)
         delete list;
@@ -65,6 +75,7 @@ void FaultySocketApi::releaseAddresses(net::AddressList* list)
 
 net::SocketHandle FaultySocketApi::openSocket(int family, int socketType, int protocol)
 {
+    note("socket");
     if (failSocketCalls.count(socketCalls_++) != 0)
         return net::kInvalidSocket;
     const net::SocketHandle socket = real_.openSocket(family, socketType, protocol);
@@ -75,28 +86,33 @@ net::SocketHandle FaultySocketApi::openSocket(int family, int socketType, int pr
 
 int FaultySocketApi::connect(net::SocketHandle socket, const net::Address& address)
 {
+    note("connect");
     ++connects;
     return real_.connect(socket, address);
 }
 
 long FaultySocketApi::send(net::SocketHandle socket, const char* data, std::size_t length)
 {
+    note("send");
     ++sends;
     return failSend ? -1 : real_.send(socket, data, length);
 }
 
 int FaultySocketApi::shutdownSend(net::SocketHandle socket)
 {
+    note("shutdown");
     return failHalfClose ? kInjectedFailure : real_.shutdownSend(socket);
 }
 
 long FaultySocketApi::receive(net::SocketHandle socket, char* buffer, std::size_t capacity)
 {
+    note("receive");
     return real_.receive(socket, buffer, capacity);
 }
 
 int FaultySocketApi::setReceiveTimeout(net::SocketHandle socket, std::uint32_t milliseconds)
 {
+    note("timeout");
     ++receiveTimeouts;
     lastReceiveTimeout = milliseconds;
     return real_.setReceiveTimeout(socket, milliseconds);
@@ -104,6 +120,7 @@ int FaultySocketApi::setReceiveTimeout(net::SocketHandle socket, std::uint32_t m
 
 void FaultySocketApi::close(net::SocketHandle socket)
 {
+    note("close");
     ++socketsClosed;
     real_.close(socket);
 }

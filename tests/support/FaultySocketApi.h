@@ -30,7 +30,10 @@ public:
     bool overrideHosts = false;
     std::vector<std::string> hosts;
 
-    // Calls made.
+    // Calls made, by name ("startup", "resolve", "socket", "connect", "release", "send",
+    // "shutdown", "timeout", "receive", "close", "cleanup"), failed ones included; a run of
+    // receive calls is noted once.
+    std::vector<std::string> calls;
     int startups = 0;
     int cleanups = 0;
     int resolves = 0;
@@ -61,6 +64,8 @@ public:
     void close(net::SocketHandle socket) override;
 
 private:
+    void note(const char* call);
+
     net::SocketApi& real_;
     int socketCalls_ = 0;
 };

@@ -1,0 +1,33 @@
+// The product's own endpoint. Listens on the companion's port, so CTest runs it under the
+// "companion_port" resource lock.
+
+#include "CompanionLink.h"
+#include "TestPeer.h"
+
+#include <gtest/gtest.h>
+
+namespace calvento
+{
+namespace
+{
+
+TEST(CompanionEndpoint, DefaultLinkReachesLocalhostPort51121)
+{
+    test::PeerScript script;
+    script.pieces = {"ready"};
+    test::TestPeer peer(script, 51121);
+    if (!peer.listening())
+        GTEST_SKIP() << "port 51121 is taken by another program";
+
+    CompanionLink link;
+    LinkAnswer answer;
+    EXPECT_EQ(
+        link.Exchange("{request:\"parameters\"}\n", true, CompanionLink::kQueryAnswerWait, answer),
+        LinkStep::Done);
+    EXPECT_STREQ(answer.text(), "ready");
+    ASSERT_EQ(peer.requests().size(), 1u);
+    EXPECT_EQ(peer.requests()[0], "{request:\"parameters\"}\n");
+}
+
+} // namespace
+} // namespace calvento
