@@ -22,7 +22,7 @@ CompanionLink::CompanionLink(const char* host, const char* service, net::SocketA
 }
 
 LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
-                                 std::chrono::milliseconds answerWait, LinkAnswer& answer)
+                                 std::chrono::milliseconds answerWait, LinkAnswer& answer) const
 {
     answer.clear();
     if (request == nullptr)

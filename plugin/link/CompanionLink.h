@@ -50,7 +50,7 @@ public:
     // and the socket library are released on every path. Exchanges share no state and may
     // overlap on different threads.
     LinkStep Exchange(const char* request, bool stopOnSocketFailure,
-                      std::chrono::milliseconds answerWait, LinkAnswer& answer);
+                      std::chrono::milliseconds answerWait, LinkAnswer& answer) const;
 
 private:
     std::string host_;

@@ -24,7 +24,8 @@ struct PeerScript
     enum class Ending
     {
         Close, // orderly close
-        Reset, // the client sees a connection reset (SO_LINGER 0)
+        Reset, // the client sees a connection reset (SO_LINGER 0); under Wine only while it
+               // waits in a receive, so give a pause that lets it get there
         Hold,  // stays open, unanswered further, until the peer stops
     };
 
