@@ -1,0 +1,99 @@
+#include "CompanionDsp.h"
+
+#include "CompanionBand.h"
+#include "CompanionTools.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace calvento::companion
+{
+namespace
+{
+
+double nyquist(double sampleRate)
+{
+    return sampleRate * 0.5;
+}
+
+bool anyToolOn(const ProcessSettings& settings)
+{
+    for (bool on : settings.toolsOn)
+    {
+        if (on)
+            return true;
+    }
+    return false;
+}
+
+void applyTools(float* samples, std::size_t count, double sampleRate,
+                const ProcessSettings& settings)
+{
+    const std::vector<Tool>& tools = toolCatalogue();
+    for (std::size_t i = 0; i < settings.toolsOn.size(); ++i)
+    {
+        if (!settings.toolsOn[i])
+            continue;
+        const Tool& tool = tools[i];
+        applyTool(tool, tool.presets[static_cast<std::size_t>(settings.presets[i])], samples, count,
+                  sampleRate);
+    }
+}
+
+} // namespace
+
+bool isFullBand(const ProcessSettings& settings, double sampleRate)
+{
+    return settings.rangeLow <= 0 &&
+           static_cast<double>(settings.rangeHigh) >= std::floor(nyquist(sampleRate));
+}
+
+std::string checkSettings(const ProcessSettings& settings, double sampleRate)
+{
+    const std::vector<Tool>& tools = toolCatalogue();
+    if (settings.presets.size() != settings.toolsOn.size())
+        return "the tools and presets lists differ in length";
+    for (std::size_t i = 0; i < settings.toolsOn.size(); ++i)
+    {
+        if (!settings.toolsOn[i])
+            continue;
+        if (i >= tools.size())
+            return "tool " + std::to_string(i) + " is switched on but not offered";
+        const int preset = settings.presets[i];
+        if (preset < 0 || static_cast<std::size_t>(preset) >= tools[i].presets.size())
+            return "tool " + std::to_string(i) + " has no preset " + std::to_string(preset);
+    }
+    if (!(sampleRate > 0.0))
+        return "the sample rate is not positive";
+    if (!isFullBand(settings, sampleRate) &&
+        static_cast<double>(settings.rangeLow) >=
+            std::min(static_cast<double>(settings.rangeHigh), nyquist(sampleRate)))
+        return "the frequency band is empty";
+    return std::string();
+}
+
+std::string processSamples(std::vector<float>& samples, double sampleRate,
+                           const ProcessSettings& settings)
+{
+    std::string error = checkSettings(settings, sampleRate);
+    if (!error.empty() || !anyToolOn(settings))
+        return error;
+
+    if (isFullBand(settings, sampleRate))
+    {
+        applyTools(samples.data(), samples.size(), sampleRate, settings);
+        return error;
+    }
+
+    std::vector<float> band;
+    extractBand(samples.data(), samples.size(), sampleRate, static_cast<double>(settings.rangeLow),
+                std::min(static_cast<double>(settings.rangeHigh), nyquist(sampleRate)), band);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] -= band[i];
+    applyTools(band.data(), band.size(), sampleRate, settings);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] += band[i];
+    return error;
+}
+
+} // namespace calvento::companion

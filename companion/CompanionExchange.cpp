@@ -1,0 +1,109 @@
+#include "CompanionExchange.h"
+
+#include "CompanionDsp.h"
+#include "CompanionWav.h"
+#include "ExchangeFile.h"
+#include "ExchangePath.h"
+
+#include <new>
+#include <vector>
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the exchange file's samples are read and written as the machine's own floats"
+#endif
+
+namespace calvento::companion
+{
+namespace
+{
+
+const char* describe(OpenResult result)
+{
+    switch (result)
+    {
+    case OpenResult::Opened:
+        return "";
+    case OpenResult::FolderNotReal:
+        return "the Calvento DX folder is missing or is a link";
+    case OpenResult::Missing:
+        return "the input file does not exist";
+    case OpenResult::NotRegular:
+        return "the input is not a regular file";
+    case OpenResult::Failed:
+        break;
+    }
+    return "the input file cannot be opened for reading and writing";
+}
+
+ExchangeOutcome refused(std::string reason)
+{
+    ExchangeOutcome outcome;
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+} // namespace
+
+ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::string& profileFolder,
+                                    FileFault fault)
+{
+    const CheckedPath checked = checkExchangePath(request.input, profileFolder, nativePathStyle());
+    if (!checked.accepted)
+        return refused(checked.reason);
+
+    ExchangeFile file;
+    const OpenResult opened = file.open(checked.path, checked.folder);
+    if (opened != OpenResult::Opened)
+        return refused(describe(opened));
+
+    WavLayout layout;
+    const ByteReader read = [&file](std::uint64_t offset, void* data, std::size_t length)
+    { return file.readAt(offset, data, length); };
+    std::string reason = readWavLayout(read, file.size(), layout);
+    if (reason.empty())
+        reason = checkFloatMono(layout);
+    if (reason.empty())
+        reason = checkSettings(request.settings, layout.sampleRate);
+    if (!reason.empty())
+        return refused(reason);
+
+    const std::uint64_t frames = layout.dataBytes / 4;
+    if (frames > kMaxExchangeFrames)
+        return refused("the input file is too long");
+
+    try
+    {
+        std::vector<float> samples(static_cast<std::size_t>(frames));
+        if (frames > 0 && !file.readAt(layout.dataOffset, samples.data(), samples.size() * 4))
+            return refused("reading the input's samples failed");
+        reason = processSamples(samples, layout.sampleRate, request.settings);
+        if (!reason.empty())
+            return refused(reason);
+
+        std::size_t written = samples.size();
+        if (fault == FileFault::OneFrameShort && written > 0)
+            --written;
+        auto header = floatWavHeader(layout.sampleRate, 1, static_cast<std::uint32_t>(written));
+        if (fault == FileFault::WrongHeader)
+        {
+            const auto twoChannels = floatWavHeader(layout.sampleRate, 2, 0);
+            for (std::size_t i = 22; i < 36; ++i) // channels, byte rate, block alignment
+                header[i] = twoChannels[i];
+        }
+        if (!file.writeAt(0, header.data(), header.size()) ||
+            (written > 0 && !file.writeAt(kWavHeaderBytes, samples.data(), written * 4)) ||
+            !file.truncate(kWavHeaderBytes + written * 4))
+            return refused("writing the processed file failed");
+
+        ExchangeOutcome outcome;
+        outcome.done = true;
+        outcome.frames = written;
+        return outcome;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return refused("not enough memory to process the input file");
+    }
+}
+
+} // namespace calvento::companion

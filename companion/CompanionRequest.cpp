@@ -1,0 +1,165 @@
+#include "CompanionRequest.h"
+
+namespace calvento::companion
+{
+namespace
+{
+
+constexpr std::string_view kParametersRequest = "{request:\"parameters\"}";
+constexpr std::string_view kProcessOpening = "{request:\"process\", tools:[";
+constexpr std::string_view kPresetsOpening = ", presets: [";
+constexpr std::string_view kRangeLowKey = ",rangeLow: ";
+constexpr std::string_view kRangeHighKey = ", rangeHigh: ";
+constexpr std::string_view kInputKey = ", input: \"";
+constexpr std::string_view kClosing = "}";
+constexpr int kMaxDigits = 9;
+
+// Reads the request text left to right.
+class Cursor
+{
+public:
+    explicit Cursor(std::string_view text) : text_(text) {}
+
+    bool literal(std::string_view piece)
+    {
+        if (text_.substr(position_, piece.size()) != piece)
+            return false;
+        position_ += piece.size();
+        return true;
+    }
+
+    bool number(long& value)
+    {
+        value = 0;
+        int digits = 0;
+        while (position_ < text_.size() && text_[position_] >= '0' && text_[position_] <= '9')
+        {
+            if (++digits > kMaxDigits)
+                return false;
+            value = value * 10 + (text_[position_] - '0');
+            ++position_;
+        }
+        return digits > 0;
+    }
+
+    // The quoted path's content up to its closing quote, which is consumed.
+    bool quotedPath(std::string& path)
+    {
+        path.clear();
+        while (position_ < text_.size())
+        {
+            const char c = text_[position_++];
+            if (c == '"')
+                return true;
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                return false;
+            if (c == '\\')
+            {
+                if (position_ >= text_.size())
+                    return false;
+                const char escaped = text_[position_++];
+                if (escaped != '\\' && escaped != '"')
+                    return false;
+                path += escaped;
+            }
+            else
+            {
+                path += c;
+            }
+            if (path.size() > kMaxInputPathLength)
+                return false;
+        }
+        return false;
+    }
+
+    // Only an optional line ending may follow.
+    bool lineEnd()
+    {
+        const std::string_view rest = text_.substr(position_);
+        return rest.empty() || rest == "\n" || rest == "\r\n";
+    }
+
+private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+};
+
+ParsedRequest invalid(const char* why)
+{
+    ParsedRequest parsed;
+    parsed.error = why;
+    return parsed;
+}
+
+} // namespace
+
+ParsedRequest parseRequest(std::string_view text)
+{
+    if (text.size() > kMaxRequestBytes)
+        return invalid("the request is too long");
+
+    Cursor cursor(text);
+    if (cursor.literal(kParametersRequest))
+    {
+        if (!cursor.lineEnd())
+            return invalid("unexpected text after the parameters request");
+        ParsedRequest parsed;
+        parsed.kind = RequestKind::Parameters;
+        return parsed;
+    }
+
+    if (!cursor.literal(kProcessOpening))
+        return invalid("unknown request");
+
+    ParsedRequest parsed;
+    ProcessSettings& settings = parsed.process.settings;
+    for (;;)
+    {
+        if (cursor.literal("true"))
+            settings.toolsOn.push_back(true);
+        else if (cursor.literal("false"))
+            settings.toolsOn.push_back(false);
+        else
+            return invalid("a tool switch is neither true nor false");
+        if (settings.toolsOn.size() > kMaxRequestTools)
+            return invalid("too many tools");
+        if (cursor.literal("]"))
+            break;
+        if (!cursor.literal(","))
+            return invalid("the tools list is malformed");
+    }
+
+    if (!cursor.literal(kPresetsOpening))
+        return invalid("the presets list is missing");
+    for (;;)
+    {
+        long preset = 0;
+        if (!cursor.number(preset))
+            return invalid("a preset number is malformed");
+        settings.presets.push_back(static_cast<int>(preset));
+        if (settings.presets.size() > settings.toolsOn.size())
+            return invalid("more presets than tools");
+        if (cursor.literal("]"))
+            break;
+        if (!cursor.literal(","))
+            return invalid("the presets list is malformed");
+    }
+    if (settings.presets.size() != settings.toolsOn.size())
+        return invalid("fewer presets than tools");
+
+    if (!cursor.literal(kRangeLowKey) || !cursor.number(settings.rangeLow))
+        return invalid("rangeLow is missing or malformed");
+    if (!cursor.literal(kRangeHighKey) || !cursor.number(settings.rangeHigh))
+        return invalid("rangeHigh is missing or malformed");
+    if (!cursor.literal(kInputKey) || !cursor.quotedPath(parsed.process.input))
+        return invalid("the input path is missing or malformed");
+    if (parsed.process.input.empty())
+        return invalid("the input path is empty");
+    if (!cursor.literal(kClosing) || !cursor.lineEnd())
+        return invalid("unexpected text at the end of the request");
+
+    parsed.kind = RequestKind::Process;
+    return parsed;
+}
+
+} // namespace calvento::companion

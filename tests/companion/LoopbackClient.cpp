@@ -1,0 +1,68 @@
+#include "LoopbackClient.h"
+
+#include "SocketApi.h"
+
+namespace calvento::test
+{
+
+LoopbackReply exchangeWith(const std::string& host, std::uint16_t port, const std::string& request,
+                           std::uint32_t receiveTimeoutMs, bool halfClose)
+{
+    LoopbackReply reply;
+    net::SocketApi& api = net::PlatformSocketApi();
+    if (api.startup(0x0202) != 0)
+        return reply;
+    net::AddressList* list = nullptr;
+    if (api.resolve(host.c_str(), std::to_string(port).c_str(), net::ResolveHints(), &list) != 0)
+    {
+        api.cleanup();
+        return reply;
+    }
+    net::SocketHandle socket = net::kInvalidSocket;
+    for (const net::Address& address : list->addresses)
+    {
+        socket = api.openSocket(address.family, address.socketType, address.protocol);
+        if (socket == net::kInvalidSocket)
+            continue;
+        if (api.connect(socket, address) == 0)
+            break;
+        api.close(socket);
+        socket = net::kInvalidSocket;
+    }
+    api.releaseAddresses(list);
+    if (socket == net::kInvalidSocket)
+    {
+        api.cleanup();
+        return reply;
+    }
+    reply.connected = true;
+
+    std::size_t sent = 0;
+    while (sent < request.size())
+    {
+        const long put = api.send(socket, request.data() + sent, request.size() - sent);
+        if (put <= 0)
+            break;
+        sent += static_cast<std::size_t>(put);
+    }
+    if (halfClose)
+        api.shutdownSend(socket);
+    api.setReceiveTimeout(socket, receiveTimeoutMs);
+    char buffer[1024];
+    for (;;)
+    {
+        const long got = api.receive(socket, buffer, sizeof buffer);
+        if (got <= 0)
+        {
+            reply.closed = got == 0;
+            break;
+        }
+        reply.bytes.append(buffer, static_cast<std::size_t>(got));
+        ++reply.pieces;
+    }
+    api.close(socket);
+    api.cleanup();
+    return reply;
+}
+
+} // namespace calvento::test

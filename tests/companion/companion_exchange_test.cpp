@@ -1,0 +1,439 @@
+#include "CompanionAnswer.h"
+#include "CompanionDsp.h"
+#include "CompanionExchange.h"
+#include "CompanionService.h"
+#include "CompanionTools.h"
+#include "ExchangePath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace calvento::companion
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+void put16(Bytes& bytes, std::uint16_t value)
+{
+    bytes.push_back(static_cast<unsigned char>(value & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(value >> 8));
+}
+
+void put32(Bytes& bytes, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xFF));
+}
+
+void putId(Bytes& bytes, const char* id)
+{
+    bytes.insert(bytes.end(), id, id + 4);
+}
+
+std::uint32_t get32(const Bytes& bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(bytes[at]) |
+           (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+void putSamples(Bytes& bytes, const std::vector<float>& samples)
+{
+    const std::size_t at = bytes.size();
+    bytes.resize(at + samples.size() * 4);
+    if (!samples.empty())
+        std::memcpy(bytes.data() + at, samples.data(), samples.size() * 4);
+}
+
+// A WAV file in the form a plug-in writes: the plain 44-byte header, then the samples.
+Bytes plainWav(std::uint32_t rate, const std::vector<float>& samples, std::uint16_t tag = 3,
+               std::uint16_t channels = 1, std::uint16_t bits = 32)
+{
+    Bytes bytes;
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 4);
+    putId(bytes, "RIFF");
+    put32(bytes, 36 + dataBytes);
+    putId(bytes, "WAVE");
+    putId(bytes, "fmt ");
+    put32(bytes, 16);
+    put16(bytes, tag);
+    put16(bytes, channels);
+    put32(bytes, rate);
+    put32(bytes, rate * channels * bits / 8);
+    put16(bytes, static_cast<std::uint16_t>(channels * bits / 8));
+    put16(bytes, bits);
+    putId(bytes, "data");
+    put32(bytes, dataBytes);
+    putSamples(bytes, samples);
+    return bytes;
+}
+
+std::vector<float> samplesOf(const Bytes& bytes, std::size_t offset)
+{
+    std::vector<float> samples((bytes.size() - offset) / 4);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data() + offset, samples.size() * 4);
+    return samples;
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+Bytes readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+ProcessSettings gainSettings(long rangeHigh, int preset = 1)
+{
+    ProcessSettings settings;
+    settings.toolsOn = {false, true};
+    settings.presets = {0, preset}; // Gain: -6 dB
+    settings.rangeLow = 0;
+    settings.rangeHigh = rangeHigh;
+    return settings;
+}
+
+class ExchangeFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        root_ = fs::temp_directory_path() /
+                ("calvento-companion-" + std::to_string(random()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        profile_ = root_ / "profile";
+        folder_ = profile_ / "Calvento DX";
+        fs::create_directories(folder_);
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    ExchangeOutcome process(const fs::path& input, const ProcessSettings& settings,
+                            FileFault fault = FileFault::None)
+    {
+        ProcessRequest request;
+        request.settings = settings;
+        request.input = input.string();
+        return processExchangeFile(request, profile_.string(), fault);
+    }
+
+    fs::path root_;
+    fs::path profile_;
+    fs::path folder_;
+};
+
+TEST_F(ExchangeFolder, ProcessesThePlugInsFileInPlace)
+{
+    const std::vector<float> input = {0.5f, -0.25f, 1.0f, 0.125f};
+    const fs::path file = folder_ / "Calvento_interface_0.wav";
+    writeFile(file, plainWav(44100, input));
+
+    const ExchangeOutcome outcome = process(file, gainSettings(22050));
+    ASSERT_TRUE(outcome.done) << outcome.reason;
+    EXPECT_EQ(outcome.frames, input.size());
+
+    std::vector<float> expected = input;
+    ASSERT_TRUE(processSamples(expected, 44100.0, gainSettings(22050)).empty());
+    const Bytes written = readFile(file);
+    const Bytes header = plainWav(44100, input);
+    ASSERT_EQ(written.size(), header.size());
+    EXPECT_TRUE(std::equal(header.begin(), header.begin() + 44, written.begin()));
+    EXPECT_EQ(samplesOf(written, 44), expected);
+    EXPECT_EQ(expected[0], static_cast<float>(0.5 * std::pow(10.0, -6.0 / 20.0)));
+}
+
+TEST_F(ExchangeFolder, ReadsOtherChunkFormsAndWritesThePlainHeaderBack)
+{
+    const std::vector<float> input = {0.25f, -0.5f, 0.75f};
+    Bytes bytes;
+    putId(bytes, "riff");
+    put32(bytes, 0); // not read
+    putId(bytes, "wave");
+    putId(bytes, "LIST");
+    put32(bytes, 6);
+    bytes.insert(bytes.end(), 6, 'x');
+    putId(bytes, "FMT ");
+    put32(bytes, 18);
+    put16(bytes, 3);
+    put16(bytes, 1);
+    put32(bytes, 48000);
+    put32(bytes, 192000);
+    put16(bytes, 4);
+    put16(bytes, 32);
+    put16(bytes, 0);
+    putId(bytes, "fact");
+    put32(bytes, 4);
+    put32(bytes, 3);
+    putId(bytes, "DATA");
+    put32(bytes, 12);
+    putSamples(bytes, input);
+    const fs::path file = folder_ / "Calvento_interface_7.wav";
+    writeFile(file, bytes);
+
+    const ExchangeOutcome outcome = process(file, gainSettings(24000));
+    ASSERT_TRUE(outcome.done) << outcome.reason;
+    const Bytes written = readFile(file);
+    std::vector<float> expected = input;
+    processSamples(expected, 48000.0, gainSettings(24000));
+    const Bytes plain = plainWav(48000, expected);
+    EXPECT_EQ(written, plain);
+}
+
+TEST_F(ExchangeFolder, AnEmptySelectionStaysAnEmptyFile)
+{
+    const fs::path file = folder_ / "Calvento_interface_0.wav";
+    writeFile(file, plainWav(44100, {}));
+    const ExchangeOutcome outcome = process(file, gainSettings(22050));
+    ASSERT_TRUE(outcome.done) << outcome.reason;
+    EXPECT_EQ(outcome.frames, 0u);
+    EXPECT_EQ(readFile(file), plainWav(44100, {}));
+}
+
+TEST_F(ExchangeFolder, FileFaultsWriteAWrongHeaderOrOneFrameShort)
+{
+    const std::vector<float> input = {0.5f, 0.5f, 0.5f};
+    const fs::path file = folder_ / "Calvento_interface_0.wav";
+
+    writeFile(file, plainWav(44100, input));
+    ASSERT_TRUE(process(file, gainSettings(22050), FileFault::OneFrameShort).done);
+    Bytes written = readFile(file);
+    ASSERT_EQ(written.size(), 44u + 8u);
+    EXPECT_EQ(get32(written, 4), 36u + 8u);
+    EXPECT_EQ(get32(written, 40), 8u);
+
+    writeFile(file, plainWav(44100, input));
+    ASSERT_TRUE(process(file, gainSettings(22050), FileFault::WrongHeader).done);
+    written = readFile(file);
+    ASSERT_EQ(written.size(), 44u + 12u);
+    EXPECT_EQ(written[22], 2); // channels
+    EXPECT_EQ(written[32], 8); // block alignment
+    EXPECT_EQ(get32(written, 40), 12u);
+}
+
+TEST_F(ExchangeFolder, RefusesAndLeavesTheFileAlone)
+{
+    const std::vector<float> input = {0.5f, -0.5f};
+    const Bytes good = plainWav(44100, input);
+    const fs::path name = "Calvento_interface_0.wav";
+
+    struct Case
+    {
+        const char* what;
+        fs::path file; // the file written
+        Bytes bytes;
+        fs::path input; // the path in the request
+        ProcessSettings settings;
+    };
+    Bytes pastEnd = good;
+    pastEnd[40] = 100;
+    Bytes notRiff = good;
+    std::memcpy(notRiff.data(), "RIFX", 4);
+    Bytes mixedCase = good;
+    std::memcpy(mixedCase.data(), "Riff", 4);
+
+    const fs::path other = root_ / "other" / "Calvento DX";
+    fs::create_directories(other);
+    fs::create_directories(folder_ / "sub");
+    const std::vector<Case> cases = {
+        {"another folder", other / name, good, other / name, gainSettings(22050)},
+        {"a .. part", folder_ / name, good, folder_ / ".." / "Calvento DX" / name,
+         gainSettings(22050)},
+        {"a . part", folder_ / name, good, folder_ / "." / name, gainSettings(22050)},
+        {"a sub-folder", folder_ / "sub" / name, good, folder_ / "sub" / name, gainSettings(22050)},
+        {"another name", folder_ / "notes.wav", good, folder_ / "notes.wav", gainSettings(22050)},
+        {"a relative path", folder_ / name, good, name, gainSettings(22050)},
+        {"16-bit samples", folder_ / name, plainWav(44100, input, 1, 1, 16), folder_ / name,
+         gainSettings(22050)},
+        {"32-bit integer samples", folder_ / name, plainWav(44100, input, 1), folder_ / name,
+         gainSettings(22050)},
+        {"two channels", folder_ / name, plainWav(44100, input, 3, 2), folder_ / name,
+         gainSettings(22050)},
+        {"data past the end", folder_ / name, pastEnd, folder_ / name, gainSettings(22050)},
+        {"not RIFF", folder_ / name, notRiff, folder_ / name, gainSettings(22050)},
+        {"mixed-case RIFF", folder_ / name, mixedCase, folder_ / name, gainSettings(22050)},
+        {"too short", folder_ / name, Bytes(good.begin(), good.begin() + 20), folder_ / name,
+         gainSettings(22050)},
+        {"an unknown preset", folder_ / name, good, folder_ / name, gainSettings(22050, 50)},
+    };
+    for (const Case& c : cases)
+    {
+        writeFile(c.file, c.bytes);
+        const ExchangeOutcome outcome = process(c.input, c.settings);
+        EXPECT_FALSE(outcome.done) << c.what;
+        EXPECT_FALSE(outcome.reason.empty()) << c.what;
+        EXPECT_EQ(readFile(c.file), c.bytes) << c.what;
+        fs::remove(c.file);
+    }
+
+    const ExchangeOutcome missing = process(folder_ / name, gainSettings(22050));
+    EXPECT_FALSE(missing.done);
+    EXPECT_EQ(missing.reason, "the input file does not exist");
+
+    fs::create_directory(folder_ / "Calvento_interface_1.wav");
+    const ExchangeOutcome folder =
+        process(folder_ / "Calvento_interface_1.wav", gainSettings(22050));
+    EXPECT_FALSE(folder.done);
+    EXPECT_EQ(folder.reason, "the input is not a regular file");
+}
+
+#ifndef _WIN32
+TEST_F(ExchangeFolder, RefusesLinksAndSpecialFiles)
+{
+    const Bytes good = plainWav(44100, {0.5f});
+    const fs::path outside = root_ / "outside.wav";
+    writeFile(outside, good);
+
+    const fs::path link = folder_ / "Calvento_interface_2.wav";
+    fs::create_symlink(outside, link);
+    ExchangeOutcome outcome = process(link, gainSettings(22050));
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.reason, "the input is not a regular file");
+    EXPECT_EQ(readFile(outside), good);
+
+    const fs::path fifo = folder_ / "Calvento_interface_3.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    outcome = process(fifo, gainSettings(22050));
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.reason, "the input is not a regular file");
+
+    // A "Calvento DX" that is a link to another folder.
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    writeFile(elsewhere / "Calvento_interface_0.wav", good);
+    const fs::path linkedProfile = root_ / "linked";
+    fs::create_directories(linkedProfile);
+    fs::create_directory_symlink(elsewhere, linkedProfile / "Calvento DX");
+    ProcessRequest request;
+    request.settings = gainSettings(22050);
+    request.input = (linkedProfile / "Calvento DX" / "Calvento_interface_0.wav").string();
+    outcome = processExchangeFile(request, linkedProfile.string(), FileFault::None);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.reason, "the Calvento DX folder is missing or is a link");
+    EXPECT_EQ(readFile(elsewhere / "Calvento_interface_0.wav"), good);
+}
+#endif
+
+std::string escaped(const std::string& path)
+{
+    std::string text;
+    for (char c : path)
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return text;
+}
+
+TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
+{
+    ServiceOptions options;
+    options.profileFolder = profile_.string();
+    CompanionService service(options);
+
+    std::string parameters;
+    std::string error;
+    ASSERT_TRUE(composeParametersAnswer(referenceCapabilities(), parameters, error));
+    EXPECT_EQ(service.answer("{request:\"parameters\"}\n"), parameters);
+
+    const fs::path file = folder_ / "Calvento_interface_0.wav";
+    writeFile(file, plainWav(44100, {0.5f, 0.25f}));
+    const std::string request =
+        "{request:\"process\", tools:[false,true], presets: [0,1],rangeLow: 0, rangeHigh: 22050, "
+        "input: \"" +
+        escaped(file.string()) + "\"}\n";
+    EXPECT_EQ(service.answer(request), processDoneAnswer(2));
+    EXPECT_EQ(samplesOf(readFile(file), 44)[1], static_cast<float>(0.25 * std::pow(10.0, -0.3)));
+
+    EXPECT_EQ(service.answer("hello"), errorAnswer("unknown request"));
+    const std::string outside =
+        "{request:\"process\", tools:[true], presets: [0],rangeLow: 0, rangeHigh: 22050, "
+        "input: \"" +
+        escaped((root_ / "Calvento_interface_0.wav").string()) + "\"}\n";
+    EXPECT_EQ(service.answer(outside),
+              errorAnswer("the input is not in the Calvento DX folder of the user's profile"));
+
+    ServiceOptions replaced = options;
+    replaced.replaceParametersAnswer = true;
+    replaced.parametersAnswer = std::string("raw\0bytes", 9);
+    EXPECT_EQ(CompanionService(replaced).answer("{request:\"parameters\"}"),
+              replaced.parametersAnswer);
+}
+
+TEST(ExchangePath, AcceptsOnlyTheExchangeFilesOfTheProfilesFolder)
+{
+    struct Case
+    {
+        const char* path;
+        const char* profile;
+        bool windows;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {R"(C:\Users\me\Calvento DX\Calvento_interface_0.wav)", R"(C:\Users\me)", true, true},
+        {R"(C:\Users\me\Calvento DX\Calvento_interface_63.wav)", R"(C:\Users\me\)", true, true},
+        {R"(C:/Users/me/Calvento DX/Calvento_interface_0.wav)", R"(C:\Users\me)", true, true},
+        {R"(c:\users\ME\calvento dx\Calvento_interface_0.wav)", R"(C:\Users\me)", true, true},
+        {R"(C:\Users\me\Calvento DX\calvento_interface_0.wav)", R"(C:\Users\me)", true, false},
+        {R"(C:\Users\me\Calvento DX\..\Calvento DX\Calvento_interface_0.wav)", R"(C:\Users\me)",
+         true, false},
+        {R"(C:\Users\me\Calvento DX\Calvento_interface_0.wav:x)", R"(C:\Users\me)", true, false},
+        {R"(C:\Users\me\Calvento DX.\Calvento_interface_0.wav)", R"(C:\Users\me)", true, false},
+        {R"(\\?\C:\Users\me\Calvento DX\Calvento_interface_0.wav)", R"(C:\Users\me)", true, false},
+        {R"(C:\Users\me\\Calvento DX\Calvento_interface_0.wav)", R"(C:\Users\me)", true, false},
+        {R"(C:\Users\other\Calvento DX\Calvento_interface_0.wav)", R"(C:\Users\me)", true, false},
+        {R"(Calvento DX\Calvento_interface_0.wav)", R"(C:\Users\me)", true, false},
+        {"/home/me/Calvento DX/Calvento_interface_12.wav", "/home/me", false, true},
+        {"/home/me/Calvento DX/Calvento_interface_0.wav", "/home/me/", false, true},
+        {"/Calvento DX/Calvento_interface_0.wav", "/", false, true},
+        {"/home/me/calvento dx/Calvento_interface_0.wav", "/home/me", false, false},
+        {"/home/me//Calvento DX/Calvento_interface_0.wav", "/home/me", false, false},
+        {"/home/me/Calvento DX/./Calvento_interface_0.wav", "/home/me", false, false},
+        {"/home/me/Calvento DX/sub/Calvento_interface_0.wav", "/home/me", false, false},
+        {R"(/home/me\Calvento DX\Calvento_interface_0.wav)", "/home/me", false, false},
+        {"/home/me/Calvento DX/Calvento_interface_.wav", "/home/me", false, false},
+        {"/home/me/Calvento DX/Calvento_interface_-1.wav", "/home/me", false, false},
+        {"/home/me/Calvento DX/Calvento_interface_1234567890.wav", "/home/me", false, false},
+        {"/home/me/Calvento DX/Calvento_interface_0.wav.lnk", "/home/me", false, false},
+        {"/home/me/Calvento DX/Calvento_interface_0.wav", "", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        const CheckedPath checked =
+            checkExchangePath(c.path, c.profile, c.windows ? windowsPathStyle() : posixPathStyle());
+        EXPECT_EQ(checked.accepted, c.accepted) << c.path << " under " << c.profile;
+        EXPECT_EQ(checked.reason.empty(), c.accepted) << c.path;
+    }
+    const CheckedPath mixed = checkExchangePath("C:/Users/me/Calvento DX/Calvento_interface_0.wav",
+                                                R"(C:\Users\me)", windowsPathStyle());
+    EXPECT_EQ(mixed.path, R"(C:\Users\me\Calvento DX\Calvento_interface_0.wav)");
+    EXPECT_EQ(mixed.folder, R"(C:\Users\me\Calvento DX)");
+}
+
+} // namespace
+} // namespace calvento::companion

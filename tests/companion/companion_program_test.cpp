@@ -1,0 +1,345 @@
+// The reference-companion program itself, started as a child process and spoken to over the
+// loopback on an ephemeral port.
+
+#include "ChildProcess.h"
+#include "LoopbackClient.h"
+
+#include "CompanionAnswer.h"
+#include "CompanionDsp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace calvento::companion
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+using test::exchangeWith;
+using test::LoopbackReply;
+using namespace std::chrono_literals;
+
+// Programs under Wine take a while to start.
+constexpr auto kStartLimit = 60s;
+constexpr auto kExitLimit = 30s;
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeText(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The exchange file as a plug-in writes it: mono 32-bit float, plain 44-byte header.
+std::string plainWav(std::uint32_t rate, const std::vector<float>& samples)
+{
+    auto u32 = [](std::uint32_t v)
+    {
+        std::string b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    auto u16 = [](std::uint16_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    };
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * 4);
+    std::string bytes = "RIFF" + u32(36 + dataBytes) + "WAVEfmt " + u32(16) + u16(3) + u16(1) +
+                        u32(rate) + u32(rate * 4) + u16(4) + u16(32) + "data" + u32(dataBytes);
+    std::string data(dataBytes, '\0');
+    if (dataBytes > 0)
+        std::memcpy(data.data(), samples.data(), dataBytes);
+    return bytes + data;
+}
+
+std::vector<float> samplesOf(const std::string& bytes)
+{
+    std::vector<float> samples((bytes.size() - 44) / 4);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    return samples;
+}
+
+std::string escaped(const std::string& path)
+{
+    std::string text;
+    for (char c : path)
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return text;
+}
+
+std::string processRequest(const std::string& tools, const std::string& presets, long low,
+                           long high, const fs::path& input)
+{
+    return "{request:\"process\", tools:[" + tools + "], presets: [" + presets +
+           "],rangeLow: " + std::to_string(low) + ", rangeHigh: " + std::to_string(high) +
+           ", input: \"" + escaped(input.string()) + "\"}\n";
+}
+
+const std::string kParametersQuery = "{request:\"parameters\"}\n";
+
+std::string referenceAnswer()
+{
+    std::string answer;
+    std::string error;
+    composeParametersAnswer(referenceCapabilities(), answer, error);
+    return answer;
+}
+
+class CompanionProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::random_device random;
+        root_ = fs::temp_directory_path() /
+                ("calvento-companion-program-" + std::to_string(random()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        profile_ = root_ / "profile";
+        folder_ = profile_ / "Calvento DX";
+        fs::create_directories(profile_);
+    }
+
+    void TearDown() override
+    {
+        child_.kill();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    // Starts the program on an ephemeral port with the test's profile folder and waits for
+    // its ready line.
+    void start(std::vector<std::string> options = {})
+    {
+        std::vector<std::string> arguments = {"--port", "0", "--profile", profile_.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        ASSERT_TRUE(child_.start(REFERENCE_COMPANION, arguments));
+        const std::string line =
+            child_.waitForLine("reference-companion: listening on", kStartLimit);
+        ASSERT_FALSE(line.empty()) << child_.output();
+        const std::size_t at = line.find("127.0.0.1:");
+        ASSERT_NE(at, std::string::npos) << line;
+        port_ = static_cast<std::uint16_t>(std::strtoul(line.c_str() + at + 10, nullptr, 10));
+        ASSERT_NE(port_, 0) << line;
+        ipv6_ = line.find("[::1]:" + std::to_string(port_)) != std::string::npos;
+    }
+
+    LoopbackReply ask(const std::string& request, std::uint32_t timeoutMs = 20000)
+    {
+        return exchangeWith("127.0.0.1", port_, request, timeoutMs);
+    }
+
+    fs::path exchangeFile(const std::vector<float>& samples, std::uint32_t rate = 48000)
+    {
+        const fs::path file = folder_ / "Calvento_interface_0.wav";
+        writeText(file, plainWav(rate, samples));
+        return file;
+    }
+
+    fs::path root_;
+    fs::path profile_;
+    fs::path folder_;
+    ChildProcess child_;
+    std::uint16_t port_ = 0;
+    bool ipv6_ = false;
+};
+
+TEST_F(CompanionProgram, AnswersTheParametersQueryOnEachLoopbackAddress)
+{
+    start();
+    EXPECT_TRUE(fs::is_directory(folder_)); // made at start
+    const LoopbackReply v4 = ask(kParametersQuery);
+    EXPECT_TRUE(v4.closed);
+    EXPECT_EQ(v4.bytes, referenceAnswer());
+    if (ipv6_)
+    {
+        const LoopbackReply v6 = exchangeWith("::1", port_, kParametersQuery);
+        EXPECT_TRUE(v6.closed);
+        EXPECT_EQ(v6.bytes, referenceAnswer());
+    }
+}
+
+TEST_F(CompanionProgram, ProcessesTheExchangeFileAsItsOwnDspDoes)
+{
+    start();
+    std::vector<float> input(4800);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<float>(0.3 * std::sin(0.05 * static_cast<double>(i)) +
+                                      0.2 * std::sin(0.9 * static_cast<double>(i)) + 0.05);
+    struct Case
+    {
+        const char* tools;
+        const char* presets;
+        long low;
+        long high;
+    };
+    const Case cases[] = {
+        {"true,true,true,true,true,true", "0,1,0,2,0,2", 0, 24000},
+        {"false,true,false,false,false,true", "0,6,0,0,0,4", 0, 24000},
+        {"false,false,true", "0,0,0", 2000, 9000},
+        {"false", "0", 0, 24000},
+    };
+    for (const Case& c : cases)
+    {
+        const fs::path file = exchangeFile(input);
+        const LoopbackReply reply = ask(processRequest(c.tools, c.presets, c.low, c.high, file));
+        EXPECT_EQ(reply.bytes, processDoneAnswer(input.size())) << c.tools;
+
+        const ParsedRequest parsed =
+            parseRequest(processRequest(c.tools, c.presets, c.low, c.high, file));
+        ASSERT_EQ(parsed.kind, RequestKind::Process);
+        std::vector<float> expected = input;
+        ASSERT_TRUE(processSamples(expected, 48000.0, parsed.process.settings).empty());
+        const std::string written = fileText(file);
+        EXPECT_EQ(written.substr(0, 44), plainWav(48000, expected).substr(0, 44));
+        EXPECT_EQ(samplesOf(written), expected) << c.tools;
+    }
+}
+
+TEST_F(CompanionProgram, RefusesBadRequestsAndKeepsServing)
+{
+    start({"--request-timeout", "300"});
+    const fs::path file = exchangeFile({0.5f, 0.25f});
+    const std::string before = fileText(file);
+
+    EXPECT_EQ(ask("GET / HTTP/1.0\r\n\r\n").bytes, errorAnswer("unknown request"));
+    EXPECT_EQ(ask(std::string(kMaxRequestBytes + 100, '{')).bytes,
+              errorAnswer("the request is too long"));
+    const fs::path outside = root_ / "Calvento_interface_0.wav";
+    writeText(outside, before);
+    EXPECT_EQ(ask(processRequest("true", "0", 0, 24000, outside)).bytes,
+              errorAnswer("the input is not in the Calvento DX folder of the user's profile"));
+    EXPECT_EQ(ask(processRequest("false,true", "0,9", 0, 24000, file)).bytes,
+              errorAnswer("tool 1 has no preset 9"));
+    EXPECT_EQ(fileText(file), before);
+    EXPECT_EQ(fileText(outside), before);
+
+    // A client that never closes its sending side gets an error once the time is up.
+    const LoopbackReply unfinished =
+        exchangeWith("127.0.0.1", port_, kParametersQuery, 20000, false);
+    EXPECT_TRUE(unfinished.closed);
+    EXPECT_NE(unfinished.bytes.find("did not end"), std::string::npos) << unfinished.bytes;
+
+    EXPECT_EQ(ask(kParametersQuery).bytes, referenceAnswer());
+}
+
+TEST_F(CompanionProgram, ConnectionFaultsCloseHoldOrTrickle)
+{
+    {
+        start({"--fault", "close"});
+        const LoopbackReply reply = ask(kParametersQuery);
+        EXPECT_TRUE(reply.connected);
+        EXPECT_TRUE(reply.closed);
+        EXPECT_EQ(reply.bytes, "");
+        child_.kill();
+    }
+    {
+        start({"--fault", "silent"});
+        const fs::path file = exchangeFile({0.5f});
+        const std::string before = fileText(file);
+        const LoopbackReply reply = ask(processRequest("true", "0", 0, 24000, file), 1000);
+        EXPECT_TRUE(reply.connected);
+        EXPECT_FALSE(reply.closed); // still held when the client gave up
+        EXPECT_EQ(reply.bytes, "");
+        EXPECT_EQ(fileText(file), before);
+        child_.kill();
+    }
+    {
+        start({"--fault", "slow", "--slow-piece", "40", "--slow-pause", "30"});
+        const LoopbackReply reply = ask(kParametersQuery);
+        EXPECT_TRUE(reply.closed);
+        EXPECT_EQ(reply.bytes, referenceAnswer());
+        EXPECT_GT(reply.pieces, 3);
+    }
+}
+
+TEST_F(CompanionProgram, FileFaultsAndAReplacedParametersAnswer)
+{
+    const fs::path answer = root_ / "answer.txt";
+    const std::string bytes = "{\"version\":\"9\",\"tools\":[\"X\"]}"; // no presets, no line end
+    writeText(answer, bytes);
+    start({"--fault", "short-frame", "--fault", "slow", "--slow-pause", "0", "--parameters-answer",
+           answer.string()});
+    EXPECT_EQ(ask(kParametersQuery).bytes, bytes);
+
+    const fs::path file = exchangeFile({0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(ask(processRequest("false", "0", 0, 24000, file)).bytes, processDoneAnswer(2));
+    EXPECT_EQ(fileText(file), plainWav(48000, {0.5f, 0.5f}));
+    child_.kill();
+
+    start({"--fault", "wrong-header"});
+    exchangeFile({0.5f});
+    EXPECT_EQ(ask(processRequest("false", "0", 0, 24000, file)).bytes, processDoneAnswer(1));
+    EXPECT_EQ(fileText(file)[22], 2);
+}
+
+TEST_F(CompanionProgram, StopsAfterTheGivenNumberOfConnections)
+{
+    start({"--stop-after", "2"});
+    EXPECT_EQ(ask(kParametersQuery).bytes, referenceAnswer());
+    EXPECT_EQ(ask("nonsense").bytes, errorAnswer("unknown request"));
+    EXPECT_EQ(child_.wait(kExitLimit), 0) << child_.output();
+    EXPECT_NE(child_.output().find("reference-companion: stopped"), std::string::npos);
+}
+
+TEST_F(CompanionProgram, StopsCleanlyWhenAskedToWhileAConnectionIsHeld)
+{
+    start({"--fault", "silent"});
+    if (!child_.requestStop())
+        GTEST_SKIP() << "no stop request to send on this platform";
+    EXPECT_EQ(child_.wait(kExitLimit), 0) << child_.output();
+}
+
+TEST_F(CompanionProgram, CommandLineErrorsAndHelp)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: reference-companion"},
+        {{"--bogus", "1"}, 2, "unknown option"},
+        {{"--port"}, 2, "missing value"},
+        {{"--port", "70000"}, 2, "--port takes"},
+        {{"--fault", "loud"}, 2, "unknown fault"},
+        {{"--parameters-answer", (root_ / "missing.txt").string()}, 1, "cannot read"},
+    };
+    for (const Case& c : cases)
+    {
+        ChildProcess child;
+        ASSERT_TRUE(child.start(REFERENCE_COMPANION, c.arguments));
+        EXPECT_EQ(child.wait(kExitLimit), c.exitCode) << c.arguments[0];
+        EXPECT_NE(child.output().find(c.shown), std::string::npos) << child.output();
+    }
+
+    // A port already taken.
+    start();
+    ChildProcess second;
+    ASSERT_TRUE(second.start(REFERENCE_COMPANION,
+                             {"--port", std::to_string(port_), "--profile", profile_.string()}));
+    EXPECT_EQ(second.wait(kExitLimit), 1);
+    EXPECT_NE(second.output().find("cannot listen"), std::string::npos) << second.output();
+}
+
+} // namespace
+} // namespace calvento::companion
