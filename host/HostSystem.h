@@ -13,7 +13,7 @@ bool StderrIsTerminal();
 
 // Moves `from` onto `to`, replacing `to` if it exists, in one step where the file system
 // allows it. False with a message in `error` on failure; `from` is then left in place.
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error);
+bool MoveFileOnto(const std::string& from, const std::string& to, std::string& error);
 
 // The full path of the running program, or an empty text when it cannot be found.
 std::string ProgramPath();

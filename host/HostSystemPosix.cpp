@@ -14,7 +14,7 @@ bool StderrIsTerminal()
     return isatty(STDERR_FILENO) == 1;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error)
+bool MoveFileOnto(const std::string& from, const std::string& to, std::string& error)
 {
     if (std::rename(from.c_str(), to.c_str()) != 0)
     {

@@ -13,7 +13,7 @@ bool StderrIsTerminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error)
+bool MoveFileOnto(const std::string& from, const std::string& to, std::string& error)
 {
     if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
     {

@@ -1,0 +1,36 @@
+#pragma once
+
+// An output written under a temporary name beside its final path and moved into place by
+// commit(), so that a failed run leaves no half-written file. Without commit() the
+// destructor removes the temporary file.
+
+#include <string>
+
+namespace calvento::host
+{
+
+class OutputFile
+{
+public:
+    // `finalPath` is not touched until commit(). `tag` tells the temporary files of one
+    // output apart (e.g. "ch1").
+    explicit OutputFile(std::string finalPath, const std::string& tag = "part");
+    ~OutputFile();
+
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    const std::string& temporaryPath() const { return mTemporary; }
+    const std::string& finalPath() const { return mFinal; }
+
+    // Moves the temporary file onto the final path. False with a message on failure (the
+    // temporary file is then removed by the destructor).
+    bool commit(std::string& error);
+
+private:
+    std::string mFinal;
+    std::string mTemporary;
+    bool mCommitted = false;
+};
+
+} // namespace calvento::host

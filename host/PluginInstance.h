@@ -1,0 +1,66 @@
+#pragma once
+
+// One instance of the plug-in's effect, made through the factories the description
+// registered, as a workstation makes one per inserted plug-in (or per channel of a
+// multi-mono insert): the parameter model, the offline render processor, and an editor
+// object that is made, initialized and released again without a window.
+
+#include "AAX_CSimpleHost.h"
+#include "AAX_IEffectParameters.h"
+#include "PluginSession.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class AAX_CEffectParameters;
+class AAX_CHostProcessor;
+
+namespace calvento::host
+{
+
+struct ParameterInfo
+{
+    int32_t index = 0;
+    std::string id;
+    std::string name;
+    double defaultValue = 0.0;
+    int32_t steps = 0;
+    int32_t type = 0;
+    double value = 0.0;
+    std::string display;
+};
+
+class PluginInstance
+{
+public:
+    // Makes and initializes the objects at `sampleRate`. With `withProcessor` false only the
+    // parameter model and the editor are made (enough to read parameters and state).
+    static std::unique_ptr<PluginInstance> Create(const PluginSession& session, float sampleRate,
+                                                  bool withProcessor, std::string& error);
+    // Releases every object of the instance.
+    ~PluginInstance();
+
+    PluginInstance(const PluginInstance&) = delete;
+    PluginInstance& operator=(const PluginInstance&) = delete;
+
+    AAX_IEffectParameters& parameters();
+    // Null unless made withProcessor.
+    AAX_CHostProcessor* processor() { return mProcessor; }
+
+    // Every parameter in index order. False with a message when the model refuses a query.
+    bool listParameters(std::vector<ParameterInfo>& list, std::string& error) const;
+
+    // Writes a normalized value through the host's parameter interface, as a control
+    // surface does; the host's automation applies it at once. -20001 for an unknown id.
+    AAX_Result setParameter(const std::string& id, double value);
+
+private:
+    PluginInstance() = default;
+
+    AAX_CSimpleHost mHost;
+    AAX_CEffectParameters* mParameters = nullptr;
+    AAX_CHostProcessor* mProcessor = nullptr;
+};
+
+} // namespace calvento::host

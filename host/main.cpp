@@ -1,0 +1,47 @@
+// calvento-host: loads the Calvento plug-in through its entry points and drives it as a
+// workstation's offline processing does. See the usage text (calvento-host --help).
+
+#include "CommandLine.h"
+#include "Commands.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    using namespace calvento::host;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const ParsedCommandLine parsed = ParseCommandLine(args);
+    if (!parsed.ok)
+    {
+        std::fprintf(stderr, "calvento-host: %s\n\n%s", parsed.error.c_str(), UsageText().c_str());
+        return kExitUsage;
+    }
+    if (parsed.line.command == Command::Help)
+    {
+        std::fputs(UsageText().c_str(), stdout);
+        return kExitOk;
+    }
+    std::string message;
+    const int status = RunCommand(parsed.line, message);
+    if (!message.empty())
+    {
+        // One prefixed line per line of the message.
+        size_t start = 0;
+        while (start < message.size())
+        {
+            size_t end = message.find('\n', start);
+            if (end == std::string::npos)
+                end = message.size();
+            std::fprintf(stderr, "calvento-host: %.*s\n", static_cast<int>(end - start),
+                         message.c_str() + start);
+            start = end + 1;
+        }
+        if (status == kExitUsage)
+        {
+            std::fprintf(stderr, "\n%s", UsageText().c_str());
+        }
+    }
+    return status;
+}

@@ -1,0 +1,560 @@
+// End-to-end tests of calvento-host with real processes: the host program loads the real
+// plug-in bundle, and the reference companion runs as its own program on the product's
+// port 51121 (the tests hold the "companion_port" lock). The same tests run natively and,
+// with the Windows binaries, under Wine.
+
+#include "ChildProcess.h"
+#include "CompanionDsp.h"
+#include "Folders.h"
+#include "AudioFile.h"
+#include "WavFile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace calvento::test
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+using host::AudioInfo;
+using host::WavEncoding;
+using host::WavReader;
+using host::WavWriter;
+
+// Paths relative to this test's build folder, where CTest runs it.
+const std::string kHostProgram = CALVENTO_HOST_PROGRAM;
+const std::string kCompanionProgram = CALVENTO_COMPANION_PROGRAM;
+const std::string kBundle = CALVENTO_BUNDLE;
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+struct Audio
+{
+    int sampleRate = 48000;
+    int channels = 1;
+    std::vector<float> samples; // interleaved
+    int format = 0;
+
+    int64_t frames() const { return static_cast<int64_t>(samples.size()) / channels; }
+    std::vector<float> channel(int c) const
+    {
+        std::vector<float> out;
+        for (size_t i = static_cast<size_t>(c); i < samples.size(); i += static_cast<size_t>(channels))
+            out.push_back(samples[i]);
+        return out;
+    }
+};
+
+// A few seconds of a sine plus noise, different in each channel, well inside -1..1.
+Audio MakeAudio(int channels, int64_t frames, int sampleRate, uint32_t seed)
+{
+    Audio audio;
+    audio.sampleRate = sampleRate;
+    audio.channels = channels;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    for (int64_t f = 0; f < frames; ++f)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            const double phase = 2.0 * 3.14159265358979 * (220.0 * (c + 1)) * f / sampleRate;
+            audio.samples.push_back(static_cast<float>(0.4 * std::sin(phase)) + noise(random));
+        }
+    }
+    return audio;
+}
+
+void WriteWav(const std::string& path, const Audio& audio, WavEncoding encoding)
+{
+    AudioInfo info;
+    info.sampleRate = audio.sampleRate;
+    info.channels = audio.channels;
+    info.format = static_cast<int>(encoding);
+    std::string error;
+    auto writer = WavWriter::Create(path, info, error);
+    ASSERT_NE(writer, nullptr) << error;
+    ASSERT_TRUE(writer->write(audio.samples.data(), audio.frames(), error)) << error;
+    ASSERT_TRUE(writer->close(error)) << error;
+}
+
+Audio ReadWav(const std::string& path)
+{
+    Audio audio;
+    std::string error;
+    auto reader = WavReader::Open(path, error);
+    EXPECT_NE(reader, nullptr) << error;
+    if (reader == nullptr)
+        return audio;
+    audio.sampleRate = reader->info().sampleRate;
+    audio.channels = reader->info().channels;
+    audio.format = reader->info().format;
+    std::vector<float> block(static_cast<size_t>(4096 * audio.channels));
+    int64_t got;
+    while ((got = reader->read(block.data(), 4096, error)) > 0)
+        audio.samples.insert(audio.samples.end(), block.begin(), block.begin() + got * audio.channels);
+    return audio;
+}
+
+size_t Count(const std::string& text, const std::string& piece)
+{
+    size_t count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+class HostEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mDir = fs::temp_directory_path() / ("calvento-e2e-" + std::to_string(std::random_device{}()));
+        fs::create_directories(mDir);
+        if (kWindows)
+        {
+            // Under Wine the profile folder lies in the prefix; the test removes what the
+            // render leaves there.
+            ASSERT_TRUE(GetProfileFolder(mProfile));
+        }
+        else
+        {
+            mProfile = (mDir / "home").string();
+            fs::create_directories(mProfile);
+            mEnvironment = {{"HOME", mProfile}};
+        }
+        mExchangeFolder = fs::path(mProfile) / "Calvento DX";
+        mExchangeFolderExisted = fs::exists(mExchangeFolder);
+    }
+
+    void TearDown() override
+    {
+        stopCompanion();
+        std::error_code ignored;
+        if (kWindows && fs::exists(mExchangeFolder, ignored))
+        {
+            for (const auto& entry : fs::directory_iterator(mExchangeFolder, ignored))
+            {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("Calvento_interface_", 0) == 0)
+                    fs::remove(entry.path(), ignored);
+            }
+            if (!mExchangeFolderExisted)
+                fs::remove(mExchangeFolder, ignored);
+        }
+        fs::remove_all(mDir, ignored);
+    }
+
+    std::string path(const std::string& name) const { return (mDir / name).string(); }
+
+    RunResult host(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), kHostProgram);
+        return RunProgram(args, mEnvironment, mDir.string());
+    }
+
+    // Starts the reference companion on port 51121 and waits until it listens.
+    void startCompanion()
+    {
+        const std::string out = path("companion.out");
+        std::string error;
+        mCompanion = ChildProcess::Start({kCompanionProgram}, mEnvironment, out,
+                                         path("companion.err"), error);
+        ASSERT_NE(mCompanion, nullptr) << error;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ReadTextFile(out).find("listening on") == std::string::npos)
+        {
+            ASSERT_TRUE(mCompanion->running())
+                << "the companion ended: " << ReadTextFile(path("companion.err"));
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the companion does not listen";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    void stopCompanion()
+    {
+        if (mCompanion != nullptr)
+        {
+            mCompanion->stop();
+            mCompanion.reset();
+        }
+    }
+
+    // Files in the test folder other than those named.
+    std::vector<std::string> strayFiles(const std::vector<std::string>& expected) const
+    {
+        std::vector<std::string> stray;
+        for (const auto& entry : fs::directory_iterator(mDir))
+        {
+            const std::string name = entry.path().filename().string();
+            bool known = name == "home" || name.rfind("run", 0) == 0 || name.rfind("companion.", 0) == 0;
+            for (const std::string& e : expected)
+                known = known || name == e;
+            if (!known)
+                stray.push_back(name);
+        }
+        return stray;
+    }
+
+    fs::path mDir;
+    std::string mProfile;
+    fs::path mExchangeFolder;
+    bool mExchangeFolderExisted = false;
+    Environment mEnvironment;
+    std::unique_ptr<ChildProcess> mCompanion;
+};
+
+// What the companion makes of one channel with the tools these tests switch on.
+std::vector<float> CompanionResult(std::vector<float> samples, int sampleRate,
+                                   const std::vector<int>& toolsOn, const std::vector<int>& presets)
+{
+    companion::ProcessSettings settings;
+    for (size_t i = 0; i < toolsOn.size(); ++i)
+    {
+        settings.toolsOn.push_back(toolsOn[i] != 0);
+        settings.presets.push_back(presets[i]);
+    }
+    settings.rangeLow = 0;
+    settings.rangeHigh = sampleRate / 2;
+    const std::string error = companion::processSamples(samples, sampleRate, settings);
+    EXPECT_EQ(error, "");
+    return samples;
+}
+
+// Six tools: gain (tool 2) at preset 5 (+3 dB), polarity (tool 3), peak normalise (tool 6) at
+// preset 2 (-1 dBFS).
+const std::vector<std::string> kToolSettings = {"--set", "NTools=0.06", "--set", "Par2=1",
+                                                "--set", "Men2=0.05",   "--set", "Par3=1",
+                                                "--set", "Par6=1",      "--set", "Men6=0.02"};
+const std::vector<int> kToolsOn = {0, 1, 1, 0, 0, 1};
+const std::vector<int> kPresets = {0, 5, 0, 0, 0, 2};
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(HostEndToEnd, DescribeShowsTheEffectDescription)
+{
+    const RunResult result = host({"--plugin", kBundle, "describe"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, R"({
+  "effectID": "com.Morvane.aax.calvento",
+  "names": [
+    "Calvento",
+    "Calvento",
+    "Calvento",
+    "Clvto",
+    "Clv"
+  ],
+  "category": 128,
+  "properties": [
+    {
+      "number": 11,
+      "value": "MoRv"
+    },
+    {
+      "number": 12,
+      "value": "Calv"
+    },
+    {
+      "number": 14,
+      "value": "CVas"
+    },
+    {
+      "number": 113,
+      "value": 1
+    },
+    {
+      "number": 114,
+      "value": 1
+    },
+    {
+      "number": 151,
+      "value": 0
+    },
+    {
+      "number": 110,
+      "value": 1
+    },
+    {
+      "number": 111,
+      "value": 1
+    },
+    {
+      "number": 102,
+      "value": 1
+    }
+  ],
+  "factories": [
+    {
+      "procedureID": 0,
+      "creates": "effect parameters"
+    },
+    {
+      "procedureID": 3,
+      "creates": "host processor"
+    },
+    {
+      "procedureID": 1,
+      "creates": "effect GUI"
+    }
+  ],
+  "package": {
+    "manufacturer": "Morvane",
+    "names": [
+      "Calvento"
+    ],
+    "version": 1
+  },
+  "entryPoints": {
+    "sdkVersion": "0x0000020200A32D42",
+    "getClassFactory": -20009,
+    "registerComponent": 0,
+    "canUnloadNow": 0
+  }
+}
+)");
+
+    // The bundle's library file itself loads as well as the bundle folder.
+    const std::string library = kBundle + (kWindows ? "/Contents/x64/Calvento.aaxplugin"
+                                                    : "/Contents/x86_64-linux/Calvento.so");
+    const RunResult direct = host({"describe", "--plugin", library});
+    EXPECT_EQ(direct.exitCode, 0) << direct.err;
+    EXPECT_EQ(direct.out, result.out);
+}
+
+TEST_F(HostEndToEnd, ParamsListsTheParametersOfANewInstance)
+{
+    const RunResult result = host({"--plugin", kBundle, "params"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Count(result.out, "\"identifier\""), 46u);
+    for (const char* piece : {
+             "\"index\": 0,\n    \"identifier\": \"MasterBypassID\",\n    \"name\": \"Bypass\",\n"
+             "    \"default\": 0,\n    \"steps\": 2,\n    \"type\": 0,\n    \"typeName\": \"discrete\",\n"
+             "    \"value\": 0,\n    \"display\": \"bypass\"",
+             "\"index\": 1,\n    \"identifier\": \"Par1\",\n    \"name\": \"Par1\",\n    \"default\": 1,\n"
+             "    \"steps\": 1000,\n    \"type\": 1,\n    \"typeName\": \"continuous\",\n"
+             "    \"value\": 0,\n    \"display\": \"0.00\"",
+             "\"index\": 43,\n    \"identifier\": \"maxfr\",\n    \"name\": \"MaxFrq\",\n"
+             "    \"default\": 0.5,\n    \"steps\": 100,",
+             "\"value\": 0.5,\n    \"display\": \"0.50\"",
+             "\"index\": 44,\n    \"identifier\": \"NTools\",\n    \"name\": \"NTools\",\n"
+             "    \"default\": 0,\n    \"steps\": 20,",
+             "\"index\": 45,\n    \"identifier\": \"Comm\",\n    \"name\": \"Comm\",\n"
+             "    \"default\": 0,\n    \"steps\": 100,"})
+    {
+        EXPECT_NE(result.out.find(piece), std::string::npos) << piece;
+    }
+}
+
+TEST_F(HostEndToEnd, WithoutACompanionEveryChannelPassesThroughAndExitsThree)
+{
+    const Audio input = MakeAudio(2, 30000, 44100, 1);
+    WriteWav(path("in.wav"), input, WavEncoding::Pcm16);
+    const RunResult result = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                   "--report", path("report.json"), "--block", "1000"});
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_NE(result.err.find("channel 1: the audio passed through unprocessed: status 20, the "
+                              "companion application is not running"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("channel 2:"), std::string::npos) << result.err;
+
+    const Audio output = ReadWav(path("out.wav"));
+    EXPECT_EQ(output.format, static_cast<int>(WavEncoding::Pcm16));
+    EXPECT_EQ(output.sampleRate, 44100);
+    EXPECT_EQ(output.channels, 2);
+    EXPECT_EQ(output.samples, ReadWav(path("in.wav")).samples); // the same 16-bit samples
+
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_EQ(Count(report, "\"comm\": 20,"), 2u) << report;
+    EXPECT_EQ(Count(report, "the companion application is not running"), 2u);
+    EXPECT_EQ(Count(report, "\"frames\": 30000,"), 3u);
+    // One instance per channel, both alive during the render, all released at the end.
+    EXPECT_NE(report.find("\"instances\": 2,"), std::string::npos);
+    EXPECT_NE(report.find("\"before\": 0,\n    \"whileRendering\": 4,\n    \"after\": 0"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Count(report, "\"Comm\": 0.2"), 2u);
+    EXPECT_EQ(Count(report, "\"maxfr\": 0.5,"), 2u);
+    EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
+}
+
+TEST_F(HostEndToEnd, WithTheCompanionTheOutputIsWhatItsProcessingMakes)
+{
+    startCompanion();
+    const Audio input = MakeAudio(2, 48000, 48000, 2);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const RunResult result = host(Join({"--plugin", kBundle, "render", path("in.wav"),
+                                        path("out.wav"), "--report", path("report.json")},
+                                       kToolSettings));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    const Audio output = ReadWav(path("out.wav"));
+    ASSERT_EQ(output.channels, 2);
+    EXPECT_EQ(output.format, static_cast<int>(WavEncoding::Float32));
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        const std::vector<float> expected = CompanionResult(input.channel(c), 48000, kToolsOn, kPresets);
+        EXPECT_NE(expected, input.channel(c));
+        EXPECT_EQ(output.channel(c), expected);
+    }
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_EQ(Count(report, "\"comm\": 5,"), 2u) << report;
+    EXPECT_EQ(Count(report, "\"processed\": true"), 2u);
+    EXPECT_EQ(Count(report, "\"Men2\": 0.05,"), 2u);
+    EXPECT_EQ(Count(report, "\"NTools\": 0.06,"), 2u);
+}
+
+TEST_F(HostEndToEnd, StateSavedByOneRenderIsRestoredByTheNext)
+{
+    startCompanion();
+    const Audio input = MakeAudio(1, 20000, 48000, 3);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    RunResult result = host(Join({"--plugin", kBundle, "render", path("in.wav"), path("first.wav"),
+                                  "--save-state", path("saved.chunk")},
+                                 kToolSettings));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(fs::file_size(path("saved.chunk")), 56u + 728u);
+
+    result = host({"state", "show", path("saved.chunk")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* piece : {"\"chunkID\": \"elck\"", "\"name\": \"Complete Controls State\"",
+                              "\"version\": -1", "\"dataSize\": 728", "\"manufacturerID\": \"MoRv\"",
+                              "\"productID\": \"Calv\"", "\"plugInID\": \"CVas\"",
+                              "\"Par1\": 0,", "\"Par2\": 1,", "\"Men2\": 0.05,", "\"Par3\": 1,",
+                              "\"Par6\": 1,", "\"Men6\": 0.02,", "\"maxfr\": 0.5,",
+                              "\"NTools\": 0.06,", "\"Comm\": 0.05\n"})
+    {
+        EXPECT_NE(result.out.find(piece), std::string::npos) << piece << "\n" << result.out;
+    }
+    EXPECT_EQ(result.out.find("MasterBypassID"), std::string::npos);
+
+    // The next render takes every setting from the saved state alone.
+    result = host({"--plugin", kBundle, "render", path("in.wav"), path("second.wav"), "--state",
+                   path("saved.chunk"), "--report", path("report.json")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<float> expected = CompanionResult(input.samples, 48000, kToolsOn, kPresets);
+    EXPECT_EQ(ReadWav(path("first.wav")).samples, expected);
+    EXPECT_EQ(ReadWav(path("second.wav")).samples, expected);
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_NE(report.find("\"Men6\": 0.02,"), std::string::npos) << report;
+
+    // --set after --state wins over the saved value.
+    result = host({"--plugin", kBundle, "render", path("in.wav"), path("third.wav"), "--state",
+                   path("saved.chunk"), "--set", "Par3=0"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadWav(path("third.wav")).samples,
+              CompanionResult(input.samples, 48000, {0, 1, 0, 0, 0, 1}, kPresets));
+}
+
+TEST_F(HostEndToEnd, UsageErrorsExitTwoWithTheUsage)
+{
+    WriteWav(path("in.wav"), MakeAudio(1, 100, 48000, 4), WavEncoding::Pcm16);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"transmogrify"},
+        {"render", path("in.wav")},
+        {"render", path("in.wav"), path("out.wav"), "--block", "0"},
+        {"render", path("in.wav"), path("out.wav"), "--set", "Par1=2"},
+        {"render", path("in.wav"), path("out.wav"), "--frobnicate"},
+        {"describe", "--report", path("r.json")},
+        {"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--set", "Volume=0.5"},
+    };
+    for (const auto& args : cases)
+    {
+        const RunResult result = host(args);
+        EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(args) << "\n" << result.err;
+        EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    const RunResult help = host({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+    EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
+}
+
+TEST_F(HostEndToEnd, UnreadableInputOrUnwritableOutputExitsOneAndLeavesNothing)
+{
+    {
+        std::ofstream garbage(path("garbage.wav"), std::ios::binary);
+        garbage << std::string(500, 'x');
+    }
+    WriteWav(path("in.wav"), MakeAudio(1, 100, 48000, 5), WavEncoding::Pcm16);
+    {
+        std::ofstream notAChunk(path("bad.chunk"), std::ios::binary);
+        notAChunk << "short";
+    }
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"render", path("missing.wav"), path("out.wav")}, "missing.wav"},
+        {{"render", path("garbage.wav"), path("out.wav")}, "garbage.wav"},
+        {{"render", path("in.wav"), path("no-such-folder/out.wav")}, "no-such-folder"},
+        {{"render", path("in.wav"), path("out.wav"), "--state", path("bad.chunk")}, "bad.chunk"},
+        {{"render", path("in.wav"), path("out.wav"), "--state", path("none.chunk")}, "none.chunk"},
+        {{"state", "show", path("in.wav")}, "is not a chunk record"},
+        {{"--plugin", path("nowhere.aaxplugin"), "describe"}, "nowhere.aaxplugin"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> args = c.args;
+        if (args.front() == "render")
+            args.insert(args.begin(), {"--plugin", kBundle});
+        const RunResult result = host(args);
+        EXPECT_EQ(result.exitCode, 1) << ::testing::PrintToString(args) << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(strayFiles({"in.wav", "garbage.wav", "bad.chunk"}), std::vector<std::string>{});
+}
+
+#ifndef _WIN32
+// Formats beyond WAV come through libsndfile: an AIFF file stays an AIFF file.
+TEST_F(HostEndToEnd, NativeBuildKeepsOtherFormats)
+{
+    const RunResult made = RunProgram({"/usr/bin/sox", "-n", "-r", "32000", "-c", "2", "-b", "24",
+                                path("in.aiff"), "synth", "0.5", "sine", "300", "sine", "500"},
+                               {}, mDir.string());
+    if (made.exitCode != 0)
+        GTEST_SKIP() << "sox is not installed";
+    const RunResult result = host({"--plugin", kBundle, "render", path("in.aiff"), path("out.aiff"),
+                                   "--report", path("report.json")});
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_NE(report.find("\"format\": \"AIFF, Signed 24 bit PCM\""), std::string::npos) << report;
+    EXPECT_NE(report.find("\"sampleRate\": 32000,"), std::string::npos);
+    std::string error;
+    auto in = host::OpenAudioReader(path("in.aiff"), error);
+    auto out = host::OpenAudioReader(path("out.aiff"), error);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr) << error;
+    EXPECT_EQ(out->info().format, in->info().format);
+    EXPECT_EQ(out->info().frames, 16000);
+    std::vector<float> a(2 * 16000), b(2 * 16000);
+    EXPECT_EQ(in->read(a.data(), 16000, error), 16000);
+    EXPECT_EQ(out->read(b.data(), 16000, error), 16000);
+    EXPECT_EQ(a, b);
+}
+#endif
+
+} // namespace
+} // namespace calvento::test

@@ -1,0 +1,110 @@
+#include "ChunkRecord.h"
+#include "OutputFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace calvento::host
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mDir = fs::temp_directory_path() / ("calvento-out-" + std::to_string(std::random_device{}()));
+        fs::create_directories(mDir);
+    }
+    void TearDown() override { fs::remove_all(mDir); }
+
+    std::string path(const char* name) const { return (mDir / name).string(); }
+    size_t fileCount() const
+    {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(mDir), {}));
+    }
+
+    fs::path mDir;
+};
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(OutputFileTest, ReplacesTheTargetOnlyOnCommit)
+{
+    Write(path("out.wav"), "old");
+    {
+        OutputFile output(path("out.wav"));
+        EXPECT_EQ(fs::path(output.temporaryPath()).parent_path(), mDir);
+        Write(output.temporaryPath(), "half");
+    }
+    EXPECT_EQ(Read(path("out.wav")), "old");
+    EXPECT_EQ(fileCount(), 1u); // the abandoned temporary file is gone
+
+    OutputFile output(path("out.wav"));
+    Write(output.temporaryPath(), "new");
+    std::string error;
+    ASSERT_TRUE(output.commit(error)) << error;
+    EXPECT_EQ(Read(path("out.wav")), "new");
+    EXPECT_EQ(fileCount(), 1u);
+}
+
+TEST_F(OutputFileTest, ChunkRecordRoundTripsAndRefusesOtherFiles)
+{
+    ChunkRecord record(8);
+    record.setField(kAAX_ChunkIDOffset, 0x656C636B);
+    std::memcpy(record.bytes() + kAAX_ChunkNameOffset, "Complete Controls State", 23);
+    std::memcpy(record.bytes() + kAAX_ChunkHeaderSize, "\x01\x01\x01\x01wxyz", 8);
+    std::string error;
+    ASSERT_TRUE(record.save(path("state.chunk"), error)) << error;
+    EXPECT_EQ(fs::file_size(path("state.chunk")), 64u);
+
+    ChunkRecord loaded;
+    ASSERT_TRUE(loaded.load(path("state.chunk"), error)) << error;
+    EXPECT_EQ(loaded.dataSize(), 8);
+    EXPECT_EQ(loaded.name(), "Complete Controls State");
+    EXPECT_EQ(FourCCText(loaded.field(kAAX_ChunkIDOffset)), "elck");
+    EXPECT_EQ(std::memcmp(loaded.bytes(), record.bytes(), 64), 0);
+
+    const std::string header(reinterpret_cast<const char*>(record.bytes()), 56);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    std::string negative = header;
+    negative[3] = '\x80';
+    const Case cases[] = {
+        {"short.chunk", header.substr(0, 55), "shorter than the 56-byte header"},
+        {"cut.chunk", header + "\x01\x01\x01", "gives 8 data bytes but the file holds 3"},
+        {"long.chunk", header + std::string(9, '\0'), "gives 8 data bytes but the file holds 9"},
+        {"negative.chunk", negative + std::string(8, '\0'), "gives -2147483640 data bytes"},
+    };
+    for (const Case& c : cases)
+    {
+        Write(path(c.name), c.bytes);
+        EXPECT_FALSE(loaded.load(path(c.name), error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    EXPECT_FALSE(loaded.load(path("absent.chunk"), error));
+    EXPECT_EQ(FourCCText(0x00000001), "1");
+}
+
+} // namespace
+} // namespace calvento::host
