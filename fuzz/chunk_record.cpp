@@ -17,7 +17,8 @@ namespace
 
 AAX_CEffectParameters& Model()
 {
-    static AAX_CEffectParameters* model = [] {
+    static AAX_CEffectParameters* model = []
+    {
         AAX_CEffectParameters* made = DemoDelay_Parameters::Create();
         if (!made || made->Initialize(nullptr, nullptr) != AAX_SUCCESS)
             std::abort();

@@ -3,8 +3,7 @@
 #include "AAX_IDisplayDelegate.h"
 
 // Shows one of two fixed texts; reads back exactly those texts (case-sensitive).
-template <typename T>
-class AAX_CBinaryDisplayDelegate : public AAX_IDisplayDelegate<T>
+template <typename T> class AAX_CBinaryDisplayDelegate : public AAX_IDisplayDelegate<T>
 {
 public:
     using AAX_IDisplayDelegate<T>::ValueToString;

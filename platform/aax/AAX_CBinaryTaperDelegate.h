@@ -4,8 +4,7 @@
 
 // Two values: false is normalized 0.0, true is 1.0; normalized values of 0.5 and above read
 // as true.
-template <typename T>
-class AAX_CBinaryTaperDelegate : public AAX_ITaperDelegate<T>
+template <typename T> class AAX_CBinaryTaperDelegate : public AAX_ITaperDelegate<T>
 {
 public:
     AAX_CBinaryTaperDelegate* Clone() const override { return new AAX_CBinaryTaperDelegate(*this); }

@@ -9,7 +9,10 @@ namespace
 
 const unsigned char kMarker[AAX_CChunkValueList::kMarkerSize] = {1, 1, 1, 1};
 
-size_t RoundUp4(size_t n) { return (n + 3) & ~static_cast<size_t>(3); }
+size_t RoundUp4(size_t n)
+{
+    return (n + 3) & ~static_cast<size_t>(3);
+}
 
 void PutBigEndian(unsigned char* out, uint64_t value, size_t bytes)
 {
@@ -25,8 +28,7 @@ uint64_t GetBigEndian(const unsigned char* in, size_t bytes)
     return value;
 }
 
-template <typename To, typename From>
-To BitCast(From from)
+template <typename To, typename From> To BitCast(From from)
 {
     static_assert(sizeof(To) == sizeof(From), "same size");
     To to;
@@ -38,12 +40,16 @@ size_t ValueSize(const AAX_CChunkValueList::Entry& entry)
 {
     switch (entry.tag[0])
     {
-    case 'd': return 8;
+    case 'd':
+        return 8;
     case 'f':
     case 'l':
-    case 's': return 4;
-    case 'r': return RoundUp4(entry.text.size() + 1);
-    default: return 0;
+    case 's':
+        return 4;
+    case 'r':
+        return RoundUp4(entry.text.size() + 1);
+    default:
+        return 0;
     }
 }
 
@@ -149,12 +155,23 @@ bool AAX_CChunkValueList::Write(unsigned char* data, size_t capacity) const
         unsigned char* value = out + RoundUp4(2 + entry.name.size() + 1);
         switch (entry.tag[0])
         {
-        case 'd': PutBigEndian(value, BitCast<uint64_t>(entry.doubleValue), 8); break;
-        case 'f': PutBigEndian(value, BitCast<uint32_t>(entry.floatValue), 4); break;
-        case 'l': PutBigEndian(value, static_cast<uint32_t>(entry.intValue), 4); break;
-        case 's': PutBigEndian(value, static_cast<uint16_t>(entry.intValue), 2); break;
-        case 'r': std::memcpy(value, entry.text.data(), entry.text.size()); break;
-        default: break;
+        case 'd':
+            PutBigEndian(value, BitCast<uint64_t>(entry.doubleValue), 8);
+            break;
+        case 'f':
+            PutBigEndian(value, BitCast<uint32_t>(entry.floatValue), 4);
+            break;
+        case 'l':
+            PutBigEndian(value, static_cast<uint32_t>(entry.intValue), 4);
+            break;
+        case 's':
+            PutBigEndian(value, static_cast<uint16_t>(entry.intValue), 2);
+            break;
+        case 'r':
+            std::memcpy(value, entry.text.data(), entry.text.size());
+            break;
+        default:
+            break;
         }
         offset += EntrySize(entry);
     }
@@ -179,7 +196,8 @@ bool AAX_CChunkValueList::Read(const unsigned char* data, int64_t size)
             const void* nul = std::memchr(text, 0, searchable);
             if (!nul)
                 break; // unterminated or over-long: nothing after it can be found
-            const size_t length = static_cast<size_t>(static_cast<const unsigned char*>(nul) - text);
+            const size_t length =
+                static_cast<size_t>(static_cast<const unsigned char*>(nul) - text);
 
             Entry entry;
             if (length >= 1)
@@ -211,13 +229,15 @@ bool AAX_CChunkValueList::Read(const unsigned char* data, int64_t size)
             case 'l':
                 if (available < 4)
                     return true;
-                entry.intValue = static_cast<int32_t>(static_cast<uint32_t>(GetBigEndian(value, 4)));
+                entry.intValue =
+                    static_cast<int32_t>(static_cast<uint32_t>(GetBigEndian(value, 4)));
                 next += 4;
                 break;
             case 's':
                 if (available < 2)
                     return true;
-                entry.intValue = static_cast<int16_t>(static_cast<uint16_t>(GetBigEndian(value, 2)));
+                entry.intValue =
+                    static_cast<int16_t>(static_cast<uint16_t>(GetBigEndian(value, 2)));
                 next += 4;
                 break;
             case 'r':
@@ -231,7 +251,8 @@ bool AAX_CChunkValueList::Read(const unsigned char* data, int64_t size)
                 next += textLength + 1;
                 break;
             }
-            default: break;
+            default:
+                break;
             }
             mEntries.push_back(std::move(entry));
             offset = next;

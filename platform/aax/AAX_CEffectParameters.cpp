@@ -41,8 +41,8 @@ float NarrowToFloat(double value)
 {
     if (std::isnan(value))
         return std::numeric_limits<float>::quiet_NaN();
-    return static_cast<float>(std::clamp(value, -static_cast<double>(FLT_MAX),
-                                         static_cast<double>(FLT_MAX)));
+    return static_cast<float>(
+        std::clamp(value, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
 }
 
 } // namespace
@@ -92,8 +92,7 @@ bool AAX_CEffectParameters::IsSaved(const AAX_IParameter& parameter) const
 
 // ---- values ----------------------------------------------------------------------------
 
-AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID id,
-                                                              double* value) const
+AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID id, double* value) const
 {
     const AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
     if (!parameter)
@@ -413,7 +412,9 @@ AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID chunkId, const AAX_SPlugI
         const bool isDouble = !isFloat && parameter.GetValueAsDouble(&doubleValue);
         const bool isInt = parameter.GetValueAsInt32(&intValue);
         const bool isBool = parameter.GetValueAsBool(&boolValue);
-        const char* tag = (isFloat || isDouble) ? kDoubleTag : (isInt || isBool) ? kInt32Tag : nullptr;
+        const char* tag = (isFloat || isDouble) ? kDoubleTag
+                          : (isInt || isBool)   ? kInt32Tag
+                                                : nullptr;
         if (!tag)
             continue;
         const int64_t found = list.Find(parameter.Identifier(), tag, last);
@@ -469,7 +470,8 @@ AAX_Result AAX_CEffectParameters::CompareActiveChunk(const AAX_SPlugInChunk* chu
             if (found >= 0)
             {
                 last = found;
-                equal = NarrowToFloat(list.At(static_cast<size_t>(found)).doubleValue) == floatValue;
+                equal =
+                    NarrowToFloat(list.At(static_cast<size_t>(found)).doubleValue) == floatValue;
             }
         }
         else if (parameter.GetValueAsDouble(&doubleValue))

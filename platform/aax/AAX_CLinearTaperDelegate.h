@@ -7,8 +7,7 @@
 // Straight line from minimum (normalized 0.0) to maximum (normalized 1.0), no rounding.
 // Values outside the range are clamped to it; the clamp happens in double precision before
 // the value is narrowed to T, so no input overflows T.
-template <typename T>
-class AAX_CLinearTaperDelegate : public AAX_ITaperDelegate<T>
+template <typename T> class AAX_CLinearTaperDelegate : public AAX_ITaperDelegate<T>
 {
 public:
     AAX_CLinearTaperDelegate(T minValue = T(0), T maxValue = T(1))

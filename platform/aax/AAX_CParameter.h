@@ -13,11 +13,9 @@
 // A parameter holding a value of type T (float, double or bool). It copies the identifier,
 // the name and both delegates. A new parameter is continuous with 128 steps and starts at its
 // default value.
-template <typename T>
-class AAX_CParameter : public AAX_IParameter
+template <typename T> class AAX_CParameter : public AAX_IParameter
 {
-    static_assert(std::is_same_v<T, float> || std::is_same_v<T, double> ||
-                      std::is_same_v<T, bool>,
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, bool>,
                   "AAX_CParameter holds float, double or bool");
 
 public:
@@ -107,8 +105,7 @@ public:
     bool SetValueWithDouble(double value) override { return Set<double>(value); }
 
 private:
-    template <typename U>
-    bool Get(U* value) const
+    template <typename U> bool Get(U* value) const
     {
         if constexpr (std::is_same_v<T, U>)
         {
@@ -124,8 +121,7 @@ private:
         }
     }
 
-    template <typename U>
-    bool Set(U value)
+    template <typename U> bool Set(U value)
     {
         if constexpr (std::is_same_v<T, U>)
         {

@@ -6,8 +6,7 @@
 
 // Turns a parameter's value into the text that the host shows, and a text that the host
 // hands in back into a value. Copied into each parameter (Clone) and never shared.
-template <typename T>
-class AAX_IDisplayDelegate
+template <typename T> class AAX_IDisplayDelegate
 {
 public:
     virtual ~AAX_IDisplayDelegate() = default;

@@ -84,8 +84,7 @@ public:
         return AAX_ERROR_UNIMPLEMENTED;
     }
     // The normalized value that a display text stands for (-20005 when it stands for none).
-    virtual AAX_Result GetParameterValueFromString(AAX_CParamID, double*,
-                                                   const AAX_CString&) const
+    virtual AAX_Result GetParameterValueFromString(AAX_CParamID, double*, const AAX_CString&) const
     {
         return AAX_ERROR_UNIMPLEMENTED;
     }

@@ -2,8 +2,7 @@
 
 // Maps a parameter's value to the host's normalized range 0.0 to 1.0 and back.
 // Tapers are copied into each parameter (Clone) and never shared.
-template <typename T>
-class AAX_ITaperDelegate
+template <typename T> class AAX_ITaperDelegate
 {
 public:
     virtual ~AAX_ITaperDelegate() = default;

@@ -11,14 +11,14 @@
 // fields by byte offset and never past 56 + fSize.
 struct AAX_SPlugInChunk
 {
-    int32_t fSize;                  // number of data bytes
-    int32_t fVersion;               // -1 when written by the library
-    AAX_CTypeID fManufacturerID;    // filled by the host
-    AAX_CTypeID fProductID;         // filled by the host
-    AAX_CTypeID fPlugInID;          // filled by the host
-    AAX_CTypeID fChunkID;           // filled by the host
-    unsigned char fName[32];        // NUL-padded name of the chunk
-    unsigned char fData[1];         // first of fSize data bytes
+    int32_t fSize;               // number of data bytes
+    int32_t fVersion;            // -1 when written by the library
+    AAX_CTypeID fManufacturerID; // filled by the host
+    AAX_CTypeID fProductID;      // filled by the host
+    AAX_CTypeID fPlugInID;       // filled by the host
+    AAX_CTypeID fChunkID;        // filled by the host
+    unsigned char fName[32];     // NUL-padded name of the chunk
+    unsigned char fData[1];      // first of fSize data bytes
 };
 
 constexpr size_t kAAX_ChunkHeaderSize = 56;

@@ -99,11 +99,13 @@ AAX_Result DemoDelay_Parameters::EffectInit()
 // Throws std::bad_alloc when memory runs out; EffectInit then empties the list.
 void DemoDelay_Parameters::BuildParameters()
 {
-    auto add = [this](std::unique_ptr<AAX_IParameter> parameter) {
+    auto add = [this](std::unique_ptr<AAX_IParameter> parameter)
+    {
         if (!mParameterManager.AddParameter(parameter.release()))
             throw std::bad_alloc();
     };
-    auto registerPacket = [this](AAX_CParamID id, AAX_CFieldIndex field) {
+    auto registerPacket = [this](AAX_CParamID id, AAX_CFieldIndex field)
+    {
         if (mPacketDispatcher.RegisterPacket(id, field) != AAX_SUCCESS)
             throw std::bad_alloc();
     };

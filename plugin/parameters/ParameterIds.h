@@ -32,17 +32,20 @@ constexpr const char* ToolPresetId(int tool)
     return tool >= 1 && tool <= kToolCount ? kToolParameterIds[kToolCount + tool - 1] : nullptr;
 }
 
-constexpr const char* kBandSwitchId = "chkfr"; // 0.0 off, 1.0 on; used when >= 0.5
+constexpr const char* kBandSwitchId = "chkfr";   // 0.0 off, 1.0 on; used when >= 0.5
 constexpr const char* kMinFrequencyId = "minfr"; // hertz / 192000
 constexpr const char* kMaxFrequencyId = "maxfr"; // hertz / 192000
-constexpr const char* kToolCountId = "NTools"; // tool count / 100
-constexpr const char* kStatusId = "Comm";      // last render status code / 100
+constexpr const char* kToolCountId = "NTools";   // tool count / 100
+constexpr const char* kStatusId = "Comm";        // last render status code / 100
 
 // Frequency that a normalized value of 1.0 stands for.
 constexpr double kFrequencyScale = 192000.0;
 
 // Whole numbers (preset index, tool count, status code) travel as n / 100.
-constexpr double EncodeWholeNumber(int n) { return n / 100.0; }
+constexpr double EncodeWholeNumber(int n)
+{
+    return n / 100.0;
+}
 
 // Reads a whole number back: the nearest integer to value x 100, never a truncation (values
 // are held in single precision, so three tools come back as 0.0299999993). A value that is
@@ -59,7 +62,13 @@ inline int DecodeWholeNumber(double value)
     return static_cast<int>(std::lround(scaled));
 }
 
-constexpr double EncodeFrequency(double hertz) { return hertz / kFrequencyScale; }
-constexpr double DecodeFrequency(double value) { return value * kFrequencyScale; }
+constexpr double EncodeFrequency(double hertz)
+{
+    return hertz / kFrequencyScale;
+}
+constexpr double DecodeFrequency(double value)
+{
+    return value * kFrequencyScale;
+}
 
 } // namespace calvento

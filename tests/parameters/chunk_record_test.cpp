@@ -38,7 +38,10 @@ protected:
     }
 
     static double Saved(size_t n) { return static_cast<float>(0.02 * static_cast<double>(n + 1)); }
-    static double Changed(size_t n) { return static_cast<float>(1.0 - 0.01 * static_cast<double>(n)); }
+    static double Changed(size_t n)
+    {
+        return static_cast<float>(1.0 - 0.01 * static_cast<double>(n));
+    }
 
     void ChangeAll()
     {
@@ -188,9 +191,12 @@ TEST_F(ChunkRecordTest, ValuesThatAreNoNumbersKeepTheParameterAndHugeOnesAreClam
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {nan, nan},   {std::numeric_limits<double>::infinity(), 1.0},
-        {-1e300, 0.0}, {1e300, 1.0},
-        {2.0, 1.0},   {-0.5, 0.0},
+        {nan, nan},
+        {std::numeric_limits<double>::infinity(), 1.0},
+        {-1e300, 0.0},
+        {1e300, 1.0},
+        {2.0, 1.0},
+        {-0.5, 0.0},
         {std::numeric_limits<double>::denorm_min(), 0.0},
     };
     for (const Case& c : cases)

@@ -161,9 +161,10 @@ TEST_F(ParametersTest, DisplayTextsAndTextsBackToValues)
         const char* id;
         const char* text;
     };
-    const BadText badTexts[] = {{"Par3", ""},    {"Par3", "0.3x"},           {"Par3", "nan"},
-                                {"Par3", "1e999"}, {"MasterBypassID", "off"}, {"MasterBypassID", "On"},
-                                {"MasterBypassID", ""}};
+    const BadText badTexts[] = {
+        {"Par3", ""},          {"Par3", "0.3x"},          {"Par3", "nan"},
+        {"Par3", "1e999"},     {"MasterBypassID", "off"}, {"MasterBypassID", "On"},
+        {"MasterBypassID", ""}};
     for (const BadText& bad : badTexts)
     {
         value = 0.25;

@@ -23,7 +23,10 @@ std::vector<std::string> SavedIds()
 }
 
 // A distinct value for the n-th saved parameter, other than its default.
-double Distinct(size_t n) { return 0.01 * static_cast<double>(n + 3); }
+double Distinct(size_t n)
+{
+    return 0.01 * static_cast<double>(n + 3);
+}
 
 Bytes Slice(const Bytes& bytes, size_t offset, size_t length)
 {
@@ -67,7 +70,7 @@ TEST_F(SavedStateTest, NewInstanceChunkLayout)
     EXPECT_EQ(Slice(data, 676, 16), (Bytes{0x64, 0x5F, 0x6D, 0x61, 0x78, 0x66, 0x72, 0x00, //
                                            0x3F, 0xE0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Slice(data, 692, 20), (Bytes{0x64, 0x5F, 0x4E, 0x54, 0x6F, 0x6F, 0x6C, 0x73, 0, 0,
-                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+                                           0,    0,    0,    0,    0,    0,    0,    0,    0, 0}));
 }
 
 TEST_F(SavedStateTest, EveryEntryHoldsItsValueWidenedToDouble)
@@ -265,9 +268,9 @@ class MixedParameters : public AAX_CEffectParameters
 protected:
     AAX_Result EffectInit() override
     {
-        mParameterManager.AddParameter(new AAX_CParameter<bool>(
-            "flag", "flag", false, AAX_CBinaryTaperDelegate<bool>(),
-            AAX_CBinaryDisplayDelegate<bool>("no", "yes"), true));
+        mParameterManager.AddParameter(
+            new AAX_CParameter<bool>("flag", "flag", false, AAX_CBinaryTaperDelegate<bool>(),
+                                     AAX_CBinaryDisplayDelegate<bool>("no", "yes"), true));
         mParameterManager.AddParameter(new AAX_CParameter<double>(
             "wide", "wide", 0.25, AAX_CLinearTaperDelegate<double>(0.0, 1.0),
             AAX_CNumberDisplayDelegate<double>(), true));
