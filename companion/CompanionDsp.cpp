@@ -16,16 +16,6 @@ double nyquist(double sampleRate)
     return sampleRate * 0.5;
 }
 
-bool anyToolOn(const ProcessSettings& settings)
-{
-    for (bool on : settings.toolsOn)
-    {
-        if (on)
-            return true;
-    }
-    return false;
-}
-
 void applyTools(float* samples, std::size_t count, double sampleRate,
                 const ProcessSettings& settings)
 {
@@ -41,6 +31,16 @@ void applyTools(float* samples, std::size_t count, double sampleRate,
 }
 
 } // namespace
+
+bool anyToolOn(const ProcessSettings& settings)
+{
+    for (bool on : settings.toolsOn)
+    {
+        if (on)
+            return true;
+    }
+    return false;
+}
 
 bool isFullBand(const ProcessSettings& settings, double sampleRate)
 {

@@ -26,6 +26,9 @@ namespace calvento::companion
 // An empty text when the settings can be carried out, otherwise why not.
 std::string checkSettings(const ProcessSettings& settings, double sampleRate);
 
+// True when at least one tool is switched on, so that processing may change the samples.
+bool anyToolOn(const ProcessSettings& settings);
+
 // True when the settings ask for the full band (no split).
 bool isFullBand(const ProcessSettings& settings, double sampleRate);
 

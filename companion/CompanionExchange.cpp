@@ -5,6 +5,7 @@
 #include "ExchangeFile.h"
 #include "ExchangePath.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -33,6 +34,16 @@ const char* describe(OpenResult result)
         break;
     }
     return "the input file cannot be opened for reading and writing";
+}
+
+// The file is exactly the plain 44-byte header followed by its samples.
+bool isPlain(ExchangeFile& file, const WavLayout& layout, std::uint32_t frames)
+{
+    const auto plain = floatWavHeader(layout.sampleRate, 1, frames);
+    unsigned char header[kWavHeaderBytes];
+    return layout.dataOffset == kWavHeaderBytes &&
+           file.size() == kWavHeaderBytes + layout.dataBytes &&
+           file.readAt(0, header, sizeof header) && std::equal(plain.begin(), plain.end(), header);
 }
 
 ExchangeOutcome refused(std::string reason)
@@ -70,6 +81,14 @@ ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::st
     const std::uint64_t frames = layout.dataBytes / 4;
     if (frames > kMaxExchangeFrames)
         return refused("the input file is too long");
+    if (fault == FileFault::None && !anyToolOn(request.settings) &&
+        isPlain(file, layout, static_cast<std::uint32_t>(frames)))
+    {
+        ExchangeOutcome outcome; // nothing to change: the file already is the answer
+        outcome.done = true;
+        outcome.frames = static_cast<std::size_t>(frames);
+        return outcome;
+    }
 
     try
     {

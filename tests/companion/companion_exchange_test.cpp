@@ -197,15 +197,20 @@ TEST_F(ExchangeFolder, ReadsOtherChunkFormsAndWritesThePlainHeaderBack)
     put32(bytes, 12);
     putSamples(bytes, input);
     const fs::path file = folder_ / "Calvento_interface_7.wav";
-    writeFile(file, bytes);
 
-    const ExchangeOutcome outcome = process(file, gainSettings(24000));
-    ASSERT_TRUE(outcome.done) << outcome.reason;
-    const Bytes written = readFile(file);
-    std::vector<float> expected = input;
-    processSamples(expected, 48000.0, gainSettings(24000));
-    const Bytes plain = plainWav(48000, expected);
-    EXPECT_EQ(written, plain);
+    // With a tool on, and with none (the samples stay, the header still becomes plain).
+    ProcessSettings allOff = gainSettings(24000);
+    allOff.toolsOn = {false, false};
+    for (const ProcessSettings& settings : {gainSettings(24000), allOff})
+    {
+        writeFile(file, bytes);
+        const ExchangeOutcome outcome = process(file, settings);
+        ASSERT_TRUE(outcome.done) << outcome.reason;
+        EXPECT_EQ(outcome.frames, 3u);
+        std::vector<float> expected = input;
+        processSamples(expected, 48000.0, settings);
+        EXPECT_EQ(readFile(file), plainWav(48000, expected));
+    }
 }
 
 TEST_F(ExchangeFolder, AnEmptySelectionStaysAnEmptyFile)
