@@ -15,6 +15,10 @@ bool StderrIsTerminal();
 // allows it. False with a message in `error` on failure; `from` is then left in place.
 bool MoveFileOnto(const std::string& from, const std::string& to, std::string& error);
 
+// Puts standard output in binary mode, so that JSON reaches files and pipes byte for byte
+// (no line-end translation on Windows; nothing to do elsewhere).
+void SetStdoutBinary();
+
 // The full path of the running program, or an empty text when it cannot be found.
 std::string ProgramPath();
 

@@ -24,6 +24,8 @@ bool MoveFileOnto(const std::string& from, const std::string& to, std::string& e
     return true;
 }
 
+void SetStdoutBinary() {}
+
 std::string ProgramPath()
 {
     char path[PATH_MAX + 1];

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 
 namespace calvento::host
@@ -21,6 +22,11 @@ bool MoveFileOnto(const std::string& from, const std::string& to, std::string& e
         return false;
     }
     return true;
+}
+
+void SetStdoutBinary()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 std::string ProgramPath()

@@ -3,6 +3,7 @@
 
 #include "CommandLine.h"
 #include "Commands.h"
+#include "HostSystem.h"
 
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     using namespace calvento::host;
+    SetStdoutBinary();
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParsedCommandLine parsed = ParseCommandLine(args);
     if (!parsed.ok)
