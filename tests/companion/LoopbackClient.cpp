@@ -5,18 +5,20 @@
 namespace calvento::test
 {
 
-LoopbackReply exchangeWith(const std::string& host, std::uint16_t port, const std::string& request,
-                           std::uint32_t receiveTimeoutMs, bool halfClose)
+namespace
 {
-    LoopbackReply reply;
-    net::SocketApi& api = net::PlatformSocketApi();
+
+// A socket connected to `host`:`port`, or kInvalidSocket. The socket library has been
+// started once for it when it is valid.
+net::SocketHandle connectTo(net::SocketApi& api, const std::string& host, std::uint16_t port)
+{
     if (api.startup(0x0202) != 0)
-        return reply;
+        return net::kInvalidSocket;
     net::AddressList* list = nullptr;
     if (api.resolve(host.c_str(), std::to_string(port).c_str(), net::ResolveHints(), &list) != 0)
     {
         api.cleanup();
-        return reply;
+        return net::kInvalidSocket;
     }
     net::SocketHandle socket = net::kInvalidSocket;
     for (const net::Address& address : list->addresses)
@@ -31,10 +33,39 @@ LoopbackReply exchangeWith(const std::string& host, std::uint16_t port, const st
     }
     api.releaseAddresses(list);
     if (socket == net::kInvalidSocket)
-    {
         api.cleanup();
-        return reply;
+    return socket;
+}
+
+} // namespace
+
+IdleConnection::IdleConnection(const std::string& host, std::uint16_t port)
+    : socket_(connectTo(net::PlatformSocketApi(), host, port))
+{
+}
+
+IdleConnection::~IdleConnection()
+{
+    if (connected())
+    {
+        net::PlatformSocketApi().close(socket_);
+        net::PlatformSocketApi().cleanup();
     }
+}
+
+bool IdleConnection::connected() const
+{
+    return socket_ != net::kInvalidSocket;
+}
+
+LoopbackReply exchangeWith(const std::string& host, std::uint16_t port, const std::string& request,
+                           std::uint32_t receiveTimeoutMs, bool halfClose)
+{
+    LoopbackReply reply;
+    net::SocketApi& api = net::PlatformSocketApi();
+    const net::SocketHandle socket = connectTo(api, host, port);
+    if (socket == net::kInvalidSocket)
+        return reply;
     reply.connected = true;
 
     std::size_t sent = 0;

@@ -22,4 +22,19 @@ struct LoopbackReply
 LoopbackReply exchangeWith(const std::string& host, std::uint16_t port, const std::string& request,
                            std::uint32_t receiveTimeoutMs = 20000, bool halfClose = true);
 
+// A connection that is opened and left waiting, request unsent, until destroyed.
+class IdleConnection
+{
+public:
+    IdleConnection(const std::string& host, std::uint16_t port);
+    ~IdleConnection();
+    IdleConnection(const IdleConnection&) = delete;
+    IdleConnection& operator=(const IdleConnection&) = delete;
+
+    bool connected() const;
+
+private:
+    std::uintptr_t socket_;
+};
+
 } // namespace calvento::test

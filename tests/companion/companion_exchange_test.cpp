@@ -310,6 +310,23 @@ TEST_F(ExchangeFolder, RefusesAndLeavesTheFileAlone)
     EXPECT_EQ(folder.reason, "the input is not a regular file");
 }
 
+TEST_F(ExchangeFolder, RefusesAFileLongerThanItProcesses)
+{
+    // A sparse file: the header claims one frame more than the limit.
+    const fs::path file = folder_ / "Calvento_interface_0.wav";
+    Bytes header = plainWav(44100, {});
+    const std::uint64_t dataBytes = (kMaxExchangeFrames + 1) * 4;
+    for (int i = 0; i < 4; ++i)
+        header[40 + static_cast<std::size_t>(i)] =
+            static_cast<unsigned char>((dataBytes >> (8 * i)) & 0xFF);
+    writeFile(file, header);
+    fs::resize_file(file, 44 + dataBytes);
+    const ExchangeOutcome outcome = process(file, gainSettings(22050));
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.reason, "the input file is too long");
+    EXPECT_EQ(fs::file_size(file), 44 + dataBytes);
+}
+
 #ifndef _WIN32
 TEST_F(ExchangeFolder, RefusesLinksAndSpecialFiles)
 {

@@ -214,6 +214,18 @@ TEST_F(CompanionProgram, ProcessesTheExchangeFileAsItsOwnDspDoes)
     }
 }
 
+TEST_F(CompanionProgram, ServesAnotherConnectionWhileOneIsStillSending)
+{
+    start();
+    // The idle connection is accepted first; a server serving one connection at a time
+    // would keep the query below waiting for the request time-out (30 s by default).
+    test::IdleConnection idle("127.0.0.1", port_);
+    ASSERT_TRUE(idle.connected());
+    const LoopbackReply reply = ask(kParametersQuery, 10000);
+    EXPECT_TRUE(reply.closed);
+    EXPECT_EQ(reply.bytes, referenceAnswer());
+}
+
 TEST_F(CompanionProgram, RefusesBadRequestsAndKeepsServing)
 {
     start({"--request-timeout", "300"});
