@@ -110,6 +110,22 @@ int InterfaceWavWriter::Write(const float* samples, std::size_t frames)
     return WriteBytes(mStream, samples, frames * kInterfaceSampleSize) ? 0 : kStatusWriteSamples;
 }
 
+int InterfaceWavWriter::WriteSilence(std::size_t frames)
+{
+    static const float kSilence[1024] = {};
+    constexpr std::size_t kSilenceFrames = sizeof kSilence / sizeof kSilence[0];
+    if (mStream.fail())
+        return kStatusWriteSamples;
+    while (frames > 0)
+    {
+        const std::size_t now = frames < kSilenceFrames ? frames : kSilenceFrames;
+        if (!WriteBytes(mStream, kSilence, now * kInterfaceSampleSize))
+            return kStatusWriteSamples;
+        frames -= now;
+    }
+    return 0;
+}
+
 int InterfaceWavWriter::Close(std::int64_t frames)
 {
     if (!mStream.is_open())
@@ -160,6 +176,13 @@ int InterfaceWavReader::Read(float* samples, std::size_t frames)
     if (samples == nullptr)
         return kStatusReadSamples;
     return ReadBytes(mStream, samples, frames * kInterfaceSampleSize) ? 0 : kStatusReadSamples;
+}
+
+int InterfaceWavReader::Skip(std::size_t frames)
+{
+    if (frames > 0)
+        mStream.seekg(static_cast<std::streamoff>(frames * kInterfaceSampleSize), std::ios::cur);
+    return mStream.fail() ? kStatusReadSamples : 0;
 }
 
 void InterfaceWavReader::Close()

@@ -43,6 +43,9 @@ public:
     // 0, or kStatusWriteSamples.
     int Write(const float* samples, std::size_t frames);
 
+    // Appends `frames` samples of silence (0.0f). 0, or kStatusWriteSamples.
+    int WriteSilence(std::size_t frames);
+
     // Patches the RIFF size (offset 4) and the data size (offset 40) for `frames` frames,
     // then closes the file. Both patches are attempted. 0, or kStatusFinishFile when the
     // file is not open, a patch fails, or the sizes do not fit their 32-bit fields. A
@@ -72,6 +75,10 @@ public:
     // Reads the next `frames` samples into `samples`. 0, or kStatusReadSamples; after a
     // failure the block holds whatever the read delivered.
     int Read(float* samples, std::size_t frames);
+
+    // Moves past the next `frames` samples without reading them. 0, or kStatusReadSamples
+    // when the stream has failed.
+    int Skip(std::size_t frames);
 
     // Closes the file if it is open.
     void Close();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -95,9 +96,9 @@ class InterfaceWavTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() /
-                 ("calvento_wav_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_'); // parameterised names hold a '/'
+        folder = fs::temp_directory_path() / ("calvento_wav_" + name);
         fs::remove_all(folder);
         fs::create_directories(folder);
         path = (folder / "Calvento_interface_0.wav").string();

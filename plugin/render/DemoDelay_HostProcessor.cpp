@@ -1,0 +1,269 @@
+#include "DemoDelay_HostProcessor.h"
+
+#include "AAX_IController.h"
+#include "AAX_IEffectParameters.h"
+#include "CompanionLink.h"
+#include "Folders.h"
+#include "LinkStatus.h"
+#include "ProcessRequest.h"
+#include "PublishStatus.h"
+#include "SocketApi.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+using namespace calvento;
+
+namespace
+{
+
+const char kExchangeStem[] = "Calvento_interface_";
+
+// Parameters as seen without a bound model: none can be read, so each reads as 0.
+class NoParameters : public AAX_IEffectParameters
+{
+public:
+    AAX_Result GetParameterNormalizedValue(AAX_CParamID, double*) const override
+    {
+        return AAX_ERROR_INVALID_PARAMETER_ID;
+    }
+    AAX_Result SetParameterNormalizedValue(AAX_CParamID, double) override
+    {
+        return AAX_ERROR_INVALID_PARAMETER_ID;
+    }
+    AAX_Result UpdateParameterNormalizedValue(AAX_CParamID, double) override
+    {
+        return AAX_ERROR_INVALID_PARAMETER_ID;
+    }
+    AAX_Result TouchParameter(AAX_CParamID) override { return AAX_ERROR_INVALID_PARAMETER_ID; }
+    AAX_Result ReleaseParameter(AAX_CParamID) override { return AAX_ERROR_INVALID_PARAMETER_ID; }
+};
+
+// Channel 0's buffer of a block, or null when the host passed none.
+template <typename Sample>
+Sample* FirstChannel(Sample* const blocks[], int32_t count)
+{
+    return blocks != nullptr && count > 0 ? blocks[0] : nullptr;
+}
+
+void CopyOrSilence(const float* input, float* output, int32_t frames)
+{
+    const std::size_t bytes = static_cast<std::size_t>(frames) * sizeof(float);
+    if (input == nullptr)
+        std::memset(output, 0, bytes);
+    else if (input != output)
+        std::memmove(output, input, bytes);
+}
+
+} // namespace
+
+DemoDelay_HostProcessor::DemoDelay_HostProcessor() = default;
+
+DemoDelay_HostProcessor::DemoDelay_HostProcessor(CompanionEndpoint endpoint)
+    : mEndpoint(std::move(endpoint)), mUseEndpoint(true)
+{
+}
+
+DemoDelay_HostProcessor::~DemoDelay_HostProcessor()
+{
+    for (int channel = 0; channel < kChannels; ++channel)
+    {
+        mOut[channel].Abandon();
+        mIn[channel].Close();
+    }
+    mClaim.Release();
+}
+
+AAX_CHostProcessor* DemoDelay_HostProcessor::Create()
+{
+    return new (std::nothrow) DemoDelay_HostProcessor();
+}
+
+void DemoDelay_HostProcessor::Fail(int code)
+{
+    PublishStatus(EffectParameters(), code, mRenderOk);
+}
+
+AAX_Result DemoDelay_HostProcessor::PreAnalyze(int32_t, int32_t)
+{
+    mRenderOk = true;
+    mChannelCount = kChannels;
+    PublishRunStarted(EffectParameters());
+    const AAX_Result result = Controller() != nullptr ? Controller()->GetSampleRate(&mSampleRate)
+                                                      : AAX_ERROR_NULL_OBJECT;
+    mFramesAnalysed = 0;
+    OpenInterfaceOut(0);
+    return result;
+}
+
+AAX_Result DemoDelay_HostProcessor::AnalyzeAudio(const float* const inAudioIns[],
+                                                 int32_t inAudioInCount, int32_t* ioWindowSize)
+{
+    if (ioWindowSize == nullptr || !mRenderOk || *ioWindowSize <= 0)
+        return AAX_SUCCESS;
+    mFramesAnalysed += *ioWindowSize;
+    WriteInterfaceSamples(FirstChannel(inAudioIns, inAudioInCount), 0, *ioWindowSize);
+    return AAX_SUCCESS;
+}
+
+AAX_Result DemoDelay_HostProcessor::PostAnalyze()
+{
+    CloseInterfaceOut(0);
+    return AAX_SUCCESS;
+}
+
+AAX_Result DemoDelay_HostProcessor::PreRender(int32_t, int32_t, int32_t)
+{
+    if (!mRenderOk)
+        return AAX_SUCCESS;
+    SendProcessRequest();
+    // The file is opened whatever the request's outcome: unprocessed, it still passes.
+    OpenInterfaceIn(0);
+    return AAX_SUCCESS;
+}
+
+AAX_Result DemoDelay_HostProcessor::RenderAudio(const float* const inAudioIns[],
+                                                int32_t inAudioInCount, float* const iAudioOuts[],
+                                                int32_t iAudioOutCount, int32_t* ioWindowSize)
+{
+    if (inAudioInCount != iAudioOutCount || ioWindowSize == nullptr)
+        return AAX_ERROR_RENDER_CHANNELS;
+    const int32_t frames = *ioWindowSize;
+    if (frames <= 0)
+        return AAX_SUCCESS;
+
+    const float* input = FirstChannel(inAudioIns, inAudioInCount);
+    float* output = FirstChannel(iAudioOuts, iAudioOutCount);
+    if (output == nullptr)
+    {
+        // Nowhere to put the block; the file still moves on to the next one.
+        if (mRenderOk)
+        {
+            if (const int status = mIn[0].Skip(static_cast<std::size_t>(frames)))
+                Fail(status);
+        }
+        return AAX_SUCCESS;
+    }
+
+    if (mRenderOk)
+    {
+        if (input == output)
+        {
+            // The host renders in place: read aside so that a failing read cannot leave the
+            // input half overwritten.
+            mScratch.resize(static_cast<std::size_t>(frames));
+            ReadInterfaceSamples(mScratch.data(), 0, frames);
+            if (mRenderOk)
+                std::memcpy(output, mScratch.data(), mScratch.size() * sizeof(float));
+        }
+        else
+        {
+            ReadInterfaceSamples(output, 0, frames);
+        }
+        if (mRenderOk)
+            return AAX_SUCCESS;
+    }
+    CopyOrSilence(input, output, frames);
+    return AAX_SUCCESS;
+}
+
+AAX_Result DemoDelay_HostProcessor::PostRender()
+{
+    CloseInterfaceIn(0);
+    mClaim.Release();
+    return AAX_SUCCESS;
+}
+
+void DemoDelay_HostProcessor::OpenInterfaceOut(int channel)
+{
+    std::string profile;
+    if (!GetProfileFolder(profile))
+    {
+        Fail(kStatusCreateFile);
+        return;
+    }
+    const std::string folder = CompanionFolderPath(profile);
+    // A first render on this machine makes the folder; the companion finds it there.
+    if (!EnsureFolder(folder) || !mClaim.Claim(folder, kExchangeStem))
+    {
+        Fail(kStatusCreateFile);
+        return;
+    }
+    mInterfacePath = ExchangeFilePath(profile, mClaim.Index());
+    if (const int status =
+            mOut[channel].Open(mInterfacePath, InterfaceFormat{mChannelCount, mSampleRate}))
+        Fail(status);
+}
+
+void DemoDelay_HostProcessor::WriteInterfaceSamples(const float* samples, int channel, int frames)
+{
+    const auto count = static_cast<std::size_t>(frames > 0 ? frames : 0);
+    // Without a buffer the block is written as silence, so the file holds every frame that
+    // its header counts.
+    const int status =
+        samples != nullptr ? mOut[channel].Write(samples, count) : mOut[channel].WriteSilence(count);
+    if (status != 0)
+        Fail(status);
+}
+
+void DemoDelay_HostProcessor::CloseInterfaceOut(int channel)
+{
+    if (!mRenderOk)
+    {
+        // The run failed already: its first code stays in "Comm"; the file is not used.
+        mOut[channel].Abandon();
+        return;
+    }
+    if (const int status = mOut[channel].Close(mFramesAnalysed))
+        Fail(status);
+}
+
+void DemoDelay_HostProcessor::OpenInterfaceIn(int channel)
+{
+    if (const int status = mIn[channel].Open(
+            mInterfacePath, InterfaceFormat{mChannelCount, mSampleRate}, mFramesAnalysed))
+        Fail(status);
+}
+
+void DemoDelay_HostProcessor::ReadInterfaceSamples(float* samples, int channel, int frames)
+{
+    if (const int status =
+            mIn[channel].Read(samples, static_cast<std::size_t>(frames > 0 ? frames : 0)))
+        Fail(status);
+}
+
+void DemoDelay_HostProcessor::CloseInterfaceIn(int channel)
+{
+    mIn[channel].Close();
+}
+
+void DemoDelay_HostProcessor::SendProcessRequest()
+{
+    static const NoParameters kNoParameters;
+    const AAX_IEffectParameters* parameters =
+        EffectParameters() != nullptr ? EffectParameters() : &kNoParameters;
+    const ProcessRequest request = ComposeProcessRequest(*parameters, mSampleRate, mInterfacePath);
+    mToolCount = request.toolCount;
+
+    int status = 0;
+    if (mUseEndpoint)
+    {
+        CompanionLink link(mEndpoint.host.c_str(), mEndpoint.service.c_str(),
+                           net::PlatformSocketApi());
+        status = calvento::SendProcessRequest(link, request.text);
+    }
+    else
+    {
+        CompanionLink link;
+        status = calvento::SendProcessRequest(link, request.text);
+    }
+    if (status != 0)
+        Fail(status);
+}
+
+void DemoDelay_HostProcessor::ReplaceAll(std::string& text, const std::string& pattern,
+                                         const std::string& replacement)
+{
+    text = calvento::ReplaceAll(text, pattern, replacement);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The user's profile folder for a render test. On POSIX, HOME points at a fresh folder of
+// the test's own for its lifetime. On Windows (under Wine) the real profile folder is used;
+// the exchange files the test made there, and the "Calvento DX" folder when the test made
+// it, are removed again. Render test binaries that use it run under the CTest resource lock
+// "calvento_profile_folder".
+
+#include <set>
+#include <string>
+
+namespace calvento::test
+{
+
+class ProfileSandbox
+{
+public:
+    // `homeName`: the POSIX home folder's name under the temporary folder.
+    explicit ProfileSandbox(const std::string& homeName);
+    ~ProfileSandbox();
+    ProfileSandbox(const ProfileSandbox&) = delete;
+    ProfileSandbox& operator=(const ProfileSandbox&) = delete;
+
+    const std::string& Profile() const { return profile_; }
+    // The profile's "Calvento DX" folder.
+    std::string ExchangeFolder() const;
+
+private:
+    std::string profile_;
+    std::string savedHome_;
+    bool hadHome_ = false;
+    bool folderExisted_ = false;
+    std::set<std::string> existingFiles_;
+};
+
+} // namespace calvento::test
