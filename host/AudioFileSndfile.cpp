@@ -115,7 +115,6 @@ public:
 
     bool close(std::string& error) override
     {
-        sf_write_sync(mFile);
         const int status = sf_error(mFile);
         std::string message = sf_strerror(mFile);
         const int closeResult = sf_close(mFile);
@@ -170,6 +169,8 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
         error = "cannot create " + path + ": " + sf_strerror(nullptr);
         return nullptr;
     }
+    // No PEAK chunk: it carries a time stamp, and the same audio should give the same bytes.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Integer formats clip out-of-range samples instead of wrapping them around.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     return std::make_unique<SndfileWriter>(file);

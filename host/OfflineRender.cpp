@@ -9,6 +9,7 @@
 #include "PluginInstance.h"
 #include "Progress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -28,30 +29,52 @@ std::string ResultText(const char* operation, AAX_Result result)
     return std::string("the plug-in's ") + operation + " failed with " + std::to_string(result);
 }
 
-// Reads the input one block at a time and hands out one channel of it.
+// Frames read from or written to a file at a time: larger than a host block, so that the
+// files see few large transfers; the buffers stay this size whatever the file's length.
+constexpr int64_t kTransferFrames = 65536;
+
+// Reads the input in large pieces and hands out one channel of it one block at a time.
 class ChannelSource
 {
 public:
     ChannelSource(AudioReader& reader, int blockFrames)
         : mReader(reader), mChannels(reader.info().channels),
-          mInterleaved(static_cast<size_t>(blockFrames) * static_cast<size_t>(mChannels)),
+          mChunkFrames(std::max<int64_t>(blockFrames, kTransferFrames)),
+          mInterleaved(static_cast<size_t>(mChunkFrames) * static_cast<size_t>(mChannels)),
           mChannel(static_cast<size_t>(blockFrames)), mBlockFrames(blockFrames)
     {
     }
 
-    bool rewind(std::string& error) { return mReader.rewind(error); }
+    bool rewind(std::string& error)
+    {
+        mAvailable = 0;
+        mUsed = 0;
+        return mReader.rewind(error);
+    }
 
     // The next block of `channel` into channelBlock(); answers its frames, 0 at the end and
     // -1 on a read error.
     int64_t next(int channel, std::string& error)
     {
-        const int64_t got = mReader.read(mInterleaved.data(), mBlockFrames, error);
-        for (int64_t frame = 0; frame < got; ++frame)
+        if (mUsed == mAvailable)
         {
-            mChannel[static_cast<size_t>(frame)] =
-                mInterleaved[static_cast<size_t>(frame * mChannels + channel)];
+            mAvailable = mReader.read(mInterleaved.data(), mChunkFrames, error);
+            mUsed = 0;
+            if (mAvailable <= 0)
+            {
+                const int64_t result = mAvailable;
+                mAvailable = 0;
+                return result;
+            }
         }
-        return got;
+        const int64_t frames = std::min<int64_t>(mBlockFrames, mAvailable - mUsed);
+        const float* from = mInterleaved.data() + mUsed * mChannels + channel;
+        for (int64_t frame = 0; frame < frames; ++frame)
+        {
+            mChannel[static_cast<size_t>(frame)] = from[frame * mChannels];
+        }
+        mUsed += frames;
+        return frames;
     }
 
     float* channelBlock() { return mChannel.data(); }
@@ -59,9 +82,12 @@ public:
 private:
     AudioReader& mReader;
     int mChannels;
+    int64_t mChunkFrames;
     std::vector<float> mInterleaved;
     std::vector<float> mChannel;
     int mBlockFrames;
+    int64_t mAvailable = 0;
+    int64_t mUsed = 0;
 };
 
 // Where the rendered samples of one channel go: straight into the output file for a mono
@@ -74,17 +100,29 @@ public:
     virtual bool write(const float* samples, int64_t frames, std::string& error) = 0;
 };
 
+// Collects blocks into large pieces for the output file; flush() writes the rest.
 class WriterSink final : public ChannelSink
 {
 public:
-    explicit WriterSink(AudioWriter& writer) : mWriter(writer) {}
+    explicit WriterSink(AudioWriter& writer) : mWriter(writer)
+    {
+        mPending.reserve(static_cast<size_t>(kTransferFrames));
+    }
     bool write(const float* samples, int64_t frames, std::string& error) override
     {
-        return mWriter.write(samples, frames, error);
+        mPending.insert(mPending.end(), samples, samples + frames);
+        return static_cast<int64_t>(mPending.size()) < kTransferFrames || flush(error);
+    }
+    bool flush(std::string& error)
+    {
+        const bool ok = mWriter.write(mPending.data(), static_cast<int64_t>(mPending.size()), error);
+        mPending.clear();
+        return ok;
     }
 
 private:
     AudioWriter& mWriter;
+    std::vector<float> mPending;
 };
 
 class RawFile final : public ChannelSink
@@ -104,6 +142,7 @@ public:
             error = "cannot create " + mFile.temporaryPath() + ": " + std::strerror(errno);
             return false;
         }
+        std::setvbuf(mStream, nullptr, _IOFBF, static_cast<size_t>(kTransferFrames) * sizeof(float));
         return true;
     }
     bool write(const float* samples, int64_t frames, std::string& error) override
@@ -367,7 +406,7 @@ bool Render::interleave(std::vector<std::unique_ptr<RawFile>>& channels, AudioWr
 {
     mProgress->setLabel("writing output");
     const int count = static_cast<int>(channels.size());
-    const int64_t block = mLine.blockFrames;
+    const int64_t block = kTransferFrames;
     std::vector<float> channel(static_cast<size_t>(block));
     std::vector<float> frames(static_cast<size_t>(block * count));
     for (auto& file : channels)
@@ -519,7 +558,8 @@ int Render::run(std::string& message)
         }
         ChannelReport channelReport;
         if (!renderChannel(*instances[static_cast<size_t>(channel)], channel, *sink,
-                           channelReport, error))
+                           channelReport, error) ||
+            (sink == &direct && !direct.flush(error)))
         {
             return fail(message, "channel " + std::to_string(channel + 1) + ": " + error);
         }
