@@ -24,7 +24,10 @@ public:
     {
         return reinterpret_cast<const AAX_SPlugInChunk*>(mWords.data());
     }
-    const unsigned char* bytes() const { return reinterpret_cast<const unsigned char*>(mWords.data()); }
+    const unsigned char* bytes() const
+    {
+        return reinterpret_cast<const unsigned char*>(mWords.data());
+    }
     unsigned char* bytes() { return reinterpret_cast<unsigned char*>(mWords.data()); }
     // Header plus data bytes.
     size_t size() const { return mSize; }

@@ -303,4 +303,3 @@ std::string UsageText()
 }
 
 } // namespace calvento::host
-

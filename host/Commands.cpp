@@ -31,10 +31,14 @@ const char* FactoryKind(uint32_t procedureID)
 {
     switch (procedureID)
     {
-    case kAAX_ProcPtrID_Create_EffectParameters: return "effect parameters";
-    case kAAX_ProcPtrID_Create_EffectGUI: return "effect GUI";
-    case kAAX_ProcPtrID_Create_HostProcessor: return "host processor";
-    default: return "unknown";
+    case kAAX_ProcPtrID_Create_EffectParameters:
+        return "effect parameters";
+    case kAAX_ProcPtrID_Create_EffectGUI:
+        return "effect GUI";
+    case kAAX_ProcPtrID_Create_HostProcessor:
+        return "host processor";
+    default:
+        return "unknown";
     }
 }
 
@@ -42,9 +46,12 @@ const char* TypeName(int32_t type)
 {
     switch (type)
     {
-    case AAX_eParameterType_Discrete: return "discrete";
-    case AAX_eParameterType_Continuous: return "continuous";
-    default: return "unknown";
+    case AAX_eParameterType_Discrete:
+        return "discrete";
+    case AAX_eParameterType_Continuous:
+        return "continuous";
+    default:
+        return "unknown";
     }
 }
 
@@ -217,11 +224,19 @@ int StateShowJson(const std::string& path, std::string& json, std::string& messa
             else
                 writer.number(entry.doubleValue);
             break;
-        case 'f': writer.singleNumber(entry.floatValue); break;
+        case 'f':
+            writer.singleNumber(entry.floatValue);
+            break;
         case 'l':
-        case 's': writer.number(entry.intValue); break;
-        case 'r': writer.string(entry.text); break;
-        default: writer.null(); break;
+        case 's':
+            writer.number(entry.intValue);
+            break;
+        case 'r':
+            writer.string(entry.text);
+            break;
+        default:
+            writer.null();
+            break;
         }
     }
     writer.endObject();
@@ -259,15 +274,20 @@ int RunCommand(const CommandLine& line, std::string& message)
     std::string json;
     switch (line.command)
     {
-    case Command::Describe: json = DescribeJson(*session); break;
-    case Command::Params: status = ParamsJson(*session, json, message); break;
+    case Command::Describe:
+        json = DescribeJson(*session);
+        break;
+    case Command::Params:
+        status = ParamsJson(*session, json, message);
+        break;
     case Command::Render:
     {
         RenderReport report;
         status = RunRender(line, *session, StderrIsTerminal(), report, message);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 
     std::string closing;

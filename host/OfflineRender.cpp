@@ -115,7 +115,8 @@ public:
     }
     bool flush(std::string& error)
     {
-        const bool ok = mWriter.write(mPending.data(), static_cast<int64_t>(mPending.size()), error);
+        const bool ok =
+            mWriter.write(mPending.data(), static_cast<int64_t>(mPending.size()), error);
         mPending.clear();
         return ok;
     }
@@ -128,8 +129,7 @@ private:
 class RawFile final : public ChannelSink
 {
 public:
-    RawFile(const std::string& output, int channel)
-        : mFile(output, "ch" + std::to_string(channel))
+    RawFile(const std::string& output, int channel) : mFile(output, "ch" + std::to_string(channel))
     {
     }
     ~RawFile() override { closeFile(); }
@@ -142,7 +142,8 @@ public:
             error = "cannot create " + mFile.temporaryPath() + ": " + std::strerror(errno);
             return false;
         }
-        std::setvbuf(mStream, nullptr, _IOFBF, static_cast<size_t>(kTransferFrames) * sizeof(float));
+        std::setvbuf(mStream, nullptr, _IOFBF,
+                     static_cast<size_t>(kTransferFrames) * sizeof(float));
         return true;
     }
     bool write(const float* samples, int64_t frames, std::string& error) override
@@ -228,7 +229,8 @@ bool Render::prepareInstance(PluginInstance& instance, std::string& error, bool&
     AAX_IEffectParameters& parameters = instance.parameters();
     if (mHaveState)
     {
-        const AAX_Result result = parameters.SetChunk(mState.field(kAAX_ChunkIDOffset), mState.record());
+        const AAX_Result result =
+            parameters.SetChunk(mState.field(kAAX_ChunkIDOffset), mState.record());
         if (result != AAX_SUCCESS)
         {
             error = "the plug-in refused the saved state in " + mLine.stateFile + " (SetChunk " +
@@ -247,7 +249,8 @@ bool Render::prepareInstance(PluginInstance& instance, std::string& error, bool&
         }
         if (result != AAX_SUCCESS)
         {
-            error = "--set " + setting.id + ": " + ResultText("SetParameterNormalizedValue", result);
+            error =
+                "--set " + setting.id + ": " + ResultText("SetParameterNormalizedValue", result);
             return false;
         }
     }
@@ -259,8 +262,8 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
 {
     AAX_CHostProcessor& processor = *instance.processor();
     const int32_t block = mLine.blockFrames;
-    const std::string label = "channel " + std::to_string(channel + 1) + "/" +
-                              std::to_string(mReport.channelCount);
+    const std::string label =
+        "channel " + std::to_string(channel + 1) + "/" + std::to_string(mReport.channelCount);
 
     // Analysis pass: the plug-in sees the whole selection first.
     mProgress->setLabel(label + " analysis");
@@ -522,8 +525,8 @@ int Render::run(std::string& message)
     std::vector<std::unique_ptr<PluginInstance>> instances;
     for (int channel = 0; channel < info.channels; ++channel)
     {
-        auto instance = PluginInstance::Create(mSession, static_cast<float>(info.sampleRate),
-                                               true, error);
+        auto instance =
+            PluginInstance::Create(mSession, static_cast<float>(info.sampleRate), true, error);
         if (instance == nullptr)
         {
             return fail(message, error);
@@ -539,7 +542,8 @@ int Render::run(std::string& message)
 
     const int64_t knownFrames = info.frames;
     const int64_t passes = 2 * info.channels + (info.channels > 1 ? 1 : 0);
-    mProgress = std::make_unique<Progress>(mShowProgress, knownFrames > 0 ? knownFrames * passes : 0);
+    mProgress =
+        std::make_unique<Progress>(mShowProgress, knownFrames > 0 ? knownFrames * passes : 0);
     mSource = std::make_unique<ChannelSource>(*mReader, mLine.blockFrames);
 
     std::vector<std::unique_ptr<RawFile>> rawChannels;
@@ -557,8 +561,8 @@ int Render::run(std::string& message)
             sink = rawChannels.back().get();
         }
         ChannelReport channelReport;
-        if (!renderChannel(*instances[static_cast<size_t>(channel)], channel, *sink,
-                           channelReport, error) ||
+        if (!renderChannel(*instances[static_cast<size_t>(channel)], channel, *sink, channelReport,
+                           error) ||
             (sink == &direct && !direct.flush(error)))
         {
             return fail(message, "channel " + std::to_string(channel + 1) + ": " + error);
@@ -597,8 +601,8 @@ int Render::run(std::string& message)
         OutputFile reportFile(mLine.reportFile);
         const std::string json = RenderReportJson(mReport);
         std::FILE* file = std::fopen(reportFile.temporaryPath().c_str(), "wb");
-        const bool written = file != nullptr &&
-                             std::fwrite(json.data(), 1, json.size(), file) == json.size();
+        const bool written =
+            file != nullptr && std::fwrite(json.data(), 1, json.size(), file) == json.size();
         const bool closed = file != nullptr && std::fclose(file) == 0;
         if (!written || !closed || !reportFile.commit(error))
         {

@@ -18,7 +18,7 @@ struct ChannelReport
 {
     int channel = 0;
     int64_t frames = 0;
-    int statusCode = 0; // the final "Comm" value as a status code
+    int statusCode = 0;                                 // the final "Comm" value as a status code
     std::vector<std::pair<std::string, double>> values; // every parameter, in index order
 };
 

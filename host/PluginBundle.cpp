@@ -36,7 +36,8 @@ std::string LibraryInBundle(const fs::path& bundle, std::string& error)
         name = bundle.parent_path().filename().string();
     }
     const size_t suffix = name.rfind(kBundleSuffix);
-    if (suffix != std::string::npos && suffix + std::char_traits<char>::length(kBundleSuffix) == name.size())
+    if (suffix != std::string::npos &&
+        suffix + std::char_traits<char>::length(kBundleSuffix) == name.size())
     {
         name.erase(suffix);
     }

@@ -15,10 +15,11 @@ namespace calvento::host
 struct PluginEntryPoints
 {
     ACFRESULT (*registerPlugin)(IACFUnknown* host, IACFPluginDefinition** definition) = nullptr;
-    ACFRESULT (*registerComponent)(IACFUnknown* host, const acfCLSID& classID,
-                                   IACFUnknown** component) = nullptr;
-    ACFRESULT (*getClassFactory)(IACFUnknown* host, const acfCLSID& classID,
-                                 const acfIID& interfaceID, void** factory) = nullptr;
+    ACFRESULT (*registerComponent)
+    (IACFUnknown* host, const acfCLSID& classID, IACFUnknown** component) = nullptr;
+    ACFRESULT (*getClassFactory)
+    (IACFUnknown* host, const acfCLSID& classID, const acfIID& interfaceID,
+     void** factory) = nullptr;
     ACFRESULT (*canUnloadNow)(IACFUnknown* host) = nullptr;
     ACFRESULT (*startup)(IACFUnknown* host) = nullptr;
     ACFRESULT (*shutdown)(IACFUnknown* host) = nullptr;

@@ -76,12 +76,18 @@ int BitsOf(WavEncoding encoding)
 {
     switch (encoding)
     {
-    case WavEncoding::Pcm8: return 8;
-    case WavEncoding::Pcm16: return 16;
-    case WavEncoding::Pcm24: return 24;
-    case WavEncoding::Pcm32: return 32;
-    case WavEncoding::Float32: return 32;
-    case WavEncoding::Float64: return 64;
+    case WavEncoding::Pcm8:
+        return 8;
+    case WavEncoding::Pcm16:
+        return 16;
+    case WavEncoding::Pcm24:
+        return 24;
+    case WavEncoding::Pcm32:
+        return 32;
+    case WavEncoding::Float32:
+        return 32;
+    case WavEncoding::Float64:
+        return 64;
     }
     return 0;
 }
@@ -97,20 +103,34 @@ bool EncodingFor(uint16_t tag, int bits, WavEncoding& encoding)
     {
         switch (bits)
         {
-        case 8: encoding = WavEncoding::Pcm8; return true;
-        case 16: encoding = WavEncoding::Pcm16; return true;
-        case 24: encoding = WavEncoding::Pcm24; return true;
-        case 32: encoding = WavEncoding::Pcm32; return true;
-        default: return false;
+        case 8:
+            encoding = WavEncoding::Pcm8;
+            return true;
+        case 16:
+            encoding = WavEncoding::Pcm16;
+            return true;
+        case 24:
+            encoding = WavEncoding::Pcm24;
+            return true;
+        case 32:
+            encoding = WavEncoding::Pcm32;
+            return true;
+        default:
+            return false;
         }
     }
     if (tag == kTagFloat)
     {
         switch (bits)
         {
-        case 32: encoding = WavEncoding::Float32; return true;
-        case 64: encoding = WavEncoding::Float64; return true;
-        default: return false;
+        case 32:
+            encoding = WavEncoding::Float32;
+            return true;
+        case 64:
+            encoding = WavEncoding::Float64;
+            return true;
+        default:
+            return false;
         }
     }
     return false;
@@ -146,12 +166,18 @@ const char* WavEncodingName(WavEncoding encoding)
 {
     switch (encoding)
     {
-    case WavEncoding::Pcm8: return "PCM 8-bit";
-    case WavEncoding::Pcm16: return "PCM 16-bit";
-    case WavEncoding::Pcm24: return "PCM 24-bit";
-    case WavEncoding::Pcm32: return "PCM 32-bit";
-    case WavEncoding::Float32: return "float 32-bit";
-    case WavEncoding::Float64: return "float 64-bit";
+    case WavEncoding::Pcm8:
+        return "PCM 8-bit";
+    case WavEncoding::Pcm16:
+        return "PCM 16-bit";
+    case WavEncoding::Pcm24:
+        return "PCM 24-bit";
+    case WavEncoding::Pcm32:
+        return "PCM 32-bit";
+    case WavEncoding::Float32:
+        return "float 32-bit";
+    case WavEncoding::Float64:
+        return "float 64-bit";
     }
     return "unknown";
 }
@@ -346,9 +372,8 @@ int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
     case WavEncoding::Pcm32:
         for (size_t i = 0; i < count; ++i)
         {
-            samples[i] = static_cast<float>(static_cast<double>(static_cast<int32_t>(
-                                                Le32(p + 4 * i))) /
-                                            2147483648.0);
+            samples[i] = static_cast<float>(
+                static_cast<double>(static_cast<int32_t>(Le32(p + 4 * i))) / 2147483648.0);
         }
         break;
     case WavEncoding::Float32:
@@ -488,8 +513,7 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
     case WavEncoding::Pcm16:
         for (size_t i = 0; i < count; ++i)
         {
-            PutLe16(p + 2 * i,
-                    static_cast<uint32_t>(Quantize(samples[i], 32768.0, -32768, 32767)));
+            PutLe16(p + 2 * i, static_cast<uint32_t>(Quantize(samples[i], 32768.0, -32768, 32767)));
         }
         break;
     case WavEncoding::Pcm24:

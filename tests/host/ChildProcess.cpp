@@ -14,7 +14,7 @@ std::string ReadTextFile(const std::string& path)
 }
 
 RunResult RunProgram(const std::vector<std::string>& args, const Environment& environment,
-              const std::string& folder)
+                     const std::string& folder)
 {
     static std::atomic<int> counter{0};
     const std::string stem = folder + "/run" + std::to_string(++counter);

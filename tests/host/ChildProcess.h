@@ -43,7 +43,7 @@ struct RunResult
 
 // Runs a program to its end in `folder` (for the output files) and collects its output.
 RunResult RunProgram(const std::vector<std::string>& args, const Environment& environment,
-              const std::string& folder);
+                     const std::string& folder);
 
 std::string ReadTextFile(const std::string& path);
 

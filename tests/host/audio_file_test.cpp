@@ -43,7 +43,8 @@ std::vector<unsigned char> ReadBytes(const std::string& path)
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // Samples that every encoding holds exactly: multiples of 2^-7 inside -1..1.
@@ -94,7 +95,8 @@ TEST_F(AudioFileTest, WavRoundTripKeepsEverySampleInEveryEncoding)
     {
         for (bool extensible : {false, true})
         {
-            SCOPED_TRACE(std::string(WavEncodingName(encoding)) + (extensible ? " extensible" : ""));
+            SCOPED_TRACE(std::string(WavEncodingName(encoding)) +
+                         (extensible ? " extensible" : ""));
             const std::string file = path("round.wav");
             const std::vector<float> samples = ExactSamples(3 * 1001);
             std::string error;
@@ -132,7 +134,8 @@ TEST_F(AudioFileTest, WavWriterClipsAndRoundsIntegerSamples)
     const int16_t expected[] = {32767, -32768, 32767, -32768, 0, 0};
     for (int i = 0; i < 6; ++i)
     {
-        EXPECT_EQ(static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8), expected[i]) << i;
+        EXPECT_EQ(static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8), expected[i])
+            << i;
     }
 }
 
@@ -140,12 +143,11 @@ TEST_F(AudioFileTest, WavReaderSkipsForeignChunksAndToleratesAnOversizedDataChun
 {
     // RIFF WAVE, a LIST chunk of odd size (with its pad byte), fmt, data claiming more
     // bytes than the file holds (a streaming writer's 0xFFFFFFFF).
-    std::vector<unsigned char> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                        'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0,
-                                        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
-                                        0x80, 0xBB, 0, 0, 0, 0x77, 1, 0, 2, 0, 16, 0,
-                                        'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF,
-                                        0x00, 0x40, 0x00, 0xC0, 0x01};
+    std::vector<unsigned char> bytes = {
+        'R', 'I', 'F', 'F', 0,    0,    0,    0,    'W',  'A',  'V',  'E',  'L', 'I', 'S', 'T',
+        3,   0,   0,   0,   'a',  'b',  'c',  0,    'f',  'm',  't',  ' ',  16,  0,   0,   0,
+        1,   0,   1,   0,   0x80, 0xBB, 0,    0,    0,    0x77, 1,    0,    2,   0,   16,  0,
+        'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x40, 0x00, 0xC0, 0x01};
     WriteBytes(path("odd.wav"), bytes);
     std::string error;
     auto reader = WavReader::Open(path("odd.wav"), error);
@@ -163,20 +165,61 @@ TEST_F(AudioFileTest, WavReaderRefusesWhatItCannotRead)
         std::vector<unsigned char> bytes;
         const char* message;
     };
-    auto withFormat = [&](uint16_t tag, uint16_t bits, uint16_t align) {
-        std::vector<unsigned char> b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                        'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                        static_cast<unsigned char>(tag), static_cast<unsigned char>(tag >> 8),
-                                        1, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0,
-                                        static_cast<unsigned char>(align), 0,
-                                        static_cast<unsigned char>(bits), 0,
-                                        'd', 'a', 't', 'a', 0, 0, 0, 0};
+    auto withFormat = [&](uint16_t tag, uint16_t bits, uint16_t align)
+    {
+        std::vector<unsigned char> b = {'R',
+                                        'I',
+                                        'F',
+                                        'F',
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        'W',
+                                        'A',
+                                        'V',
+                                        'E',
+                                        'f',
+                                        'm',
+                                        't',
+                                        ' ',
+                                        16,
+                                        0,
+                                        0,
+                                        0,
+                                        static_cast<unsigned char>(tag),
+                                        static_cast<unsigned char>(tag >> 8),
+                                        1,
+                                        0,
+                                        0x44,
+                                        0xAC,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        0,
+                                        static_cast<unsigned char>(align),
+                                        0,
+                                        static_cast<unsigned char>(bits),
+                                        0,
+                                        'd',
+                                        'a',
+                                        't',
+                                        'a',
+                                        0,
+                                        0,
+                                        0,
+                                        0};
         return b;
     };
     const Case cases[] = {
         {"empty.wav", {}, "not a RIFF WAVE file"},
-        {"text.wav", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, "not a RIFF WAVE file"},
-        {"nofmt.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0, 0},
+        {"text.wav",
+         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'},
+         "not a RIFF WAVE file"},
+        {"nofmt.wav",
+         {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0, 0},
          "data chunk before the format chunk"},
         {"adpcm.wav", withFormat(2, 4, 1), "unsupported sample format"},
         {"pcm12.wav", withFormat(1, 12, 2), "unsupported sample format"},
@@ -213,7 +256,8 @@ TEST_F(AudioFileTest, PlatformBackendWritesTheFormatItRead)
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_EQ(reader->info().channels, 2);
     EXPECT_EQ(reader->info().frames, 5000);
-    EXPECT_NE(reader->info().description.find("24"), std::string::npos) << reader->info().description;
+    EXPECT_NE(reader->info().description.find("24"), std::string::npos)
+        << reader->info().description;
     const std::vector<float> read = ReadAll(*reader, 999);
     EXPECT_EQ(read, samples);
 

@@ -14,10 +14,10 @@ ParsedCommandLine Parse(std::vector<std::string> args)
 
 TEST(CommandLine, ReadsEveryCommandAndOption)
 {
-    ParsedCommandLine parsed = Parse({"--plugin", "/x/Calvento.aaxplugin", "render", "in.wav",
-                                      "out.wav", "--set", "Par1=1", "--set=Men1=0.03", "--state",
-                                      "a.chunk", "--save-state=b.chunk", "--block", "512",
-                                      "--report", "r.json"});
+    ParsedCommandLine parsed =
+        Parse({"--plugin", "/x/Calvento.aaxplugin", "render", "in.wav", "out.wav", "--set",
+               "Par1=1", "--set=Men1=0.03", "--state", "a.chunk", "--save-state=b.chunk", "--block",
+               "512", "--report", "r.json"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const CommandLine& line = parsed.line;
     EXPECT_EQ(line.command, Command::Render);
@@ -112,10 +112,10 @@ TEST(CommandLine, RefusesMistakesWithAReason)
 TEST(CommandLine, UsageNamesEveryCommandAndTheExitStatuses)
 {
     const std::string usage = UsageText();
-    for (const char* text : {"describe", "params", "render IN OUT", "state show FILE", "--plugin",
-                             "--set ID=VALUE", "--state FILE", "--save-state FILE",
-                             "--block FRAMES", "--report FILE", "Exit status: 0", "2 usage error",
-                             "3 a channel passed its audio through"})
+    for (const char* text :
+         {"describe", "params", "render IN OUT", "state show FILE", "--plugin", "--set ID=VALUE",
+          "--state FILE", "--save-state FILE", "--block FRAMES", "--report FILE", "Exit status: 0",
+          "2 usage error", "3 a channel passed its audio through"})
     {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     }

@@ -3,10 +3,10 @@
 // port 51121 (the tests hold the "companion_port" lock). The same tests run natively and,
 // with the Windows binaries, under Wine.
 
+#include "AudioFile.h"
 #include "ChildProcess.h"
 #include "CompanionDsp.h"
 #include "Folders.h"
-#include "AudioFile.h"
 #include "WavFile.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,8 @@ struct Audio
     std::vector<float> channel(int c) const
     {
         std::vector<float> out;
-        for (size_t i = static_cast<size_t>(c); i < samples.size(); i += static_cast<size_t>(channels))
+        for (size_t i = static_cast<size_t>(c); i < samples.size();
+             i += static_cast<size_t>(channels))
             out.push_back(samples[i]);
         return out;
     }
@@ -103,7 +104,8 @@ Audio ReadWav(const std::string& path)
     std::vector<float> block(static_cast<size_t>(4096 * audio.channels));
     int64_t got;
     while ((got = reader->read(block.data(), 4096, error)) > 0)
-        audio.samples.insert(audio.samples.end(), block.begin(), block.begin() + got * audio.channels);
+        audio.samples.insert(audio.samples.end(), block.begin(),
+                             block.begin() + got * audio.channels);
     return audio;
 }
 
@@ -120,7 +122,8 @@ class HostEndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mDir = fs::temp_directory_path() / ("calvento-e2e-" + std::to_string(std::random_device{}()));
+        mDir =
+            fs::temp_directory_path() / ("calvento-e2e-" + std::to_string(std::random_device{}()));
         fs::create_directories(mDir);
         if (kWindows)
         {
@@ -177,7 +180,8 @@ protected:
         {
             ASSERT_TRUE(mCompanion->running())
                 << "the companion ended: " << ReadTextFile(path("companion.err"));
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the companion does not listen";
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the companion does not listen";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -198,7 +202,8 @@ protected:
         for (const auto& entry : fs::directory_iterator(mDir))
         {
             const std::string name = entry.path().filename().string();
-            bool known = name == "home" || name.rfind("run", 0) == 0 || name.rfind("companion.", 0) == 0;
+            bool known =
+                name == "home" || name.rfind("run", 0) == 0 || name.rfind("companion.", 0) == 0;
             for (const std::string& e : expected)
                 known = known || name == e;
             if (!known)
@@ -341,20 +346,22 @@ TEST_F(HostEndToEnd, ParamsListsTheParametersOfANewInstance)
     const RunResult result = host({"--plugin", kBundle, "params"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(Count(result.out, "\"identifier\""), 46u);
-    for (const char* piece : {
-             "\"index\": 0,\n    \"identifier\": \"MasterBypassID\",\n    \"name\": \"Bypass\",\n"
-             "    \"default\": 0,\n    \"steps\": 2,\n    \"type\": 0,\n    \"typeName\": \"discrete\",\n"
-             "    \"value\": 0,\n    \"display\": \"bypass\"",
-             "\"index\": 1,\n    \"identifier\": \"Par1\",\n    \"name\": \"Par1\",\n    \"default\": 1,\n"
-             "    \"steps\": 1000,\n    \"type\": 1,\n    \"typeName\": \"continuous\",\n"
-             "    \"value\": 0,\n    \"display\": \"0.00\"",
-             "\"index\": 43,\n    \"identifier\": \"maxfr\",\n    \"name\": \"MaxFrq\",\n"
-             "    \"default\": 0.5,\n    \"steps\": 100,",
-             "\"value\": 0.5,\n    \"display\": \"0.50\"",
-             "\"index\": 44,\n    \"identifier\": \"NTools\",\n    \"name\": \"NTools\",\n"
-             "    \"default\": 0,\n    \"steps\": 20,",
-             "\"index\": 45,\n    \"identifier\": \"Comm\",\n    \"name\": \"Comm\",\n"
-             "    \"default\": 0,\n    \"steps\": 100,"})
+    for (const char* piece :
+         {"\"index\": 0,\n    \"identifier\": \"MasterBypassID\",\n    \"name\": \"Bypass\",\n"
+          "    \"default\": 0,\n    \"steps\": 2,\n    \"type\": 0,\n    \"typeName\": "
+          "\"discrete\",\n"
+          "    \"value\": 0,\n    \"display\": \"bypass\"",
+          "\"index\": 1,\n    \"identifier\": \"Par1\",\n    \"name\": \"Par1\",\n    \"default\": "
+          "1,\n"
+          "    \"steps\": 1000,\n    \"type\": 1,\n    \"typeName\": \"continuous\",\n"
+          "    \"value\": 0,\n    \"display\": \"0.00\"",
+          "\"index\": 43,\n    \"identifier\": \"maxfr\",\n    \"name\": \"MaxFrq\",\n"
+          "    \"default\": 0.5,\n    \"steps\": 100,",
+          "\"value\": 0.5,\n    \"display\": \"0.50\"",
+          "\"index\": 44,\n    \"identifier\": \"NTools\",\n    \"name\": \"NTools\",\n"
+          "    \"default\": 0,\n    \"steps\": 20,",
+          "\"index\": 45,\n    \"identifier\": \"Comm\",\n    \"name\": \"Comm\",\n"
+          "    \"default\": 0,\n    \"steps\": 100,"})
     {
         EXPECT_NE(result.out.find(piece), std::string::npos) << piece;
     }
@@ -410,7 +417,8 @@ TEST_F(HostEndToEnd, WithTheCompanionTheOutputIsWhatItsProcessingMakes)
     for (int c = 0; c < 2; ++c)
     {
         SCOPED_TRACE("channel " + std::to_string(c));
-        const std::vector<float> expected = CompanionResult(input.channel(c), 48000, kToolsOn, kPresets);
+        const std::vector<float> expected =
+            CompanionResult(input.channel(c), 48000, kToolsOn, kPresets);
         EXPECT_NE(expected, input.channel(c));
         EXPECT_EQ(output.channel(c), expected);
     }
@@ -434,12 +442,12 @@ TEST_F(HostEndToEnd, StateSavedByOneRenderIsRestoredByTheNext)
 
     result = host({"state", "show", path("saved.chunk")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    for (const char* piece : {"\"chunkID\": \"elck\"", "\"name\": \"Complete Controls State\"",
-                              "\"version\": -1", "\"dataSize\": 728", "\"manufacturerID\": \"MoRv\"",
-                              "\"productID\": \"Calv\"", "\"plugInID\": \"CVas\"",
-                              "\"Par1\": 0,", "\"Par2\": 1,", "\"Men2\": 0.05,", "\"Par3\": 1,",
-                              "\"Par6\": 1,", "\"Men6\": 0.02,", "\"maxfr\": 0.5,",
-                              "\"NTools\": 0.06,", "\"Comm\": 0.05\n"})
+    for (const char* piece :
+         {"\"chunkID\": \"elck\"", "\"name\": \"Complete Controls State\"", "\"version\": -1",
+          "\"dataSize\": 728", "\"manufacturerID\": \"MoRv\"", "\"productID\": \"Calv\"",
+          "\"plugInID\": \"CVas\"", "\"Par1\": 0,", "\"Par2\": 1,", "\"Men2\": 0.05,",
+          "\"Par3\": 1,", "\"Par6\": 1,", "\"Men6\": 0.02,", "\"maxfr\": 0.5,", "\"NTools\": 0.06,",
+          "\"Comm\": 0.05\n"})
     {
         EXPECT_NE(result.out.find(piece), std::string::npos) << piece << "\n" << result.out;
     }
@@ -531,9 +539,10 @@ TEST_F(HostEndToEnd, UnreadableInputOrUnwritableOutputExitsOneAndLeavesNothing)
 // Formats beyond WAV come through libsndfile: an AIFF file stays an AIFF file.
 TEST_F(HostEndToEnd, NativeBuildKeepsOtherFormats)
 {
-    const RunResult made = RunProgram({"/usr/bin/sox", "-n", "-r", "32000", "-c", "2", "-b", "24",
-                                path("in.aiff"), "synth", "0.5", "sine", "300", "sine", "500"},
-                               {}, mDir.string());
+    const RunResult made =
+        RunProgram({"/usr/bin/sox", "-n", "-r", "32000", "-c", "2", "-b", "24", path("in.aiff"),
+                    "synth", "0.5", "sine", "300", "sine", "500"},
+                   {}, mDir.string());
     if (made.exitCode != 0)
         GTEST_SKIP() << "sox is not installed";
     const RunResult result = host({"--plugin", kBundle, "render", path("in.aiff"), path("out.aiff"),

@@ -20,7 +20,8 @@ class OutputFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mDir = fs::temp_directory_path() / ("calvento-out-" + std::to_string(std::random_device{}()));
+        mDir =
+            fs::temp_directory_path() / ("calvento-out-" + std::to_string(std::random_device{}()));
         fs::create_directories(mDir);
     }
     void TearDown() override { fs::remove_all(mDir); }
