@@ -333,6 +333,11 @@ TEST_F(HostEndToEnd, DescribeShowsTheEffectDescription)
 }
 )");
 
+    // Without --plugin the host loads the bundle built beside it.
+    const RunResult beside = host({"describe"});
+    EXPECT_EQ(beside.exitCode, 0) << beside.err;
+    EXPECT_EQ(beside.out, result.out);
+
     // The bundle's library file itself loads as well as the bundle folder.
     const std::string library = kBundle + (kWindows ? "/Contents/x64/Calvento.aaxplugin"
                                                     : "/Contents/x86_64-linux/Calvento.so");
