@@ -40,18 +40,30 @@ AAX_Result AAX_CHostProcessor::RenderAudio(const float* const[], int32_t, float*
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CHostProcessor::PreRender(int32_t, int32_t, int32_t) { return AAX_SUCCESS; }
+AAX_Result AAX_CHostProcessor::PreRender(int32_t, int32_t, int32_t)
+{
+    return AAX_SUCCESS;
+}
 
-AAX_Result AAX_CHostProcessor::PostRender() { return AAX_SUCCESS; }
+AAX_Result AAX_CHostProcessor::PostRender()
+{
+    return AAX_SUCCESS;
+}
 
 AAX_Result AAX_CHostProcessor::AnalyzeAudio(const float* const[], int32_t, int32_t*)
 {
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CHostProcessor::PreAnalyze(int32_t, int32_t) { return AAX_SUCCESS; }
+AAX_Result AAX_CHostProcessor::PreAnalyze(int32_t, int32_t)
+{
+    return AAX_SUCCESS;
+}
 
-AAX_Result AAX_CHostProcessor::PostAnalyze() { return AAX_SUCCESS; }
+AAX_Result AAX_CHostProcessor::PostAnalyze()
+{
+    return AAX_SUCCESS;
+}
 
 AAX_Result AAX_CHostProcessor::GetClipNameSuffix(int32_t, AAX_CString*) const
 {

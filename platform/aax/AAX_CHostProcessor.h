@@ -99,8 +99,8 @@ public:
     AAX_Result GetClipNameSuffix(int32_t inMaxLength, AAX_CString* outString) const override;
 
     // Destination bounds for source bounds: the same bounds.
-    virtual AAX_Result TranslateOutputBounds(int64_t iSrcStart, int64_t iSrcEnd,
-                                             int64_t& oDstStart, int64_t& oDstEnd);
+    virtual AAX_Result TranslateOutputBounds(int64_t iSrcStart, int64_t iSrcEnd, int64_t& oDstStart,
+                                             int64_t& oDstEnd);
     // Forwarded to the delegate; -20004 without one.
     virtual AAX_Result GetAudio(const float* const inAudioIns[], int32_t inAudioInCount,
                                 int64_t inLocation, int32_t* ioNumSamples);

@@ -50,7 +50,9 @@ bool EnsureFolder(const std::string& folder)
         return false;
     if (mkdir(folder.c_str(), 0777) == 0)
         return true;
-    struct stat info{};
+    struct stat info
+    {
+    };
     return errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 

@@ -1,5 +1,5 @@
-#include "IndexClaim.h"
 #include "Folders.h"
+#include "IndexClaim.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -54,8 +54,12 @@ bool IndexClaim::TryIndex(const std::string& lockPath)
             close(fd);
             return false;
         }
-        struct stat held{};
-        struct stat named{};
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
         if (fstat(fd, &held) == 0 && stat(lockPath.c_str(), &named) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino)
         {

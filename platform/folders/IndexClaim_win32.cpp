@@ -1,5 +1,5 @@
-#include "IndexClaim.h"
 #include "Folders.h"
+#include "IndexClaim.h"
 
 #include <windows.h>
 

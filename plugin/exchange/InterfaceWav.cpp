@@ -133,10 +133,10 @@ int InterfaceWavWriter::Close(std::int64_t frames)
 
     int status = 0;
     const std::int64_t channels = mChannelCount > 0 ? mChannelCount : 0;
-    const std::uint64_t dataBytes =
-        frames > 0 ? static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(channels) *
-                         kInterfaceSampleSize
-                   : 0;
+    const std::uint64_t dataBytes = frames > 0 ? static_cast<std::uint64_t>(frames) *
+                                                     static_cast<std::uint64_t>(channels) *
+                                                     kInterfaceSampleSize
+                                               : 0;
     if (dataBytes + kHeaderSizeBeforeData > std::numeric_limits<std::uint32_t>::max())
     {
         status = kStatusFinishFile;
@@ -252,8 +252,7 @@ int ReadInterfaceHeader(std::istream& in, const InterfaceFormat& expected, std::
     in.seekg(formatStart + static_cast<std::streamoff>(formatSize));
     if (!ReadBytes(in, id, 4))
         return kStatusReadChunkIdAfterFmt;
-    for (int skipped = 0; !SameId(id, "data", "DATA") && skipped < kMostChunksBeforeData;
-         ++skipped)
+    for (int skipped = 0; !SameId(id, "data", "DATA") && skipped < kMostChunksBeforeData; ++skipped)
     {
         if (!ReadU32(in, size))
             return kStatusReadDataSearchSize;

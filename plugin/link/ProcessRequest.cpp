@@ -88,10 +88,10 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
 
     text += ", presets: [";
     for (int i = 0; i < request.toolCount - 1; ++i)
-        text += std::to_string(WholeNumber(Read(parameters, kToolParameterIds[kToolCount + i]))) +
-                ",";
-    text += std::to_string(WholeNumber(Read(parameters, kToolParameterIds[kToolCount + last]))) +
-            "]";
+        text +=
+            std::to_string(WholeNumber(Read(parameters, kToolParameterIds[kToolCount + i]))) + ",";
+    text +=
+        std::to_string(WholeNumber(Read(parameters, kToolParameterIds[kToolCount + last]))) + "]";
 
     int low = Frequency(Read(parameters, kMinFrequencyId));
     int high = Frequency(Read(parameters, kMaxFrequencyId));

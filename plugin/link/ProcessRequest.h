@@ -25,7 +25,7 @@ std::string EscapeRequestPath(const std::string& path);
 
 struct ProcessRequest
 {
-    std::string text; // the whole request, ending with a line feed
+    std::string text;  // the whole request, ending with a line feed
     int toolCount = 0; // from "NTools", at most kToolCount (20)
 };
 

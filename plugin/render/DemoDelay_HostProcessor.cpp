@@ -41,8 +41,7 @@ public:
 };
 
 // Channel 0's buffer of a block, or null when the host passed none.
-template <typename Sample>
-Sample* FirstChannel(Sample* const blocks[], int32_t count)
+template <typename Sample> Sample* FirstChannel(Sample* const blocks[], int32_t count)
 {
     return blocks != nullptr && count > 0 ? blocks[0] : nullptr;
 }
@@ -90,8 +89,8 @@ AAX_Result DemoDelay_HostProcessor::PreAnalyze(int32_t, int32_t)
     mRenderOk = true;
     mChannelCount = kChannels;
     PublishRunStarted(EffectParameters());
-    const AAX_Result result = Controller() != nullptr ? Controller()->GetSampleRate(&mSampleRate)
-                                                      : AAX_ERROR_NULL_OBJECT;
+    const AAX_Result result =
+        Controller() != nullptr ? Controller()->GetSampleRate(&mSampleRate) : AAX_ERROR_NULL_OBJECT;
     mFramesAnalysed = 0;
     OpenInterfaceOut(0);
     return result;
@@ -201,8 +200,8 @@ void DemoDelay_HostProcessor::WriteInterfaceSamples(const float* samples, int ch
     const auto count = static_cast<std::size_t>(frames > 0 ? frames : 0);
     // Without a buffer the block is written as silence, so the file holds every frame that
     // its header counts.
-    const int status =
-        samples != nullptr ? mOut[channel].Write(samples, count) : mOut[channel].WriteSilence(count);
+    const int status = samples != nullptr ? mOut[channel].Write(samples, count)
+                                          : mOut[channel].WriteSilence(count);
     if (status != 0)
         Fail(status);
 }

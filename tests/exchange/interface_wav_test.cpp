@@ -64,9 +64,9 @@ struct WavShape
     std::uint16_t channels = 1;
     std::uint32_t rate = 44100;
     std::uint16_t bits = 32;
-    std::size_t formatExtra = 0;     // bytes beyond the 16 of the format chunk
-    int foreignBeforeFormat = 0;     // chunks between "WAVE" and the format chunk
-    int foreignBeforeData = 0;       // chunks between the format and the data chunk
+    std::size_t formatExtra = 0; // bytes beyond the 16 of the format chunk
+    int foreignBeforeFormat = 0; // chunks between "WAVE" and the format chunk
+    int foreignBeforeData = 0;   // chunks between the format and the data chunk
     std::vector<float> samples = Ramp(10);
     std::uint32_t dataBytesOverride = 0xffffffff; // keep the real size when all ones
 
@@ -142,9 +142,9 @@ TEST_F(InterfaceWavTest, WrittenFileHasTheHeaderFieldByFieldAndTheRawSamples)
     ASSERT_EQ(writer.Close(1324), 0);
     EXPECT_FALSE(writer.IsOpen());
 
-    const std::string expectedHeader = std::string("RIFF") + U32(36 + 1324 * 4) + "WAVE" +
-                                       "fmt " + U32(16) + U16(3) + U16(1) + U32(48000) +
-                                       U32(192000) + U16(4) + U16(32) + "data" + U32(1324 * 4);
+    const std::string expectedHeader = std::string("RIFF") + U32(36 + 1324 * 4) + "WAVE" + "fmt " +
+                                       U32(16) + U16(3) + U16(1) + U32(48000) + U32(192000) +
+                                       U16(4) + U16(32) + "data" + U32(1324 * 4);
     ASSERT_EQ(expectedHeader.size(), kInterfaceHeaderSize);
     const std::string bytes = FileBytes();
     ASSERT_EQ(bytes.size(), 44u + 1324 * 4);
@@ -267,19 +267,25 @@ INSTANTIATE_TEST_SUITE_P(
     Reader, InterfaceWavReaderCases,
     ::testing::Values(
         ReaderCase{"Plain", WavShape{}, 10, 44100.0f, 0},
-        ReaderCase{"ListChunkBeforeData", Shaped([](WavShape& s) { s.foreignBeforeData = 1; }),
-                   10, 44100.0f, 0},
+        ReaderCase{"ListChunkBeforeData", Shaped([](WavShape& s) { s.foreignBeforeData = 1; }), 10,
+                   44100.0f, 0},
         ReaderCase{"FormatChunkOf18Bytes", Shaped([](WavShape& s) { s.formatExtra = 2; }), 10,
                    44100.0f, 0},
-        ReaderCase{"LowerCaseRiffWave", Shaped([](WavShape& s) {
-                       s.riff = "riff";
-                       s.wave = "wave";
-                   }),
+        ReaderCase{"LowerCaseRiffWave",
+                   Shaped(
+                       [](WavShape& s)
+                       {
+                           s.riff = "riff";
+                           s.wave = "wave";
+                       }),
                    10, 44100.0f, 0},
-        ReaderCase{"UpperCaseFmtData", Shaped([](WavShape& s) {
-                       s.fmt = "FMT ";
-                       s.data = "DATA";
-                   }),
+        ReaderCase{"UpperCaseFmtData",
+                   Shaped(
+                       [](WavShape& s)
+                       {
+                           s.fmt = "FMT ";
+                           s.data = "DATA";
+                       }),
                    10, 44100.0f, 0},
         ReaderCase{"MixedCaseRiff", Shaped([](WavShape& s) { s.riff = "Riff"; }), 10, 44100.0f,
                    kStatusWrongFormat},
@@ -293,10 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
                    kStatusWrongFormat},
         ReaderCase{"OtherRate", Shaped([](WavShape& s) { s.rate = 48000; }), 10, 44100.0f,
                    kStatusWrongFormat},
-        ReaderCase{"OneFrameShort", Shaped([](WavShape& s) { s.samples = Ramp(9); }), 10,
-                   44100.0f, kStatusFrameMismatch},
-        ReaderCase{"OneFrameLong", Shaped([](WavShape& s) { s.samples = Ramp(11); }), 10,
-                   44100.0f, kStatusFrameMismatch},
+        ReaderCase{"OneFrameShort", Shaped([](WavShape& s) { s.samples = Ramp(9); }), 10, 44100.0f,
+                   kStatusFrameMismatch},
+        ReaderCase{"OneFrameLong", Shaped([](WavShape& s) { s.samples = Ramp(11); }), 10, 44100.0f,
+                   kStatusFrameMismatch},
         ReaderCase{"NineForeignChunksBeforeFormat",
                    Shaped([](WavShape& s) { s.foreignBeforeFormat = 9; }), 10, 44100.0f, 0},
         ReaderCase{"TenForeignChunksBeforeFormat",
@@ -304,10 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
                    kStatusNoFormatChunk},
         ReaderCase{"EightForeignChunksBeforeData",
                    Shaped([](WavShape& s) { s.foreignBeforeData = 8; }), 10, 44100.0f, 0},
-        ReaderCase{"NinthChunkAfterEightIsTakenAsData", Shaped([](WavShape& s) {
-                       s.foreignBeforeData = 8;
-                       s.data = "junk";
-                   }),
+        ReaderCase{"NinthChunkAfterEightIsTakenAsData",
+                   Shaped(
+                       [](WavShape& s)
+                       {
+                           s.foreignBeforeData = 8;
+                           s.data = "junk";
+                       }),
                    10, 44100.0f, 0},
         ReaderCase{"NineForeignChunksBeforeDataMakeTheNinthTheData",
                    Shaped([](WavShape& s) { s.foreignBeforeData = 9; }), 10, 44100.0f,
@@ -318,7 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"ZeroFrames", Shaped([](WavShape& s) { s.samples.clear(); }), 0, 44100.0f, 0},
         ReaderCase{"OddDataSizeRoundsDown", Shaped([](WavShape& s) { s.dataBytesOverride = 43; }),
                    10, 44100.0f, 0}),
-    [](const ::testing::TestParamInfo<ReaderCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<ReaderCase>& param)
+    { return std::string(param.param.name); });
 
 // A header cut off at each read gives that read's own code.
 TEST_F(InterfaceWavTest, EachFailingReadHasItsOwnCode)

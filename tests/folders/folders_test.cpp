@@ -25,8 +25,10 @@ fs::path FreshTempFolder(const char* name)
 TEST(Folders, ExchangeFilePathHasTheFixedForm)
 {
 #ifdef _WIN32
-    EXPECT_EQ(ExchangeFilePath("C:\\Users\\me", 0), "C:\\Users\\me\\Calvento DX\\Calvento_interface_0.wav");
-    EXPECT_EQ(ExchangeFilePath("C:\\Users\\me", 12), "C:\\Users\\me\\Calvento DX\\Calvento_interface_12.wav");
+    EXPECT_EQ(ExchangeFilePath("C:\\Users\\me", 0),
+              "C:\\Users\\me\\Calvento DX\\Calvento_interface_0.wav");
+    EXPECT_EQ(ExchangeFilePath("C:\\Users\\me", 12),
+              "C:\\Users\\me\\Calvento DX\\Calvento_interface_12.wav");
     EXPECT_EQ(CompanionFolderPath("C:\\Program Files"), "C:\\Program Files\\Calvento DX");
     EXPECT_EQ(kPathSeparator, '\\');
 #else

@@ -40,8 +40,7 @@ int RunHelper(const fs::path& folder, const char* mode)
 {
 #ifdef _WIN32
     const std::string program = (OwnFolder() / "claim_helper.exe").string();
-    std::string command =
-        "\"" + program + "\" \"" + folder.string() + "\" " + kStem + " " + mode;
+    std::string command = "\"" + program + "\" \"" + folder.string() + "\" " + kStem + " " + mode;
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -76,8 +75,8 @@ protected:
     void SetUp() override
     {
         folder = fs::temp_directory_path() /
-                 ("calvento_claim_" + std::string(
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("calvento_claim_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -11,12 +11,12 @@ namespace calvento::test
 namespace
 {
 
-
 std::uint32_t U32At(const std::string& bytes, std::size_t offset)
 {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
+        value =
+            value << 8 | static_cast<unsigned char>(bytes[offset + static_cast<std::size_t>(i)]);
     return value;
 }
 
@@ -29,13 +29,17 @@ std::string U32(std::uint32_t v)
 
 } // namespace
 
-TestCompanion::TestCompanion(Mode mode) : mode_(mode), peer_([this, mode] {
-    PeerScript script;
-    if (mode != Mode::CloseWithoutAnswer)
-        script.pieces = {"{done}\n"};
-    script.beforeAnswer = [this](const std::string& request) { Rewrite(request); };
-    return script;
-}())
+TestCompanion::TestCompanion(Mode mode)
+    : mode_(mode),
+      peer_(
+          [this, mode]
+          {
+              PeerScript script;
+              if (mode != Mode::CloseWithoutAnswer)
+                  script.pieces = {"{done}\n"};
+              script.beforeAnswer = [this](const std::string& request) { Rewrite(request); };
+              return script;
+          }())
 {
 }
 

@@ -190,7 +190,8 @@ TEST_F(ProcessRequestTest, PathIsEscapedOnlyInsideTheRequest)
     // n backslashes become 2n, however many there are.
     for (int n : {0, 1, 7, 300})
     {
-        const std::string text = Compose(44100.0f, std::string(static_cast<std::size_t>(n), '\\')).text;
+        const std::string text =
+            Compose(44100.0f, std::string(static_cast<std::size_t>(n), '\\')).text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\\'), 2 * n) << n;
     }
 }
@@ -199,8 +200,9 @@ TEST_F(ProcessRequestTest, LongPathsAreSentWhole)
 {
     const std::string path = "C:\\" + std::string(2000, 'd') + "\\Calvento DX\\x.wav";
     const std::string text = Compose(44100.0f, path).text;
-    EXPECT_NE(text.find("input: \"C:\\\\" + std::string(2000, 'd') + "\\\\Calvento DX\\\\x.wav\"}\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("input: \"C:\\\\" + std::string(2000, 'd') + "\\\\Calvento DX\\\\x.wav\"}\n"),
+        std::string::npos);
 }
 
 TEST(ReplaceAll, ReplacesLeftToRightInTheInputOnly)

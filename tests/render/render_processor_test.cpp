@@ -167,13 +167,15 @@ TEST_F(RenderProcessorTest, FullRenderGivesTheFileThePeerWrote)
     EXPECT_TRUE(fs::is_directory(sandbox.ExchangeFolder()));
     const auto requests = companion.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0],
-              ComposeProcessRequest(*instance.model, 48000.0f, instance.processor->InterfacePath()).text);
+    EXPECT_EQ(
+        requests[0],
+        ComposeProcessRequest(*instance.model, 48000.0f, instance.processor->InterfacePath()).text);
     EXPECT_NE(requests[0].find("tools:[false,true], presets: [0,4],rangeLow: 0, rangeHigh: 24000"),
               std::string::npos)
         << requests[0];
     EXPECT_EQ(TestCompanion::InputPath(requests[0]), instance.processor->InterfacePath());
-    EXPECT_FALSE(fs::exists(sandbox.ExchangeFolder() + kPathSeparator + "Calvento_interface_0.lock"))
+    EXPECT_FALSE(
+        fs::exists(sandbox.ExchangeFolder() + kPathSeparator + "Calvento_interface_0.lock"))
         << "the claim ends with the run";
 }
 
@@ -272,7 +274,8 @@ TEST_F(RenderProcessorTest, TwoProcessorsRenderingAtOnceEachGetTheirOwnResult)
     std::mutex mutex;
     std::condition_variable changed;
     int started = 0;
-    auto bothStarted = [&] {
+    auto bothStarted = [&]
+    {
         std::unique_lock<std::mutex> lock(mutex);
         ++started;
         changed.notify_all();
@@ -280,14 +283,18 @@ TEST_F(RenderProcessorTest, TwoProcessorsRenderingAtOnceEachGetTheirOwnResult)
     };
 
     std::vector<float> firstOutput, secondOutput;
-    std::thread a([&] {
-        first.Analyse(firstInput, 1024, bothStarted);
-        firstOutput = first.RenderPass(firstInput, 1024);
-    });
-    std::thread b([&] {
-        second.Analyse(secondInput, 1024, bothStarted);
-        secondOutput = second.RenderPass(secondInput, 1024);
-    });
+    std::thread a(
+        [&]
+        {
+            first.Analyse(firstInput, 1024, bothStarted);
+            firstOutput = first.RenderPass(firstInput, 1024);
+        });
+    std::thread b(
+        [&]
+        {
+            second.Analyse(secondInput, 1024, bothStarted);
+            secondOutput = second.RenderPass(secondInput, 1024);
+        });
     a.join();
     b.join();
 
@@ -400,8 +407,9 @@ TEST(RenderProcessorPosix, APathWithBackslashesAndQuotesIsOpenedPlainAndSentEsca
     EXPECT_EQ(instance.Render(input), Transformed(input));
     EXPECT_EQ(instance.CommCode(), kStatusRunStarted);
     ASSERT_EQ(companion.requests().size(), 1u);
-    EXPECT_NE(companion.requests()[0].find("calvento_render_back\\\\slash \\\"quoted\\\"/Calvento DX/"),
-              std::string::npos)
+    EXPECT_NE(
+        companion.requests()[0].find("calvento_render_back\\\\slash \\\"quoted\\\"/Calvento DX/"),
+        std::string::npos)
         << companion.requests()[0];
     EXPECT_EQ(instance.processor->InterfacePath().find("\\\\"), std::string::npos);
 }
