@@ -586,6 +586,9 @@ int Render::run(std::string& message)
         return fail(message, error);
     }
     instances.clear();
+    // The input may be the output's own path: it is closed before the output replaces it.
+    mSource.reset();
+    mReader.reset();
     mReport.liveObjectsAfter = mSession.liveObjects();
     if (mReport.liveObjectsAfter != 0)
     {

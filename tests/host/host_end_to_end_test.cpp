@@ -29,7 +29,7 @@ using host::WavEncoding;
 using host::WavReader;
 using host::WavWriter;
 
-// Paths relative to this test's build folder, where CTest runs it.
+// The programs and the bundle (relative to the test's build folder under Wine).
 const std::string kHostProgram = CALVENTO_HOST_PROGRAM;
 const std::string kCompanionProgram = CALVENTO_COMPANION_PROGRAM;
 const std::string kBundle = CALVENTO_BUNDLE;
@@ -402,6 +402,13 @@ TEST_F(HostEndToEnd, WithoutACompanionEveryChannelPassesThroughAndExitsThree)
         << report;
     EXPECT_EQ(Count(report, "\"Comm\": 0.2"), 2u);
     EXPECT_EQ(Count(report, "\"maxfr\": 0.5,"), 2u);
+    EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
+
+    // Rendering a file onto itself replaces it only once the render is complete.
+    const RunResult inPlace =
+        host({"--plugin", kBundle, "render", path("out.wav"), path("out.wav")});
+    EXPECT_EQ(inPlace.exitCode, 3) << inPlace.err;
+    EXPECT_EQ(ReadWav(path("out.wav")).samples, output.samples);
     EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
 }
 
