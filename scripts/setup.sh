@@ -9,7 +9,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   libsndfile1-dev libcairo2-dev
-  sox python3 procps
+  sox python3 procps time hyperfine
 )
 
 missing=()
