@@ -12,6 +12,19 @@
 namespace
 {
 
+// The shape of every read of one parameter's property: unknown parameter, missing out
+// pointer, or the value.
+template <typename Out, typename Read>
+AAX_Result ReadProperty(const AAX_IParameter* parameter, Out* out, Read read)
+{
+    if (!parameter)
+        return AAX_ERROR_INVALID_PARAMETER_ID;
+    if (!out)
+        return AAX_ERROR_NULL_OBJECT;
+    read(*parameter, *out);
+    return AAX_SUCCESS;
+}
+
 const char kDoubleTag[2] = {'d', '_'};
 const char kInt32Tag[2] = {'l', '_'};
 
@@ -94,13 +107,8 @@ bool AAX_CEffectParameters::IsSaved(const AAX_IParameter& parameter) const
 
 AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue(AAX_CParamID id, double* value) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
-    if (!parameter)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    if (!value)
-        return AAX_ERROR_NULL_OBJECT;
-    *value = parameter->GetNormalizedValue();
-    return AAX_SUCCESS;
+    return ReadProperty(mParameterManager.GetParameterByID(id), value,
+                        [](const AAX_IParameter& p, auto& o) { o = p.GetNormalizedValue(); });
 }
 
 AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, double value)
@@ -171,70 +179,40 @@ AAX_Result AAX_CEffectParameters::GetParameterIndex(AAX_CParamID id, int32_t* in
 
 AAX_Result AAX_CEffectParameters::GetParameterIDFromIndex(int32_t index, AAX_CString* id) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameter(index);
-    if (!parameter)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    if (!id)
-        return AAX_ERROR_NULL_OBJECT;
-    id->Set(parameter->Identifier());
-    return AAX_SUCCESS;
+    return ReadProperty(mParameterManager.GetParameter(index), id,
+                        [](const AAX_IParameter& p, auto& o) { o.Set(p.Identifier()); });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterName(AAX_CParamID id, AAX_CString* name) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
-    if (!parameter)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    if (!name)
-        return AAX_ERROR_NULL_OBJECT;
-    *name = parameter->Name();
-    return AAX_SUCCESS;
+    return ReadProperty(mParameterManager.GetParameterByID(id), name,
+                        [](const AAX_IParameter& p, auto& o) { o = p.Name(); });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterIsAutomatable(AAX_CParamID id,
                                                             bool* automatable) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
-    if (!parameter)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    if (!automatable)
-        return AAX_ERROR_NULL_OBJECT;
-    *automatable = parameter->Automatable();
-    return AAX_SUCCESS;
+    return ReadProperty(mParameterManager.GetParameterByID(id), automatable,
+                        [](const AAX_IParameter& p, auto& o) { o = p.Automatable(); });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterNumberOfSteps(AAX_CParamID id, int32_t* steps) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
-    if (!parameter)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    if (!steps)
-        return AAX_ERROR_NULL_OBJECT;
-    *steps = parameter->GetNumberOfSteps();
-    return AAX_SUCCESS;
+    return ReadProperty(mParameterManager.GetParameterByID(id), steps,
+                        [](const AAX_IParameter& p, auto& o) { o = p.GetNumberOfSteps(); });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterType(AAX_CParamID id, AAX_EParameterType* type) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
-    if (!parameter)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    if (!type)
-        return AAX_ERROR_NULL_OBJECT;
-    *type = parameter->GetType();
-    return AAX_SUCCESS;
+    return ReadProperty(mParameterManager.GetParameterByID(id), type,
+                        [](const AAX_IParameter& p, auto& o) { o = p.GetType(); });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterDefaultNormalizedValue(AAX_CParamID id,
                                                                      double* value) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID(id);
-    if (!parameter)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    if (!value)
-        return AAX_ERROR_NULL_OBJECT;
-    *value = parameter->GetNormalizedDefaultValue();
-    return AAX_SUCCESS;
+    return ReadProperty(mParameterManager.GetParameterByID(id), value,
+                        [](const AAX_IParameter& p, auto& o) { o = p.GetNormalizedDefaultValue(); });
 }
 
 AAX_Result AAX_CEffectParameters::SetParameterDefaultNormalizedValue(AAX_CParamID id, double value)
