@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace calvento
 {
@@ -77,6 +78,16 @@ bool ReadU16(std::istream& in, std::uint16_t& value)
     return true;
 }
 
+// Gives `stream` a buffer of kInterfaceStreamBuffer bytes; must come before its file opens.
+// Without the memory the stream keeps its own, smaller buffer.
+void UseLargeBuffer(std::basic_ios<char>& stream, std::unique_ptr<char[]>& buffer)
+{
+    if (!buffer)
+        buffer.reset(new (std::nothrow) char[kInterfaceStreamBuffer]);
+    if (buffer)
+        stream.rdbuf()->pubsetbuf(buffer.get(), kInterfaceStreamBuffer);
+}
+
 } // namespace
 
 int InterfaceWavWriter::Open(const std::string& path, const InterfaceFormat& format)
@@ -84,6 +95,9 @@ int InterfaceWavWriter::Open(const std::string& path, const InterfaceFormat& for
     mStream.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!mStream.is_open())
         return kStatusCreateFile;
+    mPendingSize = 0;
+    if (!mPending)
+        mPending.reset(new (std::nothrow) char[kInterfaceStreamBuffer]);
     mChannelCount = format.channelCount;
 
     const auto channels = static_cast<std::uint16_t>(format.channelCount);
@@ -107,7 +121,25 @@ int InterfaceWavWriter::Write(const float* samples, std::size_t frames)
         return mStream.fail() ? kStatusWriteSamples : 0;
     if (samples == nullptr)
         return kStatusWriteSamples;
-    return WriteBytes(mStream, samples, frames * kInterfaceSampleSize) ? 0 : kStatusWriteSamples;
+    return Append(samples, frames * kInterfaceSampleSize) ? 0 : kStatusWriteSamples;
+}
+
+bool InterfaceWavWriter::Append(const void* bytes, std::size_t size)
+{
+    if (!mPending || size >= kInterfaceStreamBuffer)
+        return WritePending() && WriteBytes(mStream, bytes, size);
+    if (mPendingSize + size > kInterfaceStreamBuffer && !WritePending())
+        return false;
+    std::memcpy(mPending.get() + mPendingSize, bytes, size);
+    mPendingSize += size;
+    return !mStream.fail();
+}
+
+bool InterfaceWavWriter::WritePending()
+{
+    const std::size_t size = mPendingSize;
+    mPendingSize = 0;
+    return size == 0 ? !mStream.fail() : WriteBytes(mStream, mPending.get(), size);
 }
 
 int InterfaceWavWriter::WriteSilence(std::size_t frames)
@@ -119,7 +151,7 @@ int InterfaceWavWriter::WriteSilence(std::size_t frames)
     while (frames > 0)
     {
         const std::size_t now = frames < kSilenceFrames ? frames : kSilenceFrames;
-        if (!WriteBytes(mStream, kSilence, now * kInterfaceSampleSize))
+        if (!Append(kSilence, now * kInterfaceSampleSize))
             return kStatusWriteSamples;
         frames -= now;
     }
@@ -130,6 +162,11 @@ int InterfaceWavWriter::Close(std::int64_t frames)
 {
     if (!mStream.is_open())
         return kStatusFinishFile;
+    if (!WritePending())
+    {
+        mStream.close();
+        return kStatusWriteSamples;
+    }
 
     int status = 0;
     const std::int64_t channels = mChannelCount > 0 ? mChannelCount : 0;
@@ -157,6 +194,7 @@ int InterfaceWavWriter::Close(std::int64_t frames)
 
 void InterfaceWavWriter::Abandon()
 {
+    mPendingSize = 0;
     if (mStream.is_open())
         mStream.close();
     mStream.clear();
@@ -165,6 +203,8 @@ void InterfaceWavWriter::Abandon()
 int InterfaceWavReader::Open(const std::string& path, const InterfaceFormat& expected,
                              std::int64_t frames)
 {
+    if (!mStream.is_open())
+        UseLargeBuffer(mStream, mBuffer);
     mStream.open(path, std::ios::in | std::ios::binary);
     return ReadInterfaceHeader(mStream, expected, frames);
 }

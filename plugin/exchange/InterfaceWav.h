@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <istream>
+#include <memory>
 #include <string>
 
 namespace calvento
@@ -28,6 +29,9 @@ struct InterfaceFormat
 constexpr std::size_t kInterfaceHeaderSize = 44;
 constexpr int kInterfaceBitsPerSample = 32;
 constexpr std::size_t kInterfaceSampleSize = 4;
+// The streams' buffer: a host block of 1024 samples is 4 KiB; the file moves in larger
+// pieces so that a long selection takes few system calls.
+constexpr std::size_t kInterfaceStreamBuffer = 256 * 1024;
 
 // The analysis side: header, sample blocks, size patches.
 class InterfaceWavWriter
@@ -39,7 +43,9 @@ public:
     // until Close or Abandon).
     int Open(const std::string& path, const InterfaceFormat& format);
 
-    // Appends `frames` samples as they are (4 bytes each, no conversion).
+    // Appends `frames` samples as they are (4 bytes each, no conversion). Samples are
+    // gathered and reach the file in pieces of up to kInterfaceStreamBuffer bytes, so a
+    // failing disk may show at a later Write, or at Close as kStatusWriteSamples.
     // 0, or kStatusWriteSamples.
     int Write(const float* samples, std::size_t frames);
 
@@ -47,17 +53,24 @@ public:
     int WriteSilence(std::size_t frames);
 
     // Patches the RIFF size (offset 4) and the data size (offset 40) for `frames` frames,
-    // then closes the file. Both patches are attempted. 0, or kStatusFinishFile when the
-    // file is not open, a patch fails, or the sizes do not fit their 32-bit fields. A
-    // failing close is not reported.
+    // then closes the file. Both patches are attempted. 0; kStatusWriteSamples when the
+    // last gathered samples cannot be written; kStatusFinishFile when the file is not open,
+    // a patch fails, or the sizes do not fit their 32-bit fields. A failing close is not
+    // reported.
     int Close(std::int64_t frames);
 
-    // Closes the file as it is, without patching it.
+    // Closes the file as it is, without patching it or writing gathered samples.
     void Abandon();
 
     bool IsOpen() const { return mStream.is_open(); }
 
 private:
+    // Gathers `bytes` for the file; writes out what was gathered when it is full.
+    bool Append(const void* bytes, std::size_t size);
+    bool WritePending();
+
+    std::unique_ptr<char[]> mPending; // kInterfaceStreamBuffer bytes once the file opened
+    std::size_t mPendingSize = 0;
     std::ofstream mStream;
     int mChannelCount = 1;
 };
@@ -86,6 +99,7 @@ public:
     bool IsOpen() const { return mStream.is_open(); }
 
 private:
+    std::unique_ptr<char[]> mBuffer;
     std::ifstream mStream;
 };
 

@@ -165,6 +165,44 @@ TEST_F(InterfaceWavTest, WrittenFileHasTheHeaderFieldByFieldAndTheRawSamples)
     EXPECT_FALSE(reader.IsOpen());
 }
 
+TEST_F(InterfaceWavTest, LongSelectionsKeepEverySampleInOrderAcrossGatheredPieces)
+{
+    // Blocks of an odd size, silence between them and one block larger than the gathering
+    // buffer: the file holds exactly what was written, in order.
+    InterfaceWavWriter writer;
+    ASSERT_EQ(writer.Open(path, InterfaceFormat{1, 48000.0f}), 0);
+    std::vector<float> expected;
+    const std::size_t largeBlock = kInterfaceStreamBuffer / sizeof(float) + 7;
+    for (std::size_t block = 0; block < 300; ++block)
+    {
+        const std::size_t frames = block == 150 ? largeBlock : 1000 + block % 3;
+        if (block % 50 == 7)
+        {
+            ASSERT_EQ(writer.WriteSilence(frames), 0);
+            expected.insert(expected.end(), frames, 0.0f);
+            continue;
+        }
+        std::vector<float> samples(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            samples[i] = static_cast<float>(expected.size() + i) * 1e-6f;
+        ASSERT_EQ(writer.Write(samples.data(), frames), 0);
+        expected.insert(expected.end(), samples.begin(), samples.end());
+    }
+    ASSERT_EQ(writer.Close(static_cast<std::int64_t>(expected.size())), 0);
+
+    const std::string bytes = FileBytes();
+    ASSERT_EQ(bytes.size(), 44 + expected.size() * 4);
+    EXPECT_EQ(bytes.substr(40, 4), U32(static_cast<std::uint32_t>(expected.size() * 4)));
+    EXPECT_TRUE(bytes.substr(44) == Floats(expected));
+
+    InterfaceWavReader reader;
+    ASSERT_EQ(reader.Open(path, InterfaceFormat{1, 48000.0f}, static_cast<std::int64_t>(expected.size())), 0);
+    std::vector<float> back(expected.size());
+    for (std::size_t at = 0; at < back.size(); at += 1024)
+        ASSERT_EQ(reader.Read(back.data() + at, std::min<std::size_t>(1024, back.size() - at)), 0);
+    EXPECT_TRUE(back == expected);
+}
+
 TEST_F(InterfaceWavTest, FractionalRatesAreTruncatedInTheHeader)
 {
     InterfaceWavWriter writer;
@@ -216,9 +254,16 @@ TEST_F(InterfaceWavTest, WriterFailures)
 TEST_F(InterfaceWavTest, FailingSampleWriteGives26)
 {
     InterfaceWavWriter writer;
+    // Host blocks are gathered: the full disk shows when they go out, at the latest at Close.
     ASSERT_EQ(writer.Open("/dev/full", InterfaceFormat{1, 44100.0f}), 0); // header is buffered
-    const std::vector<float> block(16384, 0.5f);
-    EXPECT_EQ(writer.Write(block.data(), block.size()), kStatusWriteSamples);
+    const std::vector<float> block(1024, 0.5f);
+    EXPECT_EQ(writer.Write(block.data(), block.size()), 0);
+    EXPECT_EQ(writer.Close(1024), kStatusWriteSamples);
+    EXPECT_FALSE(writer.IsOpen());
+
+    ASSERT_EQ(writer.Open("/dev/full", InterfaceFormat{1, 44100.0f}), 0);
+    const std::vector<float> large(kInterfaceStreamBuffer / sizeof(float), 0.5f);
+    EXPECT_EQ(writer.Write(large.data(), large.size()), kStatusWriteSamples);
     writer.Abandon();
 }
 #endif
