@@ -10,6 +10,8 @@ endif()
 include(GoogleTest)
 
 # calvento_add_test(<name> SOURCES ... LIBS ... [RESOURCE_LOCK lock])
+# Tests that use the machine's shared state take the lock "companion_port": the product's
+# port 51121, and the user's real profile folder with its "Calvento DX" exchange folder.
 # One test binary per area; its cases are discovered when CTest runs (so cross builds
 # list them through the emulator at test time, not at build time).
 function(calvento_add_test name)

@@ -4,7 +4,7 @@
 // the test's own for its lifetime. On Windows (under Wine) the real profile folder is used;
 // the exchange files the test made there, and the "Calvento DX" folder when the test made
 // it, are removed again. Render test binaries that use it run under the CTest resource lock
-// "calvento_profile_folder".
+// "companion_port", which also guards the real profile folder.
 
 #include <set>
 #include <string>
