@@ -143,7 +143,7 @@ protected:
 
     void TearDown() override
     {
-        stopCompanion();
+        mCompanion.stop();
         std::error_code ignored;
         if (kWindows && fs::exists(mExchangeFolder, ignored))
         {
@@ -161,37 +161,26 @@ protected:
 
     std::string path(const std::string& name) const { return (mDir / name).string(); }
 
-    RunResult host(std::vector<std::string> args)
+    RunResult host(const std::vector<std::string>& args)
     {
-        args.insert(args.begin(), kHostProgram);
-        return RunProgram(args, mEnvironment, mDir.string());
+        return RunProgram(kHostProgram, args, mEnvironment, mDir.string());
     }
 
     // Starts the reference companion on port 51121 and waits until it listens.
     void startCompanion()
     {
         const std::string out = path("companion.out");
-        std::string error;
-        mCompanion = ChildProcess::Start({kCompanionProgram}, mEnvironment, out,
-                                         path("companion.err"), error);
-        ASSERT_NE(mCompanion, nullptr) << error;
+        ASSERT_TRUE(mCompanion.start(kCompanionProgram, {}, mEnvironment,
+                                     OutputFiles{out, path("companion.err")}))
+            << mCompanion.error();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (ReadTextFile(out).find("listening on") == std::string::npos)
         {
-            ASSERT_TRUE(mCompanion->running())
+            ASSERT_TRUE(mCompanion.running())
                 << "the companion ended: " << ReadTextFile(path("companion.err"));
             ASSERT_LT(std::chrono::steady_clock::now(), deadline)
                 << "the companion does not listen";
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    void stopCompanion()
-    {
-        if (mCompanion != nullptr)
-        {
-            mCompanion->stop();
-            mCompanion.reset();
         }
     }
 
@@ -217,7 +206,7 @@ protected:
     fs::path mExchangeFolder;
     bool mExchangeFolderExisted = false;
     Environment mEnvironment;
-    std::unique_ptr<ChildProcess> mCompanion;
+    ChildProcess mCompanion;
 };
 
 // What the companion makes of one channel with the tools these tests switch on.
@@ -551,10 +540,10 @@ TEST_F(HostEndToEnd, UnreadableInputOrUnwritableOutputExitsOneAndLeavesNothing)
 // Formats beyond WAV come through libsndfile: an AIFF file stays an AIFF file.
 TEST_F(HostEndToEnd, NativeBuildKeepsOtherFormats)
 {
-    const RunResult made =
-        RunProgram({"/usr/bin/sox", "-n", "-r", "32000", "-c", "2", "-b", "24", path("in.aiff"),
-                    "synth", "0.5", "sine", "300", "sine", "500"},
-                   {}, mDir.string());
+    const RunResult made = RunProgram("/usr/bin/sox",
+                                      {"-n", "-r", "32000", "-c", "2", "-b", "24", path("in.aiff"),
+                                       "synth", "0.5", "sine", "300", "sine", "500"},
+                                      {}, mDir.string());
     if (made.exitCode != 0)
         GTEST_SKIP() << "sox is not installed";
     const RunResult result = host({"--plugin", kBundle, "render", path("in.aiff"), path("out.aiff"),
