@@ -18,28 +18,6 @@ constexpr int kAttemptsPerIndex = 4;
 
 } // namespace
 
-IndexClaim::~IndexClaim()
-{
-    Release();
-}
-
-bool IndexClaim::Claim(const std::string& folder, const std::string& stem)
-{
-    Release();
-    for (int index = 0; index < kMaxIndex; ++index)
-    {
-        const std::string lockPath =
-            folder + kPathSeparator + stem + std::to_string(index) + ".lock";
-        if (TryIndex(lockPath))
-        {
-            mIndex = index;
-            mLockPath = lockPath;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IndexClaim::TryIndex(const std::string& lockPath)
 {
     for (int attempt = 0; attempt < kAttemptsPerIndex; ++attempt)

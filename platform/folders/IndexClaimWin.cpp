@@ -6,28 +6,6 @@
 namespace calvento
 {
 
-IndexClaim::~IndexClaim()
-{
-    Release();
-}
-
-bool IndexClaim::Claim(const std::string& folder, const std::string& stem)
-{
-    Release();
-    for (int index = 0; index < kMaxIndex; ++index)
-    {
-        const std::string lockPath =
-            folder + kPathSeparator + stem + std::to_string(index) + ".lock";
-        if (TryIndex(lockPath))
-        {
-            mIndex = index;
-            mLockPath = lockPath;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IndexClaim::TryIndex(const std::string& lockPath)
 {
     // No sharing: a second open of the lock file fails while this handle is open, in this

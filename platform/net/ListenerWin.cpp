@@ -57,28 +57,6 @@ SocketHandle ListenOn(const sockaddr* address, int length, bool ipv6)
 
 } // namespace
 
-Connection::Connection(SocketHandle socket) : socket_(socket) {}
-
-Connection::~Connection()
-{
-    close();
-}
-
-Connection::Connection(Connection&& other) noexcept
-    : socket_(std::exchange(other.socket_, kInvalidSocket))
-{
-}
-
-Connection& Connection::operator=(Connection&& other) noexcept
-{
-    if (this != &other)
-    {
-        close();
-        socket_ = std::exchange(other.socket_, kInvalidSocket);
-    }
-    return *this;
-}
-
 bool Connection::waitReadable(std::uint32_t milliseconds)
 {
     if (!isOpen())
