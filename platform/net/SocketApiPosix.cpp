@@ -1,6 +1,7 @@
 // POSIX sockets. There is no socket library to start: startup() and cleanup() do nothing.
 
 #include "SocketApi.h"
+#include "ResolveAddresses.h"
 
 #include <cerrno>
 #include <cstring>
@@ -43,45 +44,11 @@ public:
     int resolve(const char* host, const char* service, const ResolveHints& hints,
                 AddressList** list) override
     {
-        *list = nullptr;
-        addrinfo wanted{};
-        wanted.ai_family = hints.family;
-        wanted.ai_socktype = hints.socketType;
-        wanted.ai_protocol = hints.protocol;
-        wanted.ai_flags = hints.flags;
-        addrinfo* found = nullptr;
-        const int result = ::getaddrinfo(host, service, &wanted, &found);
-        if (result != 0)
-            return result;
-
-        AddressList* made = new (std::nothrow) AddressList;
-        if (made == nullptr)
-        {
-            ::freeaddrinfo(found);
-            return EAI_MEMORY;
-        }
-        made->native = found;
-        try
-        {
-            for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next)
-            {
-                Address address;
-                address.family = entry->ai_family;
-                address.socketType = entry->ai_socktype;
-                address.protocol = entry->ai_protocol;
-                address.length = entry->ai_addrlen <= Address::kMaxBytes ? entry->ai_addrlen : 0;
-                if (entry->ai_addr != nullptr)
-                    std::memcpy(address.bytes, entry->ai_addr, address.length);
-                made->addresses.push_back(address);
-            }
-        }
-        catch (const std::bad_alloc&)
-        {
-            releaseAddresses(made);
-            return EAI_MEMORY;
-        }
-        *list = made;
-        return 0;
+        return ResolveAddresses<addrinfo>(
+            host, service, hints, list,
+            [](const char* h, const char* s, const addrinfo* w, addrinfo** f)
+            { return ::getaddrinfo(h, s, w, f); },
+            [](addrinfo* f) { ::freeaddrinfo(f); }, EAI_MEMORY);
     }
 
     void releaseAddresses(AddressList* list) override

@@ -1,6 +1,7 @@
 // Windows Sockets 2.
 
 #include "SocketApi.h"
+#include "ResolveAddresses.h"
 
 #include <cstring>
 #include <new>
@@ -41,45 +42,11 @@ public:
     int resolve(const char* host, const char* service, const ResolveHints& hints,
                 AddressList** list) override
     {
-        *list = nullptr;
-        addrinfo wanted{};
-        wanted.ai_family = hints.family;
-        wanted.ai_socktype = hints.socketType;
-        wanted.ai_protocol = hints.protocol;
-        wanted.ai_flags = hints.flags;
-        addrinfo* found = nullptr;
-        const int result = ::getaddrinfo(host, service, &wanted, &found);
-        if (result != 0)
-            return result;
-
-        AddressList* made = new (std::nothrow) AddressList;
-        if (made == nullptr)
-        {
-            ::freeaddrinfo(found);
-            return WSA_NOT_ENOUGH_MEMORY;
-        }
-        made->native = found;
-        try
-        {
-            for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next)
-            {
-                Address address;
-                address.family = entry->ai_family;
-                address.socketType = entry->ai_socktype;
-                address.protocol = entry->ai_protocol;
-                address.length = entry->ai_addrlen <= Address::kMaxBytes ? entry->ai_addrlen : 0;
-                if (entry->ai_addr != nullptr)
-                    std::memcpy(address.bytes, entry->ai_addr, address.length);
-                made->addresses.push_back(address);
-            }
-        }
-        catch (const std::bad_alloc&)
-        {
-            releaseAddresses(made);
-            return WSA_NOT_ENOUGH_MEMORY;
-        }
-        *list = made;
-        return 0;
+        return ResolveAddresses<addrinfo>(
+            host, service, hints, list,
+            [](const char* h, const char* s, const addrinfo* w, addrinfo** f)
+            { return ::getaddrinfo(h, s, w, f); },
+            [](addrinfo* f) { ::freeaddrinfo(f); }, WSA_NOT_ENOUGH_MEMORY);
     }
 
     void releaseAddresses(AddressList* list) override
