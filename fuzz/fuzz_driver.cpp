@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 int main(int argc, char** argv)
 {
     long iterations = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10000;
+    std::printf("replaying %d file(s) and %ld generated inputs\n", argc > 2 ? argc - 2 : 0,
+                iterations);
+    std::fflush(stdout);
     for (int i = 2; i < argc; ++i)
     {
         std::ifstream in(argv[i], std::ios::binary);

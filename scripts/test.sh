@@ -9,10 +9,25 @@ scripts/setup.sh
 presets=("$@")
 if [ "${#presets[@]}" -eq 0 ]; then presets=(linux linux-asan windows); fi
 
+# The Windows tests start hundreds of short Wine processes. One Wine session is kept up for the
+# whole lane, booted here with its standard streams on /dev/null: Wine's own background
+# processes (services, explorer, ...) inherit the streams of the program that starts the
+# session, and a test whose output pipe they held would never be seen to end.
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-calvento}"
+start_wine_session() {
+  wineserver -p 2>/dev/null || true
+  WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wine wineboot </dev/null >/dev/null 2>&1 || true
+}
+stop_wine_session() { wineserver -k 2>/dev/null || true; }
+
 for preset in "${presets[@]}"; do
   echo "=== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
   echo "=== $preset: tests"
+  if [ "$preset" = windows ]; then
+    trap stop_wine_session EXIT
+    start_wine_session
+  fi
   ctest --preset "$preset"
 done

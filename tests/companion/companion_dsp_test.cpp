@@ -118,8 +118,11 @@ TEST(CompanionTools, GainScalesByEachPresetsDecibels)
     for (const auto& [name, decibels] : presets)
     {
         const std::vector<float> output = with("Gain", name, input);
+        // The C runtime's pow may differ from the compiler's folded one in the last place
+        // (Windows runtimes do), so the factor is compared to within a few float steps.
         for (std::size_t i = 0; i < input.size(); ++i)
-            EXPECT_EQ(output[i], static_cast<float>(input[i] * std::pow(10.0, decibels / 20.0)))
+            EXPECT_FLOAT_EQ(output[i],
+                            static_cast<float>(input[i] * std::pow(10.0, decibels / 20.0)))
                 << name << " sample " << i;
     }
 }
@@ -151,8 +154,8 @@ TEST(CompanionTools, PeakNormaliseBringsTheLargestMagnitudeToTheTarget)
     EXPECT_EQ(with("Peak normalise", "0 dBFS", input), (std::vector<float>{0.4f, -1.0f, 0.8f}));
     for (const auto& [name, decibels] : std::vector<std::pair<const char*, double>>{
              {"-0.1 dBFS", -0.1}, {"-1 dBFS", -1}, {"-3 dBFS", -3}, {"-6 dBFS", -6}})
-        EXPECT_EQ(peakOf(with("Peak normalise", name, input)),
-                  static_cast<float>(std::pow(10.0, decibels / 20.0)))
+        EXPECT_FLOAT_EQ(static_cast<float>(peakOf(with("Peak normalise", name, input))),
+                        static_cast<float>(std::pow(10.0, decibels / 20.0)))
             << name;
     EXPECT_EQ(with("Peak normalise", "0 dBFS", {0, 0, 0}), (std::vector<float>{0, 0, 0}));
 }

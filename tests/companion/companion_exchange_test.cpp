@@ -168,7 +168,7 @@ TEST_F(ExchangeFolder, ProcessesThePlugInsFileInPlace)
     ASSERT_EQ(written.size(), header.size());
     EXPECT_TRUE(std::equal(header.begin(), header.begin() + 44, written.begin()));
     EXPECT_EQ(samplesOf(written, 44), expected);
-    EXPECT_EQ(expected[0], static_cast<float>(0.5 * std::pow(10.0, -6.0 / 20.0)));
+    EXPECT_FLOAT_EQ(expected[0], static_cast<float>(0.5 * std::pow(10.0, -6.0 / 20.0)));
 }
 
 TEST_F(ExchangeFolder, ReadsOtherChunkFormsAndWritesThePlainHeaderBack)
@@ -390,7 +390,8 @@ TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
         "input: \"" +
         escaped(file.string()) + "\"}\n";
     EXPECT_EQ(service.answer(request), processDoneAnswer(2));
-    EXPECT_EQ(samplesOf(readFile(file), 44)[1], static_cast<float>(0.25 * std::pow(10.0, -0.3)));
+    EXPECT_FLOAT_EQ(samplesOf(readFile(file), 44)[1],
+                    static_cast<float>(0.25 * std::pow(10.0, -0.3)));
 
     EXPECT_EQ(service.answer("hello"), errorAnswer("unknown request"));
     const std::string outside =
