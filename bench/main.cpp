@@ -1,7 +1,7 @@
 // The bench program: runs the registered benchmarks (interleaved at random unless flags say
 // otherwise), then prints each registered ratio of median real times.
 
-#include "BenchRatio.h"
+#include "bench/BenchRatio.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,13 +4,13 @@
 // in-process companion that answers at once and leaves the file as it is, so the measured
 // difference is the processor's own cost (header, claim, checks, request round trip).
 
-#include "BenchRatio.h"
+#include "bench/BenchRatio.h"
 
-#include "AAX_CSimpleHost.h"
-#include "DemoDelay_HostProcessor.h"
-#include "DemoDelay_Parameters.h"
-#include "Folders.h"
-#include "Listener.h"
+#include "platform/aax/AAX_CSimpleHost.h"
+#include "platform/net/Listener.h"
+#include "plugin/exchange/ExchangeLocation.h"
+#include "plugin/parameters/DemoDelay_Parameters.h"
+#include "plugin/render/DemoDelay_HostProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "CompanionAnswer.h"
+#include "companion/CompanionAnswer.h"
 
-#include "CompanionTools.h"
+#include "companion/CompanionTools.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "CompanionBand.h"
+#include "companion/CompanionBand.h"
 
-#include "CompanionFft.h"
+#include "companion/CompanionFft.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "CompanionDsp.h"
+#include "companion/CompanionDsp.h"
 
-#include "CompanionBand.h"
-#include "CompanionTools.h"
+#include "companion/CompanionBand.h"
+#include "companion/CompanionTools.h"
 
 #include <algorithm>
 #include <cmath>

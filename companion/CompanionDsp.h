@@ -14,7 +14,7 @@
 //   CompanionBand.h), the tools process the band, and the rest is added back unchanged.
 // - A band with rangeLow at or above the capped rangeHigh is empty, and is refused.
 
-#include "CompanionRequest.h"
+#include "companion/CompanionRequest.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "CompanionExchange.h"
+#include "companion/CompanionExchange.h"
 
-#include "CompanionDsp.h"
-#include "CompanionWav.h"
-#include "ExchangeFile.h"
-#include "ExchangePath.h"
+#include "companion/CompanionDsp.h"
+#include "companion/CompanionWav.h"
+#include "companion/ExchangeFile.h"
+#include "companion/ExchangePath.h"
 
 #include <algorithm>
 #include <new>

@@ -2,7 +2,7 @@
 
 // Processing one exchange file in place, as a process request asks.
 
-#include "CompanionRequest.h"
+#include "companion/CompanionRequest.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "CompanionFft.h"
+#include "companion/CompanionFft.h"
 
 #include <cmath>
 #include <utility>

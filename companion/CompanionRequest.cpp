@@ -1,4 +1,4 @@
-#include "CompanionRequest.h"
+#include "companion/CompanionRequest.h"
 
 namespace calvento::companion
 {

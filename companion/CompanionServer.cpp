@@ -1,7 +1,7 @@
-#include "CompanionServer.h"
+#include "companion/CompanionServer.h"
 
-#include "CompanionAnswer.h"
-#include "CompanionRequest.h"
+#include "companion/CompanionAnswer.h"
+#include "companion/CompanionRequest.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,9 +4,9 @@
 // connection on its own thread (read the request until the client closes its sending
 // direction, answer, close), and can misbehave on purpose for tests.
 
-#include "CompanionService.h"
+#include "companion/CompanionService.h"
 
-#include "Listener.h"
+#include "platform/net/Listener.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "CompanionService.h"
+#include "companion/CompanionService.h"
 
-#include "CompanionAnswer.h"
+#include "companion/CompanionAnswer.h"
 
 #include <exception>
 #include <utility>

@@ -3,7 +3,7 @@
 // Turns one request's bytes into the answer's bytes: the parameters answer, or the outcome
 // of processing the named exchange file. Independent of sockets.
 
-#include "CompanionExchange.h"
+#include "companion/CompanionExchange.h"
 
 #include <mutex>
 #include <string>

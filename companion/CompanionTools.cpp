@@ -1,4 +1,4 @@
-#include "CompanionTools.h"
+#include "companion/CompanionTools.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "CompanionWav.h"
+#include "companion/CompanionWav.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Exchange file on POSIX descriptors.
 
-#include "ExchangeFile.h"
+#include "companion/ExchangeFile.h"
 
 #include <cerrno>
 #include <fcntl.h>

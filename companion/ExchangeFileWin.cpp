@@ -1,6 +1,6 @@
 // Exchange file on Windows file handles.
 
-#include "ExchangeFile.h"
+#include "companion/ExchangeFile.h"
 
 #include <windows.h>
 

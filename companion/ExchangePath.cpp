@@ -1,6 +1,6 @@
-#include "ExchangePath.h"
+#include "companion/ExchangePath.h"
 
-#include "Folders.h"
+#include "plugin/protocol/ExchangeNames.h"
 
 #include <cstddef>
 
@@ -9,8 +9,8 @@ namespace calvento::companion
 namespace
 {
 
-constexpr char kNamePrefix[] = "Calvento_interface_";
-constexpr char kNameSuffix[] = ".wav";
+constexpr const char* kNamePrefix = kExchangeFileStem;
+constexpr const char* kNameSuffix = kExchangeFileExtension;
 constexpr std::size_t kMaxIndexDigits = 9;
 
 std::string normalised(const std::string& path, const PathStyle& style)

@@ -2,12 +2,12 @@
 // parameters query with its tools and presets and processes exchange files in place; see
 // README.md for its options.
 
-#include "CompanionServer.h"
-#include "CompanionService.h"
-#include "ExchangePath.h"
-#include "StopSignals.h"
+#include "companion/CompanionServer.h"
+#include "companion/CompanionService.h"
+#include "companion/ExchangePath.h"
+#include "companion/StopSignals.h"
 
-#include "Folders.h"
+#include "platform/folders/Folders.h"
 
 #include <chrono>
 #include <cstdio>

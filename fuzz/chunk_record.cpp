@@ -4,8 +4,8 @@
 // behind the marker. Afterwards every parameter must still hold a value in its range, and
 // the model must still save a chunk of its fixed size.
 
-#include "AAX_CEffectParameters.h"
-#include "DemoDelay_Parameters.h"
+#include "platform/aax/AAX_CEffectParameters.h"
+#include "plugin/parameters/DemoDelay_Parameters.h"
 
 #include <cstdint>
 #include <cstdlib>

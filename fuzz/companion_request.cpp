@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the companion's request parser, and a parsed process request on
 // to the checks that follow it (the exchange path in both path styles, the settings).
 
-#include "CompanionDsp.h"
-#include "CompanionRequest.h"
-#include "ExchangePath.h"
+#include "companion/CompanionDsp.h"
+#include "companion/CompanionRequest.h"
+#include "companion/ExchangePath.h"
 
 #include <cstddef>
 #include <cstdint>

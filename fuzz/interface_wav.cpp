@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the exchange file's header reader as a processed file, then reads
 // the samples that the header promises (bounded), as the render pass would.
 
-#include "InterfaceWav.h"
+#include "plugin/exchange/InterfaceWav.h"
 
 #include <cstddef>
 #include <cstdint>

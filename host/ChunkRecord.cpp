@@ -1,6 +1,6 @@
-#include "ChunkRecord.h"
+#include "host/ChunkRecord.h"
 
-#include "OutputFile.h"
+#include "host/OutputFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // Saved-state records in files: the 56-byte AAX_SPlugInChunk header as the host passes it
 // (numbers in the machine's byte order), followed by the header's size field of data bytes.
 
-#include "AAX_SPlugInChunk.h"
+#include "platform/aax/AAX_SPlugInChunk.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "host/CommandLine.h"
 
-#include "AudioFile.h"
+#include "host/AudioFile.h"
 
 #include <cerrno>
 #include <cmath>

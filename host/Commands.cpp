@@ -1,13 +1,13 @@
-#include "Commands.h"
+#include "host/Commands.h"
 
-#include "AAX_CChunkValueList.h"
-#include "AAX_Properties.h"
-#include "ChunkRecord.h"
-#include "HostSystem.h"
-#include "JsonWriter.h"
-#include "OfflineRender.h"
-#include "PluginInstance.h"
-#include "PluginSession.h"
+#include "host/ChunkRecord.h"
+#include "host/HostSystem.h"
+#include "host/JsonWriter.h"
+#include "host/OfflineRender.h"
+#include "host/PluginInstance.h"
+#include "host/PluginSession.h"
+#include "platform/aax/AAX_CChunkValueList.h"
+#include "platform/aax/AAX_Properties.h"
 
 #include <cinttypes>
 #include <cstdio>

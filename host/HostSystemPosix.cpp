@@ -1,4 +1,4 @@
-#include "HostSystem.h"
+#include "host/HostSystem.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "HostSystem.h"
+#include "host/HostSystem.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "JsonWriter.h"
+#include "host/JsonWriter.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,13 +1,15 @@
-#include "OfflineRender.h"
+#include "host/OfflineRender.h"
 
-#include "AAX_CHostProcessor.h"
-#include "AudioFile.h"
-#include "ChunkRecord.h"
-#include "JsonWriter.h"
-#include "LinkStatus.h"
-#include "OutputFile.h"
-#include "PluginInstance.h"
-#include "Progress.h"
+#include "host/AudioFile.h"
+#include "host/ChunkRecord.h"
+#include "host/JsonWriter.h"
+#include "host/OutputFile.h"
+#include "host/PluginInstance.h"
+#include "host/Progress.h"
+#include "platform/aax/AAX_CHostProcessor.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/StatusCodes.h"
+#include "plugin/protocol/ValueEncoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,9 +22,6 @@ namespace calvento::host
 {
 namespace
 {
-
-// The plug-in's status channel: the last render status code / 100.
-constexpr const char* kStatusParameter = "Comm";
 
 std::string ResultText(const char* operation, AAX_Result result)
 {
@@ -384,14 +383,14 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
     result.channel = channel;
     result.frames = rendered;
     double value = 0.0;
-    status = instance.parameters().GetParameterNormalizedValue(kStatusParameter, &value);
+    status = instance.parameters().GetParameterNormalizedValue(kStatusId, &value);
     if (status != AAX_SUCCESS)
     {
-        error = std::string("cannot read the plug-in's status parameter \"") + kStatusParameter +
+        error = std::string("cannot read the plug-in's status parameter \"") + kStatusId +
                 "\": " + std::to_string(status);
         return false;
     }
-    result.statusCode = static_cast<int>(std::lround(value * 100.0));
+    result.statusCode = DecodeWholeNumber(value);
     std::vector<ParameterInfo> list;
     if (!instance.listParameters(list, error))
     {
@@ -616,7 +615,7 @@ int Render::run(std::string& message)
     int status = kExitOk;
     for (const ChannelReport& channel : mReport.channels)
     {
-        if (channel.statusCode > kHighestSuccessStatus)
+        if (IsFailureStatus(channel.statusCode))
         {
             if (!message.empty())
             {
@@ -665,7 +664,7 @@ std::string RenderReportJson(const RenderReport& report)
         json.key("frames").number(channel.frames);
         json.key("comm").number(channel.statusCode);
         json.key("meaning").string(DescribeLinkStatus(channel.statusCode));
-        json.key("processed").boolean(channel.statusCode <= kHighestSuccessStatus);
+        json.key("processed").boolean(!IsFailureStatus(channel.statusCode));
         json.key("parameters").beginObject();
         for (const auto& [id, value] : channel.values)
         {

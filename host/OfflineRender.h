@@ -4,8 +4,8 @@
 // workstation's multi-mono offline processing drives it. Streams block by block: memory
 // stays the same whatever the length of the file.
 
-#include "CommandLine.h"
-#include "PluginSession.h"
+#include "host/CommandLine.h"
+#include "host/PluginSession.h"
 
 #include <string>
 #include <utility>
@@ -36,9 +36,6 @@ struct RenderReport
     int32_t liveObjectsAfter = 0;     // after every instance was released
     std::vector<ChannelReport> channels;
 };
-
-// "Comm" codes above this mean the channel passed its audio through after a failure.
-constexpr int kHighestSuccessStatus = 5;
 
 // Runs the render that `line` asks for with the plug-in of `session`. Returns the exit
 // status; `message` then holds what to tell the user (empty for a plain success). A usage

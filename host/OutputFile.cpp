@@ -1,6 +1,6 @@
-#include "OutputFile.h"
+#include "host/OutputFile.h"
 
-#include "HostSystem.h"
+#include "host/HostSystem.h"
 
 #include <cstdio>
 #include <random>

@@ -1,6 +1,6 @@
-#include "PluginBundle.h"
+#include "host/PluginBundle.h"
 
-#include "HostSystem.h"
+#include "host/HostSystem.h"
 
 #include <filesystem>
 #include <system_error>

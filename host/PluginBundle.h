@@ -2,8 +2,8 @@
 
 // A plug-in bundle loaded through its seven entry points, as a workstation loads it.
 
-#include "ACFAPI.h"
-#include "Module.h"
+#include "platform/aax/ACFAPI.h"
+#include "platform/module/Module.h"
 
 #include <memory>
 #include <string>
@@ -15,9 +15,9 @@ namespace calvento::host
 struct PluginEntryPoints
 {
     ACFRESULT (*registerPlugin)(IACFUnknown* host, IACFPluginDefinition** definition) = nullptr;
-    ACFRESULT (*registerComponent)
+    ACFRESULT(*registerComponent)
     (IACFUnknown* host, const acfCLSID& classID, IACFUnknown** component) = nullptr;
-    ACFRESULT (*getClassFactory)
+    ACFRESULT(*getClassFactory)
     (IACFUnknown* host, const acfCLSID& classID, const acfIID& interfaceID,
      void** factory) = nullptr;
     ACFRESULT (*canUnloadNow)(IACFUnknown* host) = nullptr;

@@ -1,9 +1,9 @@
-#include "PluginInstance.h"
+#include "host/PluginInstance.h"
 
-#include "AAX_CEffectGUI.h"
-#include "AAX_CEffectParameters.h"
-#include "AAX_CHostProcessor.h"
-#include "AAX_Properties.h"
+#include "platform/aax/AAX_CEffectGUI.h"
+#include "platform/aax/AAX_CEffectParameters.h"
+#include "platform/aax/AAX_CHostProcessor.h"
+#include "platform/aax/AAX_Properties.h"
 
 namespace calvento::host
 {

@@ -5,9 +5,9 @@
 // multi-mono insert): the parameter model, the offline render processor, and an editor
 // object that is made, initialized and released again without a window.
 
-#include "AAX_CSimpleHost.h"
-#include "AAX_IEffectParameters.h"
-#include "PluginSession.h"
+#include "host/PluginSession.h"
+#include "platform/aax/AAX_CSimpleHost.h"
+#include "platform/aax/AAX_IEffectParameters.h"
 
 #include <memory>
 #include <string>

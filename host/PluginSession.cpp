@@ -1,4 +1,4 @@
-#include "PluginSession.h"
+#include "host/PluginSession.h"
 
 namespace calvento::host
 {

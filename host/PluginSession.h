@@ -4,8 +4,8 @@
 // host's collection, the description read back from it, and at the end ACFShutdown with the
 // check that no object of the plug-in is left alive.
 
-#include "HostCollection.h"
-#include "PluginBundle.h"
+#include "host/PluginBundle.h"
+#include "host/kit/HostCollection.h"
 
 #include <memory>
 #include <string>

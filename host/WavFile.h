@@ -5,7 +5,7 @@
 // the offline host reads and writes audio through it; native builds use libsndfile and
 // compile this one only for its tests.
 
-#include "AudioFile.h"
+#include "host/AudioFile.h"
 
 #include <cstdint>
 #include <cstdio>

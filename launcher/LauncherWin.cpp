@@ -8,8 +8,8 @@
 // Exit code 0: the runtime was started and has ended; its own exit code is not passed on.
 // Nothing is shown or written either way.
 
-#include "LauncherCommandLine.h"
-#include "ProcessStart.h"
+#include "launcher/LauncherCommandLine.h"
+#include "platform/process/ProcessStart.h"
 
 #include <windows.h>
 

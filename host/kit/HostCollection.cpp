@@ -1,4 +1,4 @@
-#include "HostCollection.h"
+#include "host/kit/HostCollection.h"
 
 namespace calvento::hostkit
 {
@@ -7,8 +7,7 @@ namespace
 {
 
 // Reference counting shared by the small host objects below.
-template <typename Interface>
-class RefCounted : public Interface
+template <typename Interface> class RefCounted : public Interface
 {
 public:
     ACFRESULT QueryInterface(const acfIID& iid, void** out) override
@@ -100,7 +99,10 @@ protected:
 
 } // namespace
 
-HostCollection* HostCollection::Make(bool giveDescriptors) { return new HostCollection(giveDescriptors); }
+HostCollection* HostCollection::Make(bool giveDescriptors)
+{
+    return new HostCollection(giveDescriptors);
+}
 
 HostCollection::~HostCollection()
 {
@@ -123,7 +125,10 @@ ACFRESULT HostCollection::QueryInterface(const acfIID& iid, void** out)
     return ACF_OK;
 }
 
-uint32_t HostCollection::AddRef() { return ++mReferences; }
+uint32_t HostCollection::AddRef()
+{
+    return ++mReferences;
+}
 
 uint32_t HostCollection::Release()
 {
@@ -151,7 +156,8 @@ AAX_Result HostCollection::AddEffect(const char* effectID, IACFUnknown* descript
     EffectDescription effect = host->effect;
     effect.effectID = effectID;
     mPackage.effects.push_back(std::move(effect));
-    mDescriptors.push_back(static_cast<AAX_IACFEffectDescriptor*>(host)); // keeps the query's reference
+    mDescriptors.push_back(
+        static_cast<AAX_IACFEffectDescriptor*>(host)); // keeps the query's reference
     return AAX_SUCCESS;
 }
 

@@ -3,7 +3,7 @@
 // The host's side of a plug-in's description: the collection a host hands to
 // ACFRegisterPlugin, and what the plug-in wrote into it.
 
-#include "AAX_IACFCollection.h"
+#include "platform/aax/AAX_IACFCollection.h"
 
 #include <atomic>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX_IDisplayDelegate.h"
+#include "platform/aax/AAX_IDisplayDelegate.h"
 
 // Shows one of two fixed texts; reads back exactly those texts (case-sensitive).
 template <typename T> class AAX_CBinaryDisplayDelegate : public AAX_IDisplayDelegate<T>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX_ITaperDelegate.h"
+#include "platform/aax/AAX_ITaperDelegate.h"
 
 // Two values: false is normalized 0.0, true is 1.0; normalized values of 0.5 and above read
 // as true.

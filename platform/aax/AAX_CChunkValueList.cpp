@@ -1,4 +1,4 @@
-#include "AAX_CChunkValueList.h"
+#include "platform/aax/AAX_CChunkValueList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
-#include "AAX_CEffectGUI.h"
+#include "platform/aax/AAX_CEffectGUI.h"
 
-AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters)
+AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller,
+                                      AAX_IEffectParameters* parameters)
 {
     mController = controller;
     mParameters = parameters;
@@ -16,9 +17,15 @@ AAX_Result AAX_CEffectGUI::Uninitialize()
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectGUI::CreateViewContainer(AAX_EViewContainer_Type, void*) { return AAX_SUCCESS; }
+AAX_Result AAX_CEffectGUI::CreateViewContainer(AAX_EViewContainer_Type, void*)
+{
+    return AAX_SUCCESS;
+}
 
-AAX_Result AAX_CEffectGUI::DeleteViewContainer() { return AAX_SUCCESS; }
+AAX_Result AAX_CEffectGUI::DeleteViewContainer()
+{
+    return AAX_SUCCESS;
+}
 
 AAX_Result AAX_CEffectGUI::GetViewSize(AAX_Point* size) const
 {
@@ -28,6 +35,12 @@ AAX_Result AAX_CEffectGUI::GetViewSize(AAX_Point* size) const
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectGUI::ParameterUpdated(AAX_CParamID) { return AAX_SUCCESS; }
+AAX_Result AAX_CEffectGUI::ParameterUpdated(AAX_CParamID)
+{
+    return AAX_SUCCESS;
+}
 
-AAX_Result AAX_CEffectGUI::TimerWakeup() { return AAX_SUCCESS; }
+AAX_Result AAX_CEffectGUI::TimerWakeup()
+{
+    return AAX_SUCCESS;
+}

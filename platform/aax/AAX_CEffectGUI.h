@@ -3,9 +3,9 @@
 // The editor side of a plug-in instance: the object a host makes through the effect's GUI
 // factory and talks to from its user-interface thread.
 
-#include "ACFAPI.h"
-#include "AAX_IController.h"
-#include "AAX_IEffectParameters.h"
+#include "platform/aax/AAX_IController.h"
+#include "platform/aax/AAX_IEffectParameters.h"
+#include "platform/aax/ACFAPI.h"
 
 // What a host hands over as the place for the editor's window.
 enum AAX_EViewContainer_Type : int32_t
@@ -29,7 +29,8 @@ class AAX_IEffectGUI : public IACFUnknown
 public:
     // [UI thread] Binds the host's controller and the instance's parameter model (borrowed;
     // both outlive the GUI).
-    virtual AAX_Result Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) = 0;
+    virtual AAX_Result Initialize(AAX_IController* controller,
+                                  AAX_IEffectParameters* parameters) = 0;
     virtual AAX_Result Uninitialize() = 0;
     // [UI thread] The host gives the editor a native window of the given type, and takes it away.
     virtual AAX_Result CreateViewContainer(AAX_EViewContainer_Type type, void* nativeWindow) = 0;
@@ -49,7 +50,10 @@ protected:
 class AAX_CEffectGUI : public AAX_IEffectGUI, public CACFUnknown
 {
 public:
-    ACFRESULT QueryInterface(const acfIID& iid, void** out) override { return CACFUnknown::QueryInterface(iid, out); }
+    ACFRESULT QueryInterface(const acfIID& iid, void** out) override
+    {
+        return CACFUnknown::QueryInterface(iid, out);
+    }
     uint32_t AddRef() override { return CACFUnknown::AddRef(); }
     uint32_t Release() override { return CACFUnknown::Release(); }
 

@@ -1,6 +1,6 @@
-#include "AAX_CEffectParameters.h"
+#include "platform/aax/AAX_CEffectParameters.h"
 
-#include "AAX_IAutomationDelegate.h"
+#include "platform/aax/AAX_IAutomationDelegate.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -212,7 +212,8 @@ AAX_Result AAX_CEffectParameters::GetParameterDefaultNormalizedValue(AAX_CParamI
                                                                      double* value) const
 {
     return ReadProperty(mParameterManager.GetParameterByID(id), value,
-                        [](const AAX_IParameter& p, auto& o) { o = p.GetNormalizedDefaultValue(); });
+                        [](const AAX_IParameter& p, auto& o)
+                        { o = p.GetNormalizedDefaultValue(); });
 }
 
 AAX_Result AAX_CEffectParameters::SetParameterDefaultNormalizedValue(AAX_CParamID id, double value)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AAX_CChunkValueList.h"
-#include "AAX_CPacketDispatcher.h"
-#include "AAX_CParameterManager.h"
-#include "AAX_IEffectParameters.h"
-#include "ACFAPI.h"
+#include "platform/aax/AAX_CChunkValueList.h"
+#include "platform/aax/AAX_CPacketDispatcher.h"
+#include "platform/aax/AAX_CParameterManager.h"
+#include "platform/aax/AAX_IEffectParameters.h"
+#include "platform/aax/ACFAPI.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "AAX_CHostProcessor.h"
+#include "platform/aax/AAX_CHostProcessor.h"
 
 AAX_Result AAX_CHostProcessor::Initialize(AAX_IController* controller,
                                           AAX_IHostProcessorDelegate* delegate,

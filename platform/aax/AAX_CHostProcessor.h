@@ -9,9 +9,9 @@
 // PostRender. Sample blocks are arrays of per-channel pointers to 32-bit float samples;
 // the window size is the block's frame count.
 
-#include "AAX.h"
-#include "AAX_CString.h"
-#include "ACFAPI.h"
+#include "platform/aax/AAX.h"
+#include "platform/aax/AAX_CString.h"
+#include "platform/aax/ACFAPI.h"
 
 class AAX_IController;
 class AAX_IEffectParameters;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX_ITaperDelegate.h"
+#include "platform/aax/AAX_ITaperDelegate.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX_IDisplayDelegate.h"
+#include "platform/aax/AAX_IDisplayDelegate.h"
 
 #include <algorithm>
 #include <cctype>

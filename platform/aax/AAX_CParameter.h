@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AAX_IDisplayDelegate.h"
-#include "AAX_IParameter.h"
-#include "AAX_ITaperDelegate.h"
+#include "platform/aax/AAX_IDisplayDelegate.h"
+#include "platform/aax/AAX_IParameter.h"
+#include "platform/aax/AAX_ITaperDelegate.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX_IParameter.h"
+#include "platform/aax/AAX_IParameter.h"
 
 #include <cstdint>
 #include <memory>

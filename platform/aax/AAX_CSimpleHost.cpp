@@ -1,4 +1,4 @@
-#include "AAX_CSimpleHost.h"
+#include "platform/aax/AAX_CSimpleHost.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AAX_IAutomationDelegate.h"
-#include "AAX_IController.h"
-#include "AAX_IEffectParameters.h"
+#include "platform/aax/AAX_IAutomationDelegate.h"
+#include "platform/aax/AAX_IController.h"
+#include "platform/aax/AAX_IEffectParameters.h"
 
 #include <cstddef>
 #include <functional>

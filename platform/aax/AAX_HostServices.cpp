@@ -1,4 +1,4 @@
-#include "AAX_HostServices.h"
+#include "platform/aax/AAX_HostServices.h"
 
 namespace
 {
@@ -25,4 +25,7 @@ void AAX_HostServices::Release()
     sHost = nullptr;
 }
 
-bool AAX_HostServices::IsHeld() { return sHost != nullptr; }
+bool AAX_HostServices::IsHeld()
+{
+    return sHost != nullptr;
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ACFAPI.h"
+#include "platform/aax/ACFAPI.h"
 
 // The module's one wrapper around the host's services interface, made at start-up and
 // released at shutdown. Only the module's start-up and shutdown exports touch it.

@@ -4,8 +4,8 @@
 // can describe itself. A plug-in reaches them only through the wrappers of
 // AAX_ICollection.h; a host implements them.
 
-#include "ACFAPI.h"
-#include "AAX_Properties.h"
+#include "platform/aax/AAX_Properties.h"
+#include "platform/aax/ACFAPI.h"
 
 extern const acfIID IID_IAAXCollectionV1;
 extern const acfIID IID_IAAXEffectDescriptorV1;

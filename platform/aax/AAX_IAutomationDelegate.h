@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX.h"
+#include "platform/aax/AAX.h"
 
 // The host's automation, as the library sees it. AAX_CEffectParameters posts every value
 // change that a plug-in part asks for here; the host decides when to apply it and then calls

@@ -4,7 +4,7 @@
 // and property-map objects. A wrapper owns the wrappers it hands out; they live until the
 // wrapper that made them is destroyed.
 
-#include "AAX_IACFCollection.h"
+#include "platform/aax/AAX_IACFCollection.h"
 
 #include <memory>
 #include <vector>
@@ -60,7 +60,7 @@ public:
     IACFUnknown* GetIUnknown() const override;
 
 private:
-    IACFUnknown* mHost;                  // borrowed
-    AAX_IACFCollection* mCollection;     // own reference, may be null
+    IACFUnknown* mHost;              // borrowed
+    AAX_IACFCollection* mCollection; // own reference, may be null
     std::vector<std::unique_ptr<AAX_IEffectDescriptor>> mDescriptors;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX.h"
+#include "platform/aax/AAX.h"
 
 // What the host tells a plug-in instance about its context.
 class AAX_IController

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX_CString.h"
+#include "platform/aax/AAX_CString.h"
 
 #include <cstdint>
 

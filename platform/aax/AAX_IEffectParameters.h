@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AAX.h"
-#include "AAX_CString.h"
-#include "AAX_SPlugInChunk.h"
+#include "platform/aax/AAX.h"
+#include "platform/aax/AAX_CString.h"
+#include "platform/aax/AAX_SPlugInChunk.h"
 
 class AAX_IAutomationDelegate;
 class AAX_IController;

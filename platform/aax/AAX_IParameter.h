@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AAX.h"
-#include "AAX_CString.h"
+#include "platform/aax/AAX.h"
+#include "platform/aax/AAX_CString.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX.h"
+#include "platform/aax/AAX.h"
 
 // Property numbers an effect description can carry, and the procedure ids of its factories.
 

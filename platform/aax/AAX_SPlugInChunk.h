@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX.h"
+#include "platform/aax/AAX.h"
 
 #include <cstddef>
 #include <cstdint>

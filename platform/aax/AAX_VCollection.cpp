@@ -1,15 +1,16 @@
-#include "AAX_ICollection.h"
+#include "platform/aax/AAX_ICollection.h"
 
-const acfIID IID_IAAXCollectionV1 = {0x41415843, 0x6F6C, 0x0001, {0x43, 0x61, 0x6C, 0x76, 0x00, 0x00, 0x00, 0x01}};
+const acfIID IID_IAAXCollectionV1 = {
+    0x41415843, 0x6F6C, 0x0001, {0x43, 0x61, 0x6C, 0x76, 0x00, 0x00, 0x00, 0x01}};
 const acfIID IID_IAAXEffectDescriptorV1 = {
     0x41415845, 0x6644, 0x0001, {0x43, 0x61, 0x6C, 0x76, 0x00, 0x00, 0x00, 0x02}};
-const acfIID IID_IAAXPropertyMapV1 = {0x41415850, 0x724D, 0x0001, {0x43, 0x61, 0x6C, 0x76, 0x00, 0x00, 0x00, 0x03}};
+const acfIID IID_IAAXPropertyMapV1 = {
+    0x41415850, 0x724D, 0x0001, {0x43, 0x61, 0x6C, 0x76, 0x00, 0x00, 0x00, 0x03}};
 
 namespace
 {
 
-template <typename Interface>
-Interface* Query(IACFUnknown* object, const acfIID& iid)
+template <typename Interface> Interface* Query(IACFUnknown* object, const acfIID& iid)
 {
     void* out = nullptr;
     if (object == nullptr || object->QueryInterface(iid, &out) != ACF_OK)
@@ -138,4 +139,7 @@ AAX_Result AAX_VCollection::SetPackageVersion(uint32_t version)
     return mCollection ? mCollection->SetPackageVersion(version) : AAX_ERROR_NULL_OBJECT;
 }
 
-IACFUnknown* AAX_VCollection::GetIUnknown() const { return mHost; }
+IACFUnknown* AAX_VCollection::GetIUnknown() const
+{
+    return mHost;
+}

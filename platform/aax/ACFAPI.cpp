@@ -1,8 +1,9 @@
-#include "ACFAPI.h"
+#include "platform/aax/ACFAPI.h"
 
 #include <cstring>
 
-const acfIID IID_IACFUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const acfIID IID_IACFUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const acfIID IID_IACFPluginDefinition = {
     0x00EEF015, 0x7FD0, 0x11D6, {0x84, 0x85, 0x00, 0x30, 0x65, 0x42, 0xA0, 0x24}};
 
@@ -17,9 +18,15 @@ namespace
 std::atomic<int32_t> sLiveObjects{0};
 }
 
-CACFUnknown::CACFUnknown() { sLiveObjects.fetch_add(1, std::memory_order_relaxed); }
+CACFUnknown::CACFUnknown()
+{
+    sLiveObjects.fetch_add(1, std::memory_order_relaxed);
+}
 
-CACFUnknown::~CACFUnknown() { sLiveObjects.fetch_sub(1, std::memory_order_relaxed); }
+CACFUnknown::~CACFUnknown()
+{
+    sLiveObjects.fetch_sub(1, std::memory_order_relaxed);
+}
 
 ACFRESULT CACFUnknown::QueryInterface(const acfIID& iid, void** out)
 {
@@ -35,9 +42,15 @@ ACFRESULT CACFUnknown::QueryInterface(const acfIID& iid, void** out)
     return InternalQueryInterface(iid, out);
 }
 
-ACFRESULT CACFUnknown::InternalQueryInterface(const acfIID&, void**) { return ACF_E_NOINTERFACE; }
+ACFRESULT CACFUnknown::InternalQueryInterface(const acfIID&, void**)
+{
+    return ACF_E_NOINTERFACE;
+}
 
-uint32_t CACFUnknown::AddRef() { return mReferences.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint32_t CACFUnknown::AddRef()
+{
+    return mReferences.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 uint32_t CACFUnknown::Release()
 {
@@ -47,4 +60,7 @@ uint32_t CACFUnknown::Release()
     return left;
 }
 
-int32_t CACFUnknown::LiveObjectCount() { return sLiveObjects.load(std::memory_order_relaxed); }
+int32_t CACFUnknown::LiveObjectCount()
+{
+    return sLiveObjects.load(std::memory_order_relaxed);
+}

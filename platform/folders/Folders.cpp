@@ -1,20 +1,11 @@
-#include "Folders.h"
+#include "platform/folders/Folders.h"
 
 namespace calvento
 {
 
-const char kCompanionFolderName[] = "Calvento DX";
-
-std::string CompanionFolderPath(const std::string& folder)
+std::string JoinPath(const std::string& folder, const std::string& name)
 {
-    return folder + kPathSeparator + kCompanionFolderName;
-}
-
-std::string ExchangeFilePath(const std::string& profileFolder, int index)
-{
-    // "%s\Calvento DX\Calvento_interface_%i.wav" with the platform's separator.
-    return CompanionFolderPath(profileFolder) + kPathSeparator + "Calvento_interface_" +
-           std::to_string(index) + ".wav";
+    return folder + kPathSeparator + name;
 }
 
 } // namespace calvento

@@ -1,6 +1,6 @@
-#include "IndexClaim.h"
+#include "platform/folders/IndexClaim.h"
 
-#include "Folders.h"
+#include "platform/folders/Folders.h"
 
 namespace calvento
 {

@@ -1,5 +1,5 @@
-#include "Folders.h"
-#include "IndexClaim.h"
+#include "platform/folders/Folders.h"
+#include "platform/folders/IndexClaim.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "Module.h"
+#include "platform/module/Module.h"
 
 #include <windows.h>
 

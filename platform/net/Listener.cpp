@@ -1,6 +1,6 @@
 // What connections do alike on every platform; the socket calls are in ListenerPosix.cpp and
 // ListenerWin.cpp.
-#include "Listener.h"
+#include "platform/net/Listener.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 // addresses and the connections it accepts. Test peers and the companion application
 // stand-in use it; the plug-in itself never listens.
 
-#include "SocketApi.h"
+#include "platform/net/SocketApi.h"
 
 #include <atomic>
 #include <cstddef>

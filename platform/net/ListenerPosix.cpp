@@ -1,6 +1,6 @@
 // Loopback listener and accepted connections on POSIX sockets.
 
-#include "Listener.h"
+#include "platform/net/Listener.h"
 
 #include <cerrno>
 #include <utility>

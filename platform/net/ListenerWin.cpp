@@ -1,7 +1,7 @@
 // Loopback listener and accepted connections on Windows Sockets 2. The listener and every
 // open connection each hold one start of the socket library.
 
-#include "Listener.h"
+#include "platform/net/Listener.h"
 
 #include <utility>
 

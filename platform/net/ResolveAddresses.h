@@ -4,7 +4,7 @@
 // copy each result into an Address, keeping the system's list for freeaddrinfo. A template
 // over the system's addrinfo type, so that this header needs no platform header.
 
-#include "SocketApi.h"
+#include "platform/net/SocketApi.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 // POSIX sockets. There is no socket library to start: startup() and cleanup() do nothing.
 
-#include "SocketApi.h"
-#include "ResolveAddresses.h"
+#include "platform/net/ResolveAddresses.h"
+#include "platform/net/SocketApi.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Windows Sockets 2.
 
-#include "SocketApi.h"
-#include "ResolveAddresses.h"
+#include "platform/net/ResolveAddresses.h"
+#include "platform/net/SocketApi.h"
 
 #include <cstring>
 #include <new>

@@ -1,5 +1,5 @@
-#include "ProcessStart.h"
-#include "WindowsCommandLine.h"
+#include "platform/process/ProcessStart.h"
+#include "platform/process/WindowsCommandLine.h"
 
 #include <cerrno>
 #include <spawn.h>

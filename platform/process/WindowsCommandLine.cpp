@@ -1,4 +1,4 @@
-#include "WindowsCommandLine.h"
+#include "platform/process/WindowsCommandLine.h"
 
 namespace calvento::process
 {

@@ -1,8 +1,8 @@
-#include "EffectDescription.h"
+#include "plugin/describe/EffectDescription.h"
 
-#include "DemoDelay_HostProcessor.h"
-#include "DemoDelay_Parameters.h"
-#include "DemoGain_GUI.h"
+#include "plugin/editor/DemoGain_GUI.h"
+#include "plugin/parameters/DemoDelay_Parameters.h"
+#include "plugin/render/DemoDelay_HostProcessor.h"
 
 AAX_Result DescribeEffect(AAX_IEffectDescriptor& descriptor)
 {
@@ -31,7 +31,8 @@ AAX_Result DescribeEffect(AAX_IEffectDescriptor& descriptor)
                           kAAX_ProcPtrID_Create_EffectParameters);
     descriptor.AddProcPtr(reinterpret_cast<void*>(&DemoDelay_HostProcessor::Create),
                           kAAX_ProcPtrID_Create_HostProcessor);
-    descriptor.AddProcPtr(reinterpret_cast<void*>(&DemoGain_GUI::Create), kAAX_ProcPtrID_Create_EffectGUI);
+    descriptor.AddProcPtr(reinterpret_cast<void*>(&DemoGain_GUI::Create),
+                          kAAX_ProcPtrID_Create_EffectGUI);
 
     return descriptor.SetProperties(properties);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX_ICollection.h"
+#include "platform/aax/AAX_ICollection.h"
 
 // The plug-in's one AudioSuite effect as it describes itself to the host.
 

@@ -3,7 +3,7 @@
 // The plug-in library's exports, as a host calls them. Each returns 0 on success; any
 // exception escaping its work turns into 0x8000FFFF.
 
-#include "ACFAPI.h"
+#include "platform/aax/ACFAPI.h"
 
 #if defined(_WIN32)
 #define CALVENTO_EXPORT extern "C" __declspec(dllexport)

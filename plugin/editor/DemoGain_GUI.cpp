@@ -1,5 +1,8 @@
-#include "DemoGain_GUI.h"
+#include "plugin/editor/DemoGain_GUI.h"
 
 #include <new>
 
-AAX_IEffectGUI* DemoGain_GUI::Create() { return new (std::nothrow) DemoGain_GUI(); }
+AAX_IEffectGUI* DemoGain_GUI::Create()
+{
+    return new (std::nothrow) DemoGain_GUI();
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX_CEffectGUI.h"
+#include "platform/aax/AAX_CEffectGUI.h"
 
 // The plug-in's editor object, made by the host each time the user opens the plug-in's
 // window. The window's views come with the editor's view classes; without a window the

@@ -1,6 +1,6 @@
-#include "InterfaceWav.h"
+#include "plugin/exchange/InterfaceWav.h"
 
-#include "LinkStatus.h"
+#include "plugin/protocol/StatusCodes.h"
 
 #include <cstring>
 #include <limits>

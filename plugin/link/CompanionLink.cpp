@@ -1,6 +1,6 @@
-#include "CompanionLink.h"
+#include "plugin/link/CompanionLink.h"
 
-#include "SocketApi.h"
+#include "platform/net/SocketApi.h"
 
 #include <algorithm>
 #include <cstring>

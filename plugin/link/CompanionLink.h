@@ -3,8 +3,8 @@
 // The plug-in's client side of the companion application's text protocol: one blocking
 // request/response exchange over a fresh TCP connection per request.
 
-#include "LinkAnswer.h"
-#include "LinkStatus.h"
+#include "plugin/link/LinkAnswer.h"
+#include "plugin/link/LinkStep.h"
 
 #include <chrono>
 #include <cstddef>

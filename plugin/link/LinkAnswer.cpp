@@ -1,4 +1,4 @@
-#include "LinkAnswer.h"
+#include "plugin/link/LinkAnswer.h"
 
 #include <cstring>
 #include <new>

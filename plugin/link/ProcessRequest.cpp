@@ -1,11 +1,11 @@
-#include "ProcessRequest.h"
+#include "plugin/link/ProcessRequest.h"
 
-#include "AAX_IEffectParameters.h"
-#include "LinkStatus.h"
-#include "ParameterIds.h"
+#include "platform/aax/AAX_IEffectParameters.h"
+#include "plugin/link/LinkStep.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/ValueEncoding.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace calvento
 {
@@ -13,7 +13,6 @@ namespace
 {
 
 constexpr float kNyquistFactor = 0.5f;
-constexpr double kRoundingOffset = 0.49; // added before truncating whole numbers
 
 double Read(const AAX_IEffectParameters& parameters, AAX_CParamID id)
 {
@@ -21,30 +20,6 @@ double Read(const AAX_IEffectParameters& parameters, AAX_CParamID id)
     if (parameters.GetParameterNormalizedValue(id, &value) != AAX_SUCCESS)
         return 0.0;
     return value;
-}
-
-// Truncates toward zero into int's range; a value that is not a number gives 0.
-int Truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    value = std::trunc(value);
-    if (value >= 2147483647.0)
-        return 2147483647;
-    if (value <= -2147483648.0)
-        return -2147483647 - 1;
-    return static_cast<int>(value);
-}
-
-// A whole number carried as n / 100: value x 100 + 0.49, truncated.
-int WholeNumber(double value)
-{
-    return Truncated(value * 100.0 + kRoundingOffset);
-}
-
-int Frequency(double value)
-{
-    return Truncated(value * kFrequencyScale + kRoundingOffset);
 }
 
 } // namespace
@@ -77,7 +52,8 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
                                      const std::string& path)
 {
     ProcessRequest request;
-    request.toolCount = std::clamp(WholeNumber(Read(parameters, kToolCountId)), 0, kToolCount);
+    request.toolCount =
+        std::clamp(RequestWholeNumber(Read(parameters, kToolCountId)), 0, kToolCount);
     const int last = std::max(request.toolCount - 1, 0);
 
     std::string& text = request.text;
@@ -88,17 +64,19 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
 
     text += ", presets: [";
     for (int i = 0; i < request.toolCount - 1; ++i)
-        text +=
-            std::to_string(WholeNumber(Read(parameters, kToolParameterIds[kToolCount + i]))) + ",";
+        text += std::to_string(
+                    RequestWholeNumber(Read(parameters, kToolParameterIds[kToolCount + i]))) +
+                ",";
     text +=
-        std::to_string(WholeNumber(Read(parameters, kToolParameterIds[kToolCount + last]))) + "]";
+        std::to_string(RequestWholeNumber(Read(parameters, kToolParameterIds[kToolCount + last]))) +
+        "]";
 
-    int low = Frequency(Read(parameters, kMinFrequencyId));
-    int high = Frequency(Read(parameters, kMaxFrequencyId));
+    int low = RequestFrequency(Read(parameters, kMinFrequencyId));
+    int high = RequestFrequency(Read(parameters, kMaxFrequencyId));
     if (Read(parameters, kBandSwitchId) < 0.5)
     {
         low = 0;
-        high = Truncated(sampleRate * kNyquistFactor);
+        high = TruncateToInt(sampleRate * kNyquistFactor);
     }
 
     text += ",rangeLow: " + std::to_string(low) + ", rangeHigh: " + std::to_string(high) +

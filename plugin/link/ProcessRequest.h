@@ -4,7 +4,7 @@
 // exchange file with the user's settings (tool switches, presets, frequency band), as the
 // parameter model holds them when the request is composed.
 
-#include "CompanionLink.h"
+#include "plugin/link/CompanionLink.h"
 
 #include <string>
 

@@ -1,6 +1,8 @@
-#include "PublishStatus.h"
+#include "plugin/link/PublishStatus.h"
 
-#include "LinkStatus.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/StatusCodes.h"
+#include "plugin/protocol/ValueEncoding.h"
 
 namespace calvento
 {
@@ -11,7 +13,7 @@ AAX_Result SetStatusParameter(AAX_IEffectParameters* parameters, int code)
 {
     if (parameters == nullptr)
         return AAX_ERROR_NULL_OBJECT;
-    return parameters->SetParameterNormalizedValue(kStatusParameterId, code / 100.0);
+    return parameters->SetParameterNormalizedValue(kStatusId, EncodeWholeNumber(code));
 }
 
 } // namespace

@@ -3,12 +3,10 @@
 // How the render processor reports: its status codes travel to the editor through the
 // "Comm" parameter as code / 100.
 
-#include "AAX_IEffectParameters.h"
+#include "platform/aax/AAX_IEffectParameters.h"
 
 namespace calvento
 {
-
-constexpr AAX_CParamID kStatusParameterId = "Comm";
 
 // [host's offline render thread] Publishes a render-side failure code (any LinkStatus but
 // 30 to 40): "Comm" <- code / 100 through `parameters`, and `renderOk` <- false in the same

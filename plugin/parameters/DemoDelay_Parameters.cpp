@@ -1,11 +1,11 @@
-#include "DemoDelay_Parameters.h"
+#include "plugin/parameters/DemoDelay_Parameters.h"
 
-#include "AAX_CBinaryDisplayDelegate.h"
-#include "AAX_CBinaryTaperDelegate.h"
-#include "AAX_CLinearTaperDelegate.h"
-#include "AAX_CNumberDisplayDelegate.h"
-#include "AAX_CParameter.h"
-#include "ParameterIds.h"
+#include "platform/aax/AAX_CBinaryDisplayDelegate.h"
+#include "platform/aax/AAX_CBinaryTaperDelegate.h"
+#include "platform/aax/AAX_CLinearTaperDelegate.h"
+#include "platform/aax/AAX_CNumberDisplayDelegate.h"
+#include "platform/aax/AAX_CParameter.h"
+#include "plugin/protocol/ParameterIds.h"
 
 #include <cstring>
 #include <memory>

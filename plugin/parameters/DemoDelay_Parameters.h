@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AAX_CEffectParameters.h"
+#include "platform/aax/AAX_CEffectParameters.h"
 
 #include <cstdint>
 

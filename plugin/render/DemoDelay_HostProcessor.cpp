@@ -1,13 +1,15 @@
-#include "DemoDelay_HostProcessor.h"
+#include "plugin/render/DemoDelay_HostProcessor.h"
 
-#include "AAX_IController.h"
-#include "AAX_IEffectParameters.h"
-#include "CompanionLink.h"
-#include "Folders.h"
-#include "LinkStatus.h"
-#include "ProcessRequest.h"
-#include "PublishStatus.h"
-#include "SocketApi.h"
+#include "platform/aax/AAX_IController.h"
+#include "platform/aax/AAX_IEffectParameters.h"
+#include "platform/folders/Folders.h"
+#include "platform/net/SocketApi.h"
+#include "plugin/exchange/ExchangeLocation.h"
+#include "plugin/link/CompanionLink.h"
+#include "plugin/link/ProcessRequest.h"
+#include "plugin/link/PublishStatus.h"
+#include "plugin/protocol/ExchangeNames.h"
+#include "plugin/protocol/StatusCodes.h"
 
 #include <cstring>
 #include <new>
@@ -17,8 +19,6 @@ using namespace calvento;
 
 namespace
 {
-
-const char kExchangeStem[] = "Calvento_interface_";
 
 // Parameters as seen without a bound model: none can be read, so each reads as 0.
 class NoParameters : public AAX_IEffectParameters
@@ -184,7 +184,7 @@ void DemoDelay_HostProcessor::OpenInterfaceOut(int channel)
     }
     const std::string folder = CompanionFolderPath(profile);
     // A first render on this machine makes the folder; the companion finds it there.
-    if (!EnsureFolder(folder) || !mClaim.Claim(folder, kExchangeStem))
+    if (!EnsureFolder(folder) || !mClaim.Claim(folder, kExchangeFileStem))
     {
         Fail(kStatusCreateFile);
         return;

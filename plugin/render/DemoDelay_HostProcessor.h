@@ -10,9 +10,9 @@
 // PreRender blocks that thread until the companion application has answered. Each processor
 // claims its own exchange file for the run, so several may render at the same time.
 
-#include "AAX_CHostProcessor.h"
-#include "IndexClaim.h"
-#include "InterfaceWav.h"
+#include "platform/aax/AAX_CHostProcessor.h"
+#include "platform/folders/IndexClaim.h"
+#include "plugin/exchange/InterfaceWav.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "LoopbackClient.h"
+#include "tests/companion/LoopbackClient.h"
 
-#include "SocketApi.h"
+#include "platform/net/SocketApi.h"
 
 namespace calvento::test
 {

@@ -1,5 +1,5 @@
-#include "CompanionAnswer.h"
-#include "CompanionTools.h"
+#include "companion/CompanionAnswer.h"
+#include "companion/CompanionTools.h"
 
 #include <gtest/gtest.h>
 

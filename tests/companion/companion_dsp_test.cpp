@@ -1,6 +1,6 @@
-#include "CompanionBand.h"
-#include "CompanionDsp.h"
-#include "CompanionTools.h"
+#include "companion/CompanionBand.h"
+#include "companion/CompanionDsp.h"
+#include "companion/CompanionTools.h"
 
 #include <gtest/gtest.h>
 

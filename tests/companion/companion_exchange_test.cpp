@@ -1,9 +1,9 @@
-#include "CompanionAnswer.h"
-#include "CompanionDsp.h"
-#include "CompanionExchange.h"
-#include "CompanionService.h"
-#include "CompanionTools.h"
-#include "ExchangePath.h"
+#include "companion/CompanionAnswer.h"
+#include "companion/CompanionDsp.h"
+#include "companion/CompanionExchange.h"
+#include "companion/CompanionService.h"
+#include "companion/CompanionTools.h"
+#include "companion/ExchangePath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The reference-companion program itself, started as a child process and spoken to over the
 // loopback on an ephemeral port.
 
-#include "ChildProcess.h"
-#include "LoopbackClient.h"
+#include "tests/companion/LoopbackClient.h"
+#include "tests/support/ChildProcess.h"
 
-#include "CompanionAnswer.h"
-#include "CompanionDsp.h"
+#include "companion/CompanionAnswer.h"
+#include "companion/CompanionDsp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "EffectDescription.h"
-#include "EntryPoints.h"
-#include "HostCollection.h"
+#include "host/kit/HostCollection.h"
+#include "plugin/describe/EffectDescription.h"
+#include "plugin/describe/EntryPoints.h"
 
-#include "DemoDelay_HostProcessor.h"
-#include "DemoDelay_Parameters.h"
-#include "DemoGain_GUI.h"
+#include "plugin/editor/DemoGain_GUI.h"
+#include "plugin/parameters/DemoDelay_Parameters.h"
+#include "plugin/render/DemoDelay_HostProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,10 @@ namespace
 
 struct CollectionRef
 {
-    explicit CollectionRef(bool giveDescriptors = true) : collection(HostCollection::Make(giveDescriptors)) {}
+    explicit CollectionRef(bool giveDescriptors = true)
+        : collection(HostCollection::Make(giveDescriptors))
+    {
+    }
     ~CollectionRef() { collection->Release(); }
     HostCollection* collection;
 };
@@ -31,7 +34,8 @@ TEST(EffectDescription, RegistersOneAudioSuiteEffectExactly)
     IACFPluginDefinition* definition = nullptr;
     ASSERT_EQ(ACFRegisterPlugin(ref.collection->Unknown(), &definition), 0);
     ASSERT_NE(definition, nullptr);
-    EXPECT_EQ(static_cast<IACFUnknown*>(definition), static_cast<IACFPluginDefinition*>(ref.collection));
+    EXPECT_EQ(static_cast<IACFUnknown*>(definition),
+              static_cast<IACFPluginDefinition*>(ref.collection));
     definition->Release();
 
     const auto& package = ref.collection->Description();
@@ -42,18 +46,26 @@ TEST(EffectDescription, RegistersOneAudioSuiteEffectExactly)
 
     const auto& effect = package.effects[0];
     EXPECT_EQ(effect.effectID, "com.Morvane.aax.calvento");
-    EXPECT_EQ(effect.names, (std::vector<std::string>{"Calvento", "Calvento", "Calvento", "Clvto", "Clv"}));
+    EXPECT_EQ(effect.names,
+              (std::vector<std::string>{"Calvento", "Calvento", "Calvento", "Clvto", "Clv"}));
     EXPECT_EQ(effect.categories, std::vector<uint32_t>{128});
-    const std::vector<std::pair<int32_t, int32_t>> properties = {
-        {11, 0x4D6F5276 /* MoRv */}, {12, 0x43616C76 /* Calv */}, {14, 0x43566173 /* CVas */},
-        {113, 1}, {114, 1}, {151, 0}, {110, 1}, {111, 1}, {102, 1}};
+    const std::vector<std::pair<int32_t, int32_t>> properties = {{11, 0x4D6F5276 /* MoRv */},
+                                                                 {12, 0x43616C76 /* Calv */},
+                                                                 {14, 0x43566173 /* CVas */},
+                                                                 {113, 1},
+                                                                 {114, 1},
+                                                                 {151, 0},
+                                                                 {110, 1},
+                                                                 {111, 1},
+                                                                 {102, 1}};
     EXPECT_EQ(effect.properties, properties);
 
     ASSERT_EQ(effect.procedures.size(), 3u);
     EXPECT_EQ(effect.procedures[0].first, 0u);
     EXPECT_EQ(effect.procedures[0].second, reinterpret_cast<void*>(&DemoDelay_Parameters::Create));
     EXPECT_EQ(effect.procedures[1].first, 3u);
-    EXPECT_EQ(effect.procedures[1].second, reinterpret_cast<void*>(&DemoDelay_HostProcessor::Create));
+    EXPECT_EQ(effect.procedures[1].second,
+              reinterpret_cast<void*>(&DemoDelay_HostProcessor::Create));
     EXPECT_EQ(effect.procedures[2].first, 1u);
     EXPECT_EQ(effect.procedures[2].second, reinterpret_cast<void*>(&DemoGain_GUI::Create));
 }
@@ -109,7 +121,10 @@ TEST(EntryPoints, CanUnloadOnlyWhenEveryObjectIsReleased)
 class ThrowingHost : public IACFUnknown
 {
 public:
-    ACFRESULT QueryInterface(const acfIID&, void**) override { throw std::runtime_error("host failure"); }
+    ACFRESULT QueryInterface(const acfIID&, void**) override
+    {
+        throw std::runtime_error("host failure");
+    }
     uint32_t AddRef() override { return 1; }
     uint32_t Release() override { return 1; }
 };

@@ -1,6 +1,6 @@
-#include "InterfaceWav.h"
+#include "plugin/exchange/InterfaceWav.h"
 
-#include "LinkStatus.h"
+#include "plugin/protocol/StatusCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +196,9 @@ TEST_F(InterfaceWavTest, LongSelectionsKeepEverySampleInOrderAcrossGatheredPiece
     EXPECT_TRUE(bytes.substr(44) == Floats(expected));
 
     InterfaceWavReader reader;
-    ASSERT_EQ(reader.Open(path, InterfaceFormat{1, 48000.0f}, static_cast<std::int64_t>(expected.size())), 0);
+    ASSERT_EQ(
+        reader.Open(path, InterfaceFormat{1, 48000.0f}, static_cast<std::int64_t>(expected.size())),
+        0);
     std::vector<float> back(expected.size());
     for (std::size_t at = 0; at < back.size(); at += 1024)
         ASSERT_EQ(reader.Read(back.data() + at, std::min<std::size_t>(1024, back.size() - at)), 0);

@@ -3,7 +3,7 @@
 // Exit code: the claimed index, or 100 when nothing could be claimed. "release" gives the
 // claim up normally; "vanish" ends the process without releasing anything, as a crash does.
 
-#include "IndexClaim.h"
+#include "platform/folders/IndexClaim.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Folders.h"
+#include "platform/folders/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -22,29 +22,15 @@ fs::path FreshTempFolder(const char* name)
 
 } // namespace
 
-TEST(Folders, ExchangeFilePathHasTheFixedForm)
+TEST(Folders, JoinPathUsesThePlatformSeparator)
 {
 #ifdef _WIN32
-    EXPECT_EQ(ExchangeFilePath("C:\\Users\\me", 0),
-              "C:\\Users\\me\\Calvento DX\\Calvento_interface_0.wav");
-    EXPECT_EQ(ExchangeFilePath("C:\\Users\\me", 12),
-              "C:\\Users\\me\\Calvento DX\\Calvento_interface_12.wav");
-    EXPECT_EQ(CompanionFolderPath("C:\\Program Files"), "C:\\Program Files\\Calvento DX");
     EXPECT_EQ(kPathSeparator, '\\');
+    EXPECT_EQ(JoinPath("C:\\Program Files", "Calvento DX"), "C:\\Program Files\\Calvento DX");
 #else
-    EXPECT_EQ(ExchangeFilePath("/home/me", 0), "/home/me/Calvento DX/Calvento_interface_0.wav");
-    EXPECT_EQ(ExchangeFilePath("/home/me", 12), "/home/me/Calvento DX/Calvento_interface_12.wav");
-    EXPECT_EQ(CompanionFolderPath("/opt"), "/opt/Calvento DX");
     EXPECT_EQ(kPathSeparator, '/');
+    EXPECT_EQ(JoinPath("/opt", "Calvento DX"), "/opt/Calvento DX");
 #endif
-}
-
-TEST(Folders, LongProfileFolderIsNotCut)
-{
-    const std::string longFolder(3000, 'a');
-    const std::string path = ExchangeFilePath(longFolder, 3);
-    EXPECT_EQ(path.substr(0, 3000), longFolder);
-    EXPECT_EQ(path.size(), 3000u + std::string("/Calvento DX/Calvento_interface_3.wav").size());
 }
 
 TEST(Folders, ProfileAndProgramFilesFoldersExist)
@@ -94,7 +80,7 @@ TEST(Folders, PosixProfileFolderIsHomeOrThePasswordEntry)
 TEST(Folders, EnsureFolderCreatesOneMissingLevel)
 {
     const fs::path base = FreshTempFolder("calvento_folders_test");
-    const std::string folder = CompanionFolderPath(base.string());
+    const std::string folder = JoinPath(base.string(), "Calvento DX");
 
     EXPECT_TRUE(EnsureFolder(folder));
     EXPECT_TRUE(fs::is_directory(folder));

@@ -1,4 +1,4 @@
-#include "IndexClaim.h"
+#include "platform/folders/IndexClaim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AudioFile.h"
-#include "WavFile.h"
+#include "host/AudioFile.h"
+#include "host/WavFile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // port 51121 (the tests hold the "companion_port" lock). The same tests run natively and,
 // with the Windows binaries, under Wine.
 
-#include "AudioFile.h"
-#include "ChildProcess.h"
-#include "CompanionDsp.h"
-#include "Folders.h"
-#include "WavFile.h"
+#include "companion/CompanionDsp.h"
+#include "host/AudioFile.h"
+#include "host/WavFile.h"
+#include "platform/folders/Folders.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ChunkRecord.h"
-#include "OutputFile.h"
+#include "host/ChunkRecord.h"
+#include "host/OutputFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LauncherCommandLine.h"
+#include "launcher/LauncherCommandLine.h"
 
 #include <gtest/gtest.h>
 

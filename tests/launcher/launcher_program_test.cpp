@@ -1,8 +1,8 @@
 // Drives the real launcher.exe: it is copied into a temporary installation folder together with
 // the test runtime as jre\bin\javaw.exe, started with CreateProcessA, and its exit code read.
 
-#include "LauncherCommandLine.h"
-#include "TestFolder.h"
+#include "launcher/LauncherCommandLine.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,7 +1,7 @@
 // Reads the built launcher.exe's resources through the system's resource loader and its PE
 // header from the file.
 
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

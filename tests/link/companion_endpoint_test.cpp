@@ -1,8 +1,8 @@
 // The product's own endpoint. Listens on the companion's port, so CTest runs it under the
 // "companion_port" resource lock.
 
-#include "CompanionLink.h"
-#include "TestPeer.h"
+#include "plugin/link/CompanionLink.h"
+#include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
 

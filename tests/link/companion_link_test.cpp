@@ -1,7 +1,7 @@
-#include "CompanionLink.h"
-#include "FaultySocketApi.h"
-#include "Listener.h"
-#include "TestPeer.h"
+#include "platform/net/Listener.h"
+#include "plugin/link/CompanionLink.h"
+#include "tests/support/FaultySocketApi.h"
+#include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
 

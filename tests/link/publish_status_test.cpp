@@ -1,5 +1,5 @@
-#include "LinkStatus.h"
-#include "PublishStatus.h"
+#include "plugin/link/PublishStatus.h"
+#include "plugin/protocol/StatusCodes.h"
 
 #include <gtest/gtest.h>
 

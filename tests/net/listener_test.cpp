@@ -1,5 +1,5 @@
-#include "Listener.h"
-#include "SocketApi.h"
+#include "platform/net/Listener.h"
+#include "platform/net/SocketApi.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AAX_CBinaryDisplayDelegate.h"
-#include "AAX_CBinaryTaperDelegate.h"
-#include "AAX_CEffectParameters.h"
-#include "AAX_CLinearTaperDelegate.h"
-#include "AAX_CNumberDisplayDelegate.h"
-#include "AAX_CParameter.h"
+#include "platform/aax/AAX_CBinaryDisplayDelegate.h"
+#include "platform/aax/AAX_CBinaryTaperDelegate.h"
+#include "platform/aax/AAX_CEffectParameters.h"
+#include "platform/aax/AAX_CLinearTaperDelegate.h"
+#include "platform/aax/AAX_CNumberDisplayDelegate.h"
+#include "platform/aax/AAX_CParameter.h"
 
 #include <gtest/gtest.h>
 

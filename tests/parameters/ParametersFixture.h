@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AAX_CSimpleHost.h"
-#include "DemoDelay_Parameters.h"
+#include "platform/aax/AAX_CSimpleHost.h"
+#include "plugin/parameters/DemoDelay_Parameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Runs the model's allocating operations with the n-th allocation failing, for every n until
 // the operation succeeds. Global operator new is replaced in this test binary only.
 
-#include "ChunkRecord.h"
-#include "DemoDelay_Parameters.h"
+#include "plugin/parameters/DemoDelay_Parameters.h"
+#include "tests/parameters/ChunkRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ParametersFixture.h"
+#include "tests/parameters/ParametersFixture.h"
 
 #include <cmath>
 #include <string>

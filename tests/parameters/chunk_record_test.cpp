@@ -2,9 +2,9 @@
 // record is allocated with exactly 56 + size bytes, so the sanitizer build catches any read
 // past it.
 
-#include "ChunkRecord.h"
-#include "ParameterIds.h"
-#include "ParametersFixture.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "tests/parameters/ChunkRecord.h"
+#include "tests/parameters/ParametersFixture.h"
 
 #include <cmath>
 #include <limits>

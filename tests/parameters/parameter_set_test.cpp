@@ -1,5 +1,6 @@
-#include "ParameterIds.h"
-#include "ParametersFixture.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/ValueEncoding.h"
+#include "tests/parameters/ParametersFixture.h"
 
 #include <cstring>
 #include <string>

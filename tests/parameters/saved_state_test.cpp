@@ -1,6 +1,6 @@
-#include "ChunkRecord.h"
-#include "ParameterIds.h"
-#include "ParametersFixture.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "tests/parameters/ChunkRecord.h"
+#include "tests/parameters/ParametersFixture.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,7 @@
-#include "ProfileSandbox.h"
+#include "tests/render/ProfileSandbox.h"
 
-#include "Folders.h"
+#include "platform/folders/Folders.h"
+#include "plugin/exchange/ExchangeLocation.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "TestCompanion.h"
+#include "tests/render/TestCompanion.h"
 
 #include <algorithm>
 #include <cstdint>

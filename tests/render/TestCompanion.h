@@ -4,7 +4,7 @@
 // each process request, finds the exchange file the request names and rewrites it the way
 // its mode says, then answers and closes. It serves one connection at a time.
 
-#include "TestPeer.h"
+#include "tests/support/TestPeer.h"
 
 #include <atomic>
 #include <string>

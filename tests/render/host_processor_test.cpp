@@ -1,7 +1,7 @@
-#include "AAX_CHostProcessor.h"
+#include "platform/aax/AAX_CHostProcessor.h"
 
-#include "AAX_IController.h"
-#include "AAX_IEffectParameters.h"
+#include "platform/aax/AAX_IController.h"
+#include "platform/aax/AAX_IEffectParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
-#include "DemoDelay_HostProcessor.h"
+#include "plugin/render/DemoDelay_HostProcessor.h"
 
-#include "AAX_CSimpleHost.h"
-#include "DemoDelay_Parameters.h"
-#include "Folders.h"
-#include "LinkStatus.h"
-#include "ProcessRequest.h"
-#include "ProfileSandbox.h"
-#include "TestCompanion.h"
+#include "platform/aax/AAX_CSimpleHost.h"
+#include "platform/folders/Folders.h"
+#include "plugin/exchange/ExchangeLocation.h"
+#include "plugin/link/ProcessRequest.h"
+#include "plugin/parameters/DemoDelay_Parameters.h"
+#include "plugin/protocol/StatusCodes.h"
+#include "tests/render/ProfileSandbox.h"
+#include "tests/render/TestCompanion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FaultySocketApi.h"
+#include "tests/support/FaultySocketApi.h"
 
 namespace calvento::test
 {

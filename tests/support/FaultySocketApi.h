@@ -5,7 +5,7 @@
 // of numeric addresses of its own choosing, so that a test decides which families an
 // exchange meets and in which order.
 
-#include "SocketApi.h"
+#include "platform/net/SocketApi.h"
 
 #include <cstddef>
 #include <set>

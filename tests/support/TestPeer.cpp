@@ -1,4 +1,4 @@
-#include "TestPeer.h"
+#include "tests/support/TestPeer.h"
 
 #include <utility>
 

@@ -4,7 +4,7 @@
 // every connection it accepts records the request bytes up to the client's half-close and
 // then plays its script. One connection at a time, on the peer's own thread.
 
-#include "Listener.h"
+#include "platform/net/Listener.h"
 
 #include <chrono>
 #include <condition_variable>

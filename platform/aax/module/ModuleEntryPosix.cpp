@@ -1,6 +1,6 @@
 // Compiled into the plug-in library itself: records the library's base address when the
 // dynamic loader maps it.
-#include "AAX_Module.h"
+#include "platform/aax/AAX_Module.h"
 
 #include <dlfcn.h>
 

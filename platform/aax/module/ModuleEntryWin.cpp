@@ -1,6 +1,6 @@
 // Compiled into the plug-in library itself (not a static library, whose unreferenced
 // objects the linker would drop).
-#include "AAX_Module.h"
+#include "platform/aax/AAX_Module.h"
 
 #include <windows.h>
 

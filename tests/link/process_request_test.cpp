@@ -1,11 +1,11 @@
-#include "ProcessRequest.h"
+#include "plugin/link/ProcessRequest.h"
 
-#include "AAX_CSimpleHost.h"
-#include "DemoDelay_Parameters.h"
-#include "LinkStatus.h"
-#include "ParameterIds.h"
-#include "SocketApi.h"
-#include "TestPeer.h"
+#include "platform/aax/AAX_CSimpleHost.h"
+#include "platform/net/SocketApi.h"
+#include "plugin/parameters/DemoDelay_Parameters.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/StatusCodes.h"
+#include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
 

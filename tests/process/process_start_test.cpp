@@ -1,5 +1,5 @@
-#include "ProcessStart.h"
-#include "TestFolder.h"
+#include "platform/process/ProcessStart.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST(OwnProgramFolder, IsTheFolderOfTheRunningProgram)
 #else
     EXPECT_EQ(folder.back(), '/');
 #endif
-    EXPECT_TRUE(fs::exists(folder + "launcher_test" + kExe));
+    EXPECT_TRUE(fs::exists(folder + "process_test" + kExe));
 }
 
 } // namespace

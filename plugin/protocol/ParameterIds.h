@@ -1,10 +1,7 @@
 #pragma once
 
-// Identifiers of the plug-in's host parameters and the encodings of their values. Every part
-// of the plug-in addresses a parameter by these texts.
-
-#include <cmath>
-#include <limits>
+// Identifiers of the plug-in's host parameters. Every part of the plug-in addresses a
+// parameter by these texts; ValueEncoding.h says how their values carry numbers.
 
 namespace calvento
 {
@@ -37,38 +34,5 @@ constexpr const char* kMinFrequencyId = "minfr"; // hertz / 192000
 constexpr const char* kMaxFrequencyId = "maxfr"; // hertz / 192000
 constexpr const char* kToolCountId = "NTools";   // tool count / 100
 constexpr const char* kStatusId = "Comm";        // last render status code / 100
-
-// Frequency that a normalized value of 1.0 stands for.
-constexpr double kFrequencyScale = 192000.0;
-
-// Whole numbers (preset index, tool count, status code) travel as n / 100.
-constexpr double EncodeWholeNumber(int n)
-{
-    return n / 100.0;
-}
-
-// Reads a whole number back: the nearest integer to value x 100, never a truncation (values
-// are held in single precision, so three tools come back as 0.0299999993). A value that is
-// not a number reads as 0; values beyond int's range are clamped to it.
-inline int DecodeWholeNumber(double value)
-{
-    const double scaled = value * 100.0;
-    if (std::isnan(scaled))
-        return 0;
-    if (scaled >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (scaled <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(std::lround(scaled));
-}
-
-constexpr double EncodeFrequency(double hertz)
-{
-    return hertz / kFrequencyScale;
-}
-constexpr double DecodeFrequency(double value)
-{
-    return value * kFrequencyScale;
-}
 
 } // namespace calvento

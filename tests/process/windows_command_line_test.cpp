@@ -1,4 +1,4 @@
-#include "WindowsCommandLine.h"
+#include "platform/process/WindowsCommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
-// Stands in for the Java runtime (and any other started program) in the launcher's tests.
+// Stands in for the Java runtime (and any other started program) in the launcher and process-start
+// tests.
 //
 // In its own folder it writes runtime-record.txt: its current folder on the first line, then its
 // command line (on Windows the text as received, on POSIX each argv entry on a line of its own).
 // It then waits a moment, writes runtime-ended.txt and exits with the number found in
 // runtime-exit-code.txt beside it (0 when there is none).
 
-#include "ProcessStart.h"
+#include "platform/process/ProcessStart.h"
 
 #include <chrono>
 #include <filesystem>
