@@ -57,7 +57,7 @@ public:
     std::uint16_t port() const { return listener_.port(); }
     bool listensOnIPv6() const { return listener_.listensOnIPv6(); }
 
-    // [the thread that opened the server] Accepts connections until stop(); returns once every
+    // [companion main thread] Accepts connections until stop(); returns once every
     // connection thread has ended.
     void run();
     // [any thread] Ends run(); connections still being served are ended too.

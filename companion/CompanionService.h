@@ -27,7 +27,7 @@ class CompanionService
 public:
     explicit CompanionService(ServiceOptions options);
 
-    // [any connection thread] Never throws. Exchange files are processed one at a time.
+    // [companion connection thread] Never throws. Exchange files are processed one at a time.
     std::string answer(std::string_view request);
 
 private:

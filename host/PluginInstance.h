@@ -52,7 +52,8 @@ public:
     bool listParameters(std::vector<ParameterInfo>& list, std::string& error) const;
 
     // Writes a normalized value through the host's parameter interface, as a control
-    // surface does; the host's automation applies it at once. -20001 for an unknown id.
+    // surface does; the host's automation applies it at once. AAX_ERROR_INVALID_PARAMETER_ID for an
+    // unknown id.
     AAX_Result setParameter(const std::string& id, double value);
 
 private:

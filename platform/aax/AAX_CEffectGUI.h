@@ -27,18 +27,19 @@ class AAX_IViewContainer;
 class AAX_IEffectGUI : public IACFUnknown
 {
 public:
-    // [UI thread] Binds the host's controller and the instance's parameter model (borrowed;
+    // [host UI thread] Binds the host's controller and the instance's parameter model (borrowed;
     // both outlive the GUI).
     virtual AAX_Result Initialize(AAX_IController* controller,
                                   AAX_IEffectParameters* parameters) = 0;
     virtual AAX_Result Uninitialize() = 0;
-    // [UI thread] The host gives the editor a native window of the given type, and takes it away.
+    // [host UI thread] The host gives the editor a native window of the given type, and takes it
+    // away.
     virtual AAX_Result CreateViewContainer(AAX_EViewContainer_Type type, void* nativeWindow) = 0;
     virtual AAX_Result DeleteViewContainer() = 0;
     virtual AAX_Result GetViewSize(AAX_Point* size) const = 0;
-    // [UI thread] A parameter's value changed in the model.
+    // [host UI thread] A parameter's value changed in the model.
     virtual AAX_Result ParameterUpdated(AAX_CParamID id) = 0;
-    // [UI thread] Periodic call while the window is open.
+    // [host UI thread] Periodic call while the window is open.
     virtual AAX_Result TimerWakeup() = 0;
 
 protected:

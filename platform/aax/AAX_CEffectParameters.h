@@ -22,8 +22,7 @@ constexpr const char* kAAX_ControlsChunkName = "Complete Controls State";
 // factory hands out the first reference and the host's Release deletes the object.
 //
 // Threads: the host's UI thread (editor, enumeration, saved state) and its offline thread
-// (render processor) call in without a lock; parameter values are atomic. Initialize, the
-// chunk operations and EffectInit run on the host's main thread.
+// (render processor) call in without a lock; parameter values are atomic.
 class AAX_CEffectParameters : public AAX_IEffectParameters, public CACFUnknown
 {
 public:
@@ -32,15 +31,16 @@ public:
     AAX_CEffectParameters(const AAX_CEffectParameters&) = delete;
     AAX_CEffectParameters& operator=(const AAX_CEffectParameters&) = delete;
 
-    // Binds the host's controller and automation (borrowed; either may be null: without
-    // automation every value change is applied at once) and, while the list is empty, calls
+    // [host UI thread] Binds the host's controller and automation (borrowed; either may be null:
+    // without automation every value change is applied at once) and, while the list is empty, calls
     // EffectInit. When EffectInit succeeds the master bypass is left out of the saved state.
     // Answers EffectInit's result.
     AAX_Result Initialize(AAX_IController* controller,
                           AAX_IAutomationDelegate* automation) override;
 
-    // Values by identifier: -20001 for an identifier not in the list, -20004 for a null out
-    // pointer, -333 for NaN (the value stays).
+    // [any thread] Values by identifier: AAX_ERROR_INVALID_PARAMETER_ID for an identifier not in
+    // the list, AAX_ERROR_NULL_OBJECT for a null out pointer, AAX_ERROR_BAD_ARGUMENT for NaN (the
+    // value stays).
     AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* value) const override;
     // Automatable parameters go to the bound automation, which applies them back through
     // UpdateParameterNormalizedValue; the others, and all without automation, at once.
@@ -66,14 +66,14 @@ public:
     AAX_Result GetParameterValueFromString(AAX_CParamID id, double* value,
                                            const AAX_CString& text) const override;
 
-    // No custom data here: Get answers -9994 and writes nothing; Set accepts any block,
-    // stores nothing and answers 0.
+    // [any thread] No custom data here: Get answers AAX_ERROR_UNKNOWN_DATA_BLOCK and writes
+    // nothing; Set accepts any block, stores nothing and answers 0.
     AAX_Result GetCustomData(AAX_CTypeID blockId, uint32_t size, void* data,
                              uint32_t* written) const override;
     AAX_Result SetCustomData(AAX_CTypeID blockId, uint32_t size, const void* data) override;
 
-    // Saved state: one chunk, kAAX_ControlsChunkID. The host asks GetChunkSize before
-    // GetChunk and hands GetChunk a record of 56 + that many bytes. SetChunk and
+    // [host UI thread] Saved state: one chunk, kAAX_ControlsChunkID. The host asks GetChunkSize
+    // before GetChunk and hands GetChunk a record of 56 + that many bytes. SetChunk and
     // CompareActiveChunk read a record from outside: they trust its size field and read
     // nothing past 56 + size.
     AAX_Result GetNumberOfChunks(int32_t* count) const override;
@@ -92,7 +92,7 @@ public:
     const AAX_CPacketDispatcher& PacketDispatcher() const { return mPacketDispatcher; }
 
 protected:
-    // Builds the parameter list. Called once by Initialize.
+    // [host UI thread] Builds the parameter list. Called once by Initialize.
     virtual AAX_Result EffectInit() { return AAX_SUCCESS; }
     // Leaves a parameter out of the saved state.
     void FilterParameterIDOnSave(AAX_CParamID id);

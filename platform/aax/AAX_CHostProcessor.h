@@ -7,7 +7,8 @@
 // Order of the host's calls for one render: Initialize (once per object), PreAnalyze,
 // AnalyzeAudio per block, PostAnalyze, InitOutputBounds, PreRender, RenderAudio per block,
 // PostRender. Sample blocks are arrays of per-channel pointers to 32-bit float samples;
-// the window size is the block's frame count.
+// the window size is the block's frame count. Every operation below runs on the
+// [host offline thread].
 
 #include "platform/aax/AAX.h"
 #include "platform/aax/AAX_CString.h"
@@ -80,8 +81,8 @@ public:
     // Drops the bindings.
     AAX_Result Uninitialize() override;
     // Keeps the source bounds and answers destination bounds through TranslateOutputBounds
-    // (equal to the source: the rendered clip has the selection's length). -20004 when an
-    // output pointer is null.
+    // (equal to the source: the rendered clip has the selection's length). AAX_ERROR_NULL_OBJECT
+    // when an output pointer is null.
     AAX_Result InitOutputBounds(int64_t iSrcStart, int64_t iSrcEnd, int64_t* oDstStart,
                                 int64_t* oDstEnd) override;
     AAX_Result SetLocation(int64_t iSample) override;
@@ -95,13 +96,13 @@ public:
                             int32_t* ioWindowSize) override;
     AAX_Result PreAnalyze(int32_t inAudioInCount, int32_t iWindowSize) override;
     AAX_Result PostAnalyze() override;
-    // No suffix: -20009.
+    // No suffix: AAX_ERROR_UNIMPLEMENTED.
     AAX_Result GetClipNameSuffix(int32_t inMaxLength, AAX_CString* outString) const override;
 
     // Destination bounds for source bounds: the same bounds.
     virtual AAX_Result TranslateOutputBounds(int64_t iSrcStart, int64_t iSrcEnd, int64_t& oDstStart,
                                              int64_t& oDstEnd);
-    // Forwarded to the delegate; -20004 without one.
+    // Forwarded to the delegate; AAX_ERROR_NULL_OBJECT without one.
     virtual AAX_Result GetAudio(const float* const inAudioIns[], int32_t inAudioInCount,
                                 int64_t inLocation, int32_t* ioNumSamples);
     // Forwarded to the delegate; 0 without one.

@@ -14,7 +14,7 @@ class AAX_CPacketDispatcher
 public:
     using Registration = std::pair<std::string, AAX_CFieldIndex>;
 
-    // 0, or -20004 for a null identifier or when the record cannot grow.
+    // 0, or AAX_ERROR_NULL_OBJECT for a null identifier or when the record cannot grow.
     AAX_Result RegisterPacket(AAX_CParamID identifier, AAX_CFieldIndex fieldIndex);
     const std::vector<Registration>& Registrations() const { return mRegistrations; }
     void Clear() { mRegistrations.clear(); }

@@ -11,14 +11,15 @@ class AAX_IController;
 // processor reach the parameters only through this interface, by identifier text.
 //
 // Operations after the first five are the host's side (enumeration, custom data, saved
-// state). They have default bodies answering -20009 so that small test doubles need to
-// implement only what they use; AAX_CEffectParameters implements them all.
+// state). They have default bodies answering AAX_ERROR_UNIMPLEMENTED so that small test doubles
+// need to implement only what they use; AAX_CEffectParameters implements them all.
 class AAX_IEffectParameters
 {
 public:
     virtual ~AAX_IEffectParameters() = default;
 
-    // -20001 for an identifier that is not in the list; *value is then untouched.
+    // AAX_ERROR_INVALID_PARAMETER_ID for an identifier that is not in the list; *value is then
+    // untouched.
     virtual AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* value) const = 0;
     // Hands the value to the host's automation, which applies it through
     // UpdateParameterNormalizedValue (at once or later, as the host decides).
@@ -83,7 +84,8 @@ public:
     {
         return AAX_ERROR_UNIMPLEMENTED;
     }
-    // The normalized value that a display text stands for (-20005 when it stands for none).
+    // The normalized value that a display text stands for (AAX_ERROR_INVALID_STRING_CONVERSION when
+    // it stands for none).
     virtual AAX_Result GetParameterValueFromString(AAX_CParamID, double*, const AAX_CString&) const
     {
         return AAX_ERROR_UNIMPLEMENTED;

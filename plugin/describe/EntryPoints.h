@@ -1,8 +1,9 @@
 #pragma once
 
-// The plug-in library's exports, as a host calls them. Each returns 0 on success; any
-// exception escaping its work turns into 0x8000FFFF.
+// [host UI thread] The plug-in library's exports, as a host calls them. Each returns 0 on success;
+// any exception escaping its work turns into 0x8000FFFF.
 
+#include "platform/aax/AAX.h"
 #include "platform/aax/ACFAPI.h"
 
 #if defined(_WIN32)
@@ -22,5 +23,5 @@ CALVENTO_EXPORT ACFRESULT ACFShutdown(IACFUnknown* host);
 CALVENTO_EXPORT ACFRESULT ACFGetSDKVersion(uint64_t* version);
 
 // The result ACFGetClassFactory gives: the plug-in registers no class factories.
-constexpr ACFRESULT kACFNoClassFactory = -20009;
+constexpr ACFRESULT kACFNoClassFactory = AAX_ERROR_UNIMPLEMENTED;
 constexpr uint64_t kACFSDKVersion = 0x0000020200A32D42ull;

@@ -40,9 +40,9 @@ public:
     // `sockets` is borrowed and must outlive the link.
     CompanionLink(const char* host, const char* service, net::SocketApi& sockets);
 
-    // [caller's thread, blocking] Connects, sends `request` (NUL-terminated; every byte up to
-    // the NUL) whole, closes the sending direction and receives into `answer` until the
-    // companion closes the connection. Returns the step at which the exchange ended; Done
+    // [host offline thread] [host UI thread] Blocking. Connects, sends `request` (NUL-terminated;
+    // every byte up to the NUL) whole, closes the sending direction and receives into `answer`
+    // until the companion closes the connection. Returns the step at which the exchange ended; Done
     // when at least one byte arrived before the close. `stopOnSocketFailure` ends the
     // exchange with Socket when no socket can be made for an address; otherwise that address
     // is passed over. A receive that waits longer than `answerWait` for data (unless it is

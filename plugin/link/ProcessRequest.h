@@ -29,7 +29,7 @@ struct ProcessRequest
     int toolCount = 0; // from "NTools", at most kToolCount (20)
 };
 
-// [host's offline render thread] Composes the request from the parameters read through
+// [host offline thread] Composes the request from the parameters read through
 // `parameters` ("NTools", "Par1".."Par20", "Men1".."Men20", "minfr", "maxfr", "chkfr"), the
 // host's `sampleRate` (for the full band) and the exchange file's plain `path`. A parameter
 // that cannot be read counts as 0. "NTools" above 20 is taken as 20; 0 or 1 tools send the
@@ -37,10 +37,10 @@ struct ProcessRequest
 ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, float sampleRate,
                                      const std::string& path);
 
-// [caller's thread, blocking until the companion closes the connection] Sends `request`
+// [host offline thread] Blocking until the companion closes the connection. Sends `request`
 // through `link` (not stopping on a socket failure, no bound on the wait) and drops the
 // answer. Returns 0 when the companion answered, else the render status of the step at which
-// the exchange ended (16, 17, 20, 21, 22 or 23).
+// the exchange ended (kStatusProcessStartup ... kStatusProcessReceive).
 int SendProcessRequest(CompanionLink& link, const std::string& request);
 
 } // namespace calvento

@@ -18,16 +18,18 @@ public:
     // The host's factory: a new model, or null when it cannot be made.
     static AAX_CEffectParameters* Create();
 
-    // [host] Block "hmsg": copies the message text with its NUL into `data` and stores the
-    // byte count (text length + 1) in `written` when given; answers 0. A block too small for
-    // the whole text gets -333 and nothing is written (neither block nor count); a null block
-    // gets -20004. Any other block: -9994, nothing written.
+    // [host UI thread] Block "hmsg": copies the message text with its NUL into `data` and stores
+    // the byte count (text length + 1) in `written` when given; answers 0. A block too small for
+    // the whole text gets AAX_ERROR_BAD_ARGUMENT and nothing is written (neither block nor count);
+    // a null block gets AAX_ERROR_NULL_OBJECT. Any other block: AAX_ERROR_UNKNOWN_DATA_BLOCK,
+    // nothing written.
     AAX_Result GetCustomData(AAX_CTypeID blockId, uint32_t size, void* data,
                              uint32_t* written) const override;
 
 protected:
-    // Builds the 46 parameters and registers 45 of them with the packet dispatcher; answers
-    // 0. When memory runs out it answers -20004 with an empty list.
+    // [host UI thread] Builds the 46 parameters and registers 45 of them with the packet
+    // dispatcher; answers 0. When memory runs out it answers AAX_ERROR_NULL_OBJECT with an empty
+    // list.
     AAX_Result EffectInit() override;
 
 private:

@@ -39,28 +39,28 @@ public:
     // The host's factory: a new processor with one reference, or null when it cannot be made.
     static AAX_CHostProcessor* Create();
 
-    // [offline thread] Starts a run: publishes status 5 ("running", not a failure), reads the
+    // [host offline thread] Starts a run: publishes kStatusRunStarted (not a failure), reads the
     // sample rate, claims and creates the exchange file. Answers GetSampleRate's result
-    // (-20004 without a controller).
+    // (AAX_ERROR_NULL_OBJECT without a controller).
     AAX_Result PreAnalyze(int32_t inAudioInCount, int32_t iWindowSize) override;
-    // [offline thread] Appends channel 0's block (silence when the host passed no buffer for
+    // [host offline thread] Appends channel 0's block (silence when the host passed no buffer for
     // it) to the exchange file. Answers 0.
     AAX_Result AnalyzeAudio(const float* const inAudioIns[], int32_t inAudioInCount,
                             int32_t* ioWindowSize) override;
-    // [offline thread] Finishes the exchange file. Answers 0.
+    // [host offline thread] Finishes the exchange file. Answers 0.
     AAX_Result PostAnalyze() override;
-    // [offline thread, blocking] Unless the run has failed: sends the process request and
+    // [host offline thread] Blocking. Unless the run has failed: sends the process request and
     // opens the processed file. Answers 0.
     AAX_Result PreRender(int32_t inAudioInCount, int32_t iAudioOutCount,
                          int32_t iWindowSize) override;
-    // [offline thread] Fills output block 0 with the next processed samples, or with the
+    // [host offline thread] Fills output block 0 with the next processed samples, or with the
     // input (silence without an input buffer) once the run has failed; a block whose read
-    // fails is filled from the input too. -9989 when the channel counts differ or the window
-    // size is missing; nothing is read or written then.
+    // fails is filled from the input too. AAX_ERROR_RENDER_CHANNELS when the channel counts differ
+    // or the window size is missing; nothing is read or written then.
     AAX_Result RenderAudio(const float* const inAudioIns[], int32_t inAudioInCount,
                            float* const iAudioOuts[], int32_t iAudioOutCount,
                            int32_t* ioWindowSize) override;
-    // [offline thread] Closes the processed file and ends the run's claim. Answers 0.
+    // [host offline thread] Closes the processed file and ends the run's claim. Answers 0.
     AAX_Result PostRender() override;
 
     // The exchange file and the request. Failures are published (and fail the run), never
