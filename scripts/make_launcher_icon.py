@@ -16,7 +16,8 @@ Python 3 standard library only.
 import math
 import struct
 import sys
-import zlib
+
+from png_image import png
 
 PNG_SIZES = (768, 512, 256)
 BITMAP_SIZES = (48, 32, 16)
@@ -123,28 +124,6 @@ def draw(size):
             row.append(colour + (round(alpha * 255),))
         rows.append(row)
     return rows
-
-
-def png(rows):
-    size = len(rows)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    raw = bytearray()
-    for row in rows:
-        # Filter "Sub": each byte minus the byte of the pixel to its left.
-        flat = bytes(channel for p in row for channel in p)
-        raw.append(1)
-        raw.extend(flat[:4])
-        raw.extend((flat[i] - flat[i - 4]) & 0xFF for i in range(4, len(flat)))
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
-    return (
-        b"\x89PNG\r\n\x1a\n"
-        + chunk(b"IHDR", header)
-        + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-        + chunk(b"IEND", b"")
-    )
 
 
 def nearest(palette, colour):
