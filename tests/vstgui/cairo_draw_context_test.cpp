@@ -4,6 +4,7 @@
 #include "platform/vstgui/CairoDrawContext.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,6 +68,20 @@ std::vector<uint8_t> twoFramePng()
     cairo_surface_destroy(image);
     return bytes;
 }
+
+// Cairo and fontconfig keep the fonts they have looked up for the life of the process; drop
+// them at the end so the leak checker sees only what the tests themselves keep.
+class CairoStaticData : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+
+const auto* const kCairoStaticData = ::testing::AddGlobalTestEnvironment(new CairoStaticData);
 
 } // namespace
 
