@@ -37,6 +37,7 @@ constexpr StatusText kStatusTexts[] = {
     {kStatusQuerySend, "parameters query: sending failed"},
     {kStatusQueryHalfClose, "parameters query: closing the request direction failed"},
     {kStatusQueryReceive, "parameters query: no answer"},
+    {kStatusCompanionNotRunning, "the companion application is installed but not running"},
     {kStatusEditorQueryFailed, "the companion application could not be reached"},
     {kStatusReadRiffId, "the processed exchange file could not be opened or read"},
     {kStatusNoFormatChunk, "the processed exchange file has no format chunk"},

@@ -38,7 +38,10 @@ enum LinkStatus : int
     kStatusQueryHalfClose = 37,
     kStatusQueryReceive = 38,
 
-    kStatusEditorQueryFailed = 40, // editor: set after any failed parameters query
+    // Editor, after a failed parameters query, in place of its link code: the companion
+    // application's executable is there but the query failed, or it is missing.
+    kStatusCompanionNotRunning = 39,
+    kStatusEditorQueryFailed = 40,
 
     kStatusReadRiffId = 47, // processed file header: reading ... failed
     kStatusReadRiffSize = 48,

@@ -9,9 +9,9 @@ namespace calvento
 
 TEST(LinkStatus, EveryCodeHasAMeaningAndGapsStayUnknown)
 {
-    for (int code : {8, 9, 14, 16, 17, 20, 21, 22, 23, 24, 25, 26, 30, 31, 38, 40, 47, 53, 63})
+    for (int code : {8, 9, 14, 16, 17, 20, 21, 22, 23, 24, 25, 26, 30, 31, 38, 39, 40, 47, 53, 63})
         EXPECT_NE(std::string(DescribeLinkStatus(code)), "unknown status") << code;
-    for (int code : {18, 19, 34, 39, 46, 64})
+    for (int code : {18, 19, 34, 46, 64})
         EXPECT_EQ(std::string(DescribeLinkStatus(code)), "unknown status") << code;
 }
 
