@@ -11,20 +11,52 @@ AAX_Result AAX_CEffectGUI::Initialize(AAX_IController* controller,
 
 AAX_Result AAX_CEffectGUI::Uninitialize()
 {
-    DeleteViewContainer();
+    SetViewContainer(nullptr);
     mController = nullptr;
     mParameters = nullptr;
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectGUI::CreateViewContainer(AAX_EViewContainer_Type, void*)
+AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container)
 {
+    if (mViewContainer != nullptr)
+    {
+        DeleteViewContainer();
+        mViewContainer = nullptr;
+    }
+    if (container == nullptr)
+        return AAX_SUCCESS;
+    mViewContainer = container;
+    CreateViewContainer();
+    UpdateAllParameters();
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CEffectGUI::DeleteViewContainer()
+AAX_EViewContainer_Type AAX_CEffectGUI::GetViewContainerType() const
 {
-    return AAX_SUCCESS;
+    if (mViewContainer == nullptr)
+        return AAX_eViewContainer_Type_NULL;
+    return static_cast<AAX_EViewContainer_Type>(mViewContainer->GetType());
+}
+
+void* AAX_CEffectGUI::GetViewContainerPtr() const
+{
+    return mViewContainer != nullptr ? mViewContainer->GetPtr() : nullptr;
+}
+
+void AAX_CEffectGUI::UpdateAllParameters()
+{
+    if (mParameters == nullptr)
+        return;
+    int32_t count = 0;
+    if (mParameters->GetNumberOfParameters(&count) != AAX_SUCCESS)
+        return;
+    for (int32_t index = 0; index < count; ++index)
+    {
+        AAX_CString id;
+        if (mParameters->GetParameterIDFromIndex(index, &id) == AAX_SUCCESS)
+            ParameterUpdated(id.Get());
+    }
 }
 
 AAX_Result AAX_CEffectGUI::GetViewSize(AAX_Point* size) const

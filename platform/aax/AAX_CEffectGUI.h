@@ -5,24 +5,15 @@
 
 #include "platform/aax/AAX_IController.h"
 #include "platform/aax/AAX_IEffectParameters.h"
+#include "platform/aax/AAX_IViewContainer.h"
 #include "platform/aax/ACFAPI.h"
 
-// What a host hands over as the place for the editor's window.
-enum AAX_EViewContainer_Type : int32_t
-{
-    AAX_eViewContainer_Type_NULL = 0,
-    AAX_eViewContainer_Type_NSView = 1,
-    AAX_eViewContainer_Type_UIView = 2,
-    AAX_eViewContainer_Type_HWND = 3,
-};
-
+// A size or position in pixels.
 struct AAX_Point
 {
     float vert = 0;
     float horz = 0;
 };
-
-class AAX_IViewContainer;
 
 class AAX_IEffectGUI : public IACFUnknown
 {
@@ -32,10 +23,10 @@ public:
     virtual AAX_Result Initialize(AAX_IController* controller,
                                   AAX_IEffectParameters* parameters) = 0;
     virtual AAX_Result Uninitialize() = 0;
-    // [host UI thread] The host gives the editor a native window of the given type, and takes it
-    // away.
-    virtual AAX_Result CreateViewContainer(AAX_EViewContainer_Type type, void* nativeWindow) = 0;
-    virtual AAX_Result DeleteViewContainer() = 0;
+    // [host UI thread] The host hands the editor a view container (borrowed; it outlives its
+    // use here), or takes it away with null.
+    virtual AAX_Result SetViewContainer(AAX_IViewContainer* container) = 0;
+    // [host UI thread] The editor's size in pixels (0 x 0 without a view).
     virtual AAX_Result GetViewSize(AAX_Point* size) const = 0;
     // [host UI thread] A parameter's value changed in the model.
     virtual AAX_Result ParameterUpdated(AAX_CParamID id) = 0;
@@ -60,8 +51,9 @@ public:
 
     AAX_Result Initialize(AAX_IController* controller, AAX_IEffectParameters* parameters) override;
     AAX_Result Uninitialize() override;
-    AAX_Result CreateViewContainer(AAX_EViewContainer_Type type, void* nativeWindow) override;
-    AAX_Result DeleteViewContainer() override;
+    // Keeps the container, then CreateViewContainer and UpdateAllParameters; null (or a new
+    // container) first runs DeleteViewContainer for the old one.
+    AAX_Result SetViewContainer(AAX_IViewContainer* container) override;
     AAX_Result GetViewSize(AAX_Point* size) const override;
     AAX_Result ParameterUpdated(AAX_CParamID id) override;
     AAX_Result TimerWakeup() override;
@@ -69,6 +61,15 @@ public:
 protected:
     // Called once by Initialize, after the bindings are made.
     virtual void CreateViewContents() {}
+    // Make and drop the views for the container that SetViewContainer keeps.
+    virtual void CreateViewContainer() {}
+    virtual void DeleteViewContainer() {}
+    // ParameterUpdated for every parameter of the model, in index order.
+    void UpdateAllParameters();
+
+    AAX_IViewContainer* GetViewContainer() const { return mViewContainer; }
+    AAX_EViewContainer_Type GetViewContainerType() const;
+    void* GetViewContainerPtr() const;
 
     AAX_IController* GetController() const { return mController; }
     AAX_IEffectParameters* GetEffectParameters() const { return mParameters; }
@@ -76,10 +77,5 @@ protected:
 private:
     AAX_IController* mController = nullptr;
     AAX_IEffectParameters* mParameters = nullptr;
-};
-
-// GUI base for editors whose window is a view-toolkit frame. Without a native window of
-// the HWND type no view is made.
-class AAX_CEffectGUI_VST : public AAX_CEffectGUI
-{
+    AAX_IViewContainer* mViewContainer = nullptr;
 };

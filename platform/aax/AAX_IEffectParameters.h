@@ -29,14 +29,14 @@ public:
     virtual AAX_Result TouchParameter(AAX_CParamID id) = 0;
     virtual AAX_Result ReleaseParameter(AAX_CParamID id) = 0;
 
-    // [host] Binds the host's controller and automation (either may be null) and builds
+    // [host UI thread] Binds the host's controller and automation (either may be null) and builds
     // the parameters. Called once, before any other operation.
     virtual AAX_Result Initialize(AAX_IController*, AAX_IAutomationDelegate*)
     {
         return AAX_ERROR_UNIMPLEMENTED;
     }
 
-    // [host] Enumeration, by index and by identifier.
+    // [host UI thread] Enumeration, by index and by identifier.
     virtual AAX_Result GetNumberOfParameters(int32_t*) const { return AAX_ERROR_UNIMPLEMENTED; }
     virtual AAX_Result GetMasterBypassParameter(AAX_CString*) const
     {
@@ -91,7 +91,7 @@ public:
         return AAX_ERROR_UNIMPLEMENTED;
     }
 
-    // [host] Custom data blocks, addressed by four-character code.
+    // [host UI thread] Custom data blocks, addressed by four-character code.
     virtual AAX_Result GetCustomData(AAX_CTypeID, uint32_t, void*, uint32_t*) const
     {
         return AAX_ERROR_UNIMPLEMENTED;
@@ -101,7 +101,7 @@ public:
         return AAX_ERROR_UNIMPLEMENTED;
     }
 
-    // [host] Saved state.
+    // [host UI thread] Saved state.
     virtual AAX_Result GetNumberOfChunks(int32_t*) const { return AAX_ERROR_UNIMPLEMENTED; }
     virtual AAX_Result GetChunkIDFromIndex(int32_t, AAX_CTypeID*) const
     {

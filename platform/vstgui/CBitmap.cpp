@@ -1,5 +1,7 @@
 #include "platform/vstgui/CBitmap.h"
 
+#include "platform/vstgui/ModuleResource.h"
+
 #include <cstring>
 
 namespace VSTGUI
@@ -31,6 +33,18 @@ CBitmap::CBitmap(const void* pngBytes, size_t size)
         const auto* bytes = static_cast<const uint8_t*>(pngBytes);
         mPngBytes.assign(bytes, bytes + size);
     }
+    readHeader();
+}
+
+CBitmap::CBitmap(const CResourceDescription& description)
+{
+    if (!loadModuleResource(description.id, mPngBytes))
+        mPngBytes.clear();
+    readHeader();
+}
+
+void CBitmap::readHeader()
+{
     if (mPngBytes.size() < kIhdrEnd)
     {
         return;

@@ -1,0 +1,451 @@
+#include "plugin/editor/DemoGain_View.h"
+
+#include "platform/folders/Folders.h"
+#include "plugin/editor/DemoGain_GUI.h"
+#include "plugin/editor/DemoGain_KickButtonVST.h"
+#include "plugin/editor/DemoGain_KickButtonVSTvect.h"
+#include "plugin/editor/DemoGain_MenuVST.h"
+#include "plugin/editor/DemoGain_OnOffButtonVSTvect.h"
+#include "plugin/editor/EditorLayout.h"
+#include "plugin/editor/EditorPalette.h"
+#include "plugin/editor/EditorTags.h"
+#include "plugin/editor/LogoBitmap.h"
+#include "plugin/editor/StatusLine.h"
+#include "plugin/link/CompanionLink.h"
+#include "plugin/link/ParametersQuery.h"
+#include "plugin/protocol/ExchangeNames.h"
+#include "plugin/protocol/ValueEncoding.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+using namespace VSTGUI;
+namespace layout = editor_layout;
+
+namespace
+{
+
+constexpr double kNudgeStep = 10.0;   // Hz per report of a nudge button
+constexpr double kMinDistance = 20.0; // Hz between the bounds at least
+
+// The smaller of v and limit, or 0 when that is 0 or less.
+double AtMost(double v, double limit)
+{
+    const double m = std::min(v, limit);
+    return m <= 0.0 ? 0.0 : m;
+}
+
+// A field's text as a number, the way atof reads it: leading blanks, sign, digits, fraction,
+// exponent; no number gives 0.
+double FieldNumber(const char* text)
+{
+    return text != nullptr ? std::atof(text) : 0.0;
+}
+
+// Whole hertz for a field: cut toward zero, within int's range.
+std::string WholeHertz(double hertz)
+{
+    const double clamped = std::clamp(hertz, -2147483648.0, 2147483647.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%i", static_cast<int>(clamped));
+    return text;
+}
+
+void StyleLabel(CTextLabel* label)
+{
+    label->setFont(EditorFont());
+    label->setFontColor(kEditorGrey);
+    label->setBackColor(kEditorTransparent);
+    label->setFrameColor(kEditorTransparent);
+    label->setHoriAlign(kLeftText);
+}
+
+// True when the companion application's executable sits in its Program Files folder.
+bool CompanionInstalled()
+{
+    std::string programFiles;
+    if (!calvento::GetProgramFilesFolder(programFiles))
+        return false;
+    const std::string path =
+        calvento::JoinPath(calvento::JoinPath(programFiles, calvento::kCompanionFolderName),
+                           calvento::kCompanionExecutableName);
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::u8path(path), error);
+}
+
+} // namespace
+
+DemoGain_View::DemoGain_View(void* parentWindow, AAX_IEffectParameters* parameters,
+                             VSTGUIEditorInterface* editor, AAX_IViewContainer* container)
+    : VSTGUI_ContentView(parentWindow, parameters, editor), viewContainer(container)
+{
+    capabilities.toolCount = 0;
+    for (int tool = 0; tool < calvento::AppCapabilities::kMaxTools; ++tool)
+    {
+        capabilities.presetCounts[tool] = 0;
+        for (int preset = 0; preset < calvento::AppCapabilities::kMaxPresets; ++preset)
+            capabilities.presetNames[tool][preset][0] = '\0';
+    }
+    capabilities.rangeMax = calvento::AppCapabilities::kUnqueriedRangeMax;
+    capabilities.queryOk = false;
+    capabilities.status = calvento::kStatusQueryRunning;
+
+    QueryParameters();
+    if (!capabilities.queryOk)
+        ApplyQueryFailure();
+
+    const int tools = capabilities.toolCount;
+    if (parameters != nullptr)
+        parameters->SetParameterNormalizedValue(calvento::kToolCountId,
+                                                calvento::EncodeWholeNumber(tools));
+
+    setSize(layout::kWidth, layout::Height(tools));
+    setViewSize(CRect(0, 0, layout::kWidth, layout::Height(tools)), true);
+    setBackgroundColor(kEditorDarkGrey);
+
+    BuildTitleLogoAndStatus();
+    BuildToolRows();
+    if (capabilities.queryOk && tools >= 1)
+        BuildRangeRow();
+}
+
+DemoGain_View::~DemoGain_View() = default;
+
+int DemoGain_View::QueryParameters()
+{
+    auto* gui = dynamic_cast<DemoGain_GUI*>(getEditor());
+    const float rate = gui != nullptr ? gui->SampleRate() : 0.0f;
+    const calvento::CompanionLink link =
+        gui != nullptr ? gui->MakeCompanionLink() : calvento::CompanionLink();
+    return calvento::QueryCapabilities(link, rate, capabilities) ? 0 : 1;
+}
+
+void DemoGain_View::ApplyQueryFailure()
+{
+    // An installed companion that does not answer is most likely not running; without its
+    // executable it is most likely not installed.
+    capabilities.status = CompanionInstalled() ? calvento::kStatusCompanionNotRunning
+                                               : calvento::kStatusEditorQueryFailed;
+}
+
+void DemoGain_View::BuildTitleLogoAndStatus()
+{
+    char title[64];
+    std::snprintf(title, sizeof title, "Calvento DX (ver.%s)", capabilities.version);
+    titleLabel = new CTextLabel(layout::Title(), title);
+    StyleLabel(titleLabel);
+    addView(titleLabel);
+
+    CBitmap* logo = SharedLogoBitmap();
+    const CCoord w = logo != nullptr ? logo->getWidth() : 0;
+    const CCoord h = logo != nullptr ? logo->getHeight() : 0;
+    logoButton =
+        new DemoGain_KickButtonVST(layout::Logo(w, h), this, kLogoTag, h / 2, logo, CPoint(0, 0));
+    logoButton->viewContainer = viewContainer;
+    logoButton->paramID = kLogoId;
+    logoButton->setMin(0);
+    logoButton->setMax(1);
+    addView(logoButton);
+
+    statusLabel = new CTextLabel(layout::Status(capabilities.toolCount), kStatusInitText);
+    StyleLabel(statusLabel);
+    addView(statusLabel);
+}
+
+void DemoGain_View::BuildToolRows()
+{
+    for (int index = 0; index < capabilities.toolCount; ++index)
+    {
+        const int tool = index + 1;
+        auto* toolSwitch =
+            new DemoGain_OnOffButtonVSTvect(layout::ToolSwitch(tool), this, tool, nullptr);
+        toolSwitch->viewContainer = viewContainer;
+        toolSwitch->paramID = calvento::kToolParameterIds[index];
+        toolSwitch->setMin(0);
+        toolSwitch->setMax(1);
+        toolSwitches[index] = toolSwitch;
+        addView(toolSwitch);
+
+        auto* label = new CTextLabel(layout::ToolName(tool), capabilities.toolNames[index]);
+        StyleLabel(label);
+        toolLabels[index] = label;
+        addView(label);
+
+        if (capabilities.presetCounts[index] < 1)
+            continue;
+        auto* menu = new DemoGain_MenuVST(layout::PresetMenu(tool), this, kFirstMenuTag + index);
+        menu->viewContainer = viewContainer;
+        menu->paramID = calvento::kToolParameterIds[calvento::kToolCount + index];
+        menu->setFont(EditorFont());
+        menu->setFontColor(kEditorGreen);
+        menu->setBackColor(kEditorTransparent);
+        menu->setFrameColor(kEditorTransparent);
+        menu->setHoriAlign(kCenterText);
+        for (int preset = 0; preset < capabilities.presetCounts[index]; ++preset)
+            menu->addEntry(capabilities.presetNames[index][preset], preset);
+        presetMenus[index] = menu;
+        addView(menu);
+    }
+}
+
+void DemoGain_View::BuildRangeRow()
+{
+    const int tools = capabilities.toolCount;
+    AAX_IEffectParameters* parameters = GetEffectParameters();
+
+    auto makeNudge = [this](const CRect& rect, int32 tag, const char* id, int32_t direction)
+    {
+        auto* button = new DemoGain_KickButtonVSTvect(rect, this, tag, 0, nullptr, CPoint(0, 0));
+        button->viewContainer = viewContainer;
+        button->paramID = id;
+        button->setMin(0);
+        button->setMax(1);
+        button->setDirection(direction);
+        return button;
+    };
+    auto makeField = [this](const CRect& rect, int32 tag)
+    {
+        auto* field = new CTextEdit(rect, this, tag);
+        field->setBackColor(kEditorTransparent);
+        field->setFrameColor(kEditorTransparent);
+        field->setFontColor(kEditorBlue);
+        field->setFont(EditorFont());
+        field->setHoriAlign(kRightText);
+        return field;
+    };
+
+    rangeSwitch =
+        new DemoGain_OnOffButtonVSTvect(layout::RangeSwitch(tools), this, kRangeSwitchTag, nullptr);
+    rangeSwitch->viewContainer = viewContainer;
+    rangeSwitch->paramID = calvento::kBandSwitchId;
+    rangeSwitch->setMin(0);
+    rangeSwitch->setMax(1);
+    addView(rangeSwitch);
+
+    rangeFromLabel = new CTextLabel(layout::RangeFromLabel(tools), "Range (Hz) From");
+    StyleLabel(rangeFromLabel);
+    addView(rangeFromLabel);
+
+    minField = makeField(layout::MinField(tools), kMinFieldTag);
+    addView(minField);
+    minUpButton = makeNudge(layout::MinUp(tools), kMinUpTag, kMinUpId, 1);
+    addView(minUpButton);
+    minDownButton = makeNudge(layout::MinDown(tools), kMinDownTag, kMinDownId, 0);
+    addView(minDownButton);
+
+    rangeToLabel = new CTextLabel(layout::RangeToLabel(tools), "To");
+    StyleLabel(rangeToLabel);
+    addView(rangeToLabel);
+
+    if (parameters != nullptr)
+    {
+        const double limit = calvento::EncodeFrequency(capabilities.rangeMax);
+        parameters->SetParameterDefaultNormalizedValue(calvento::kMaxFrequencyId, limit);
+        parameters->SetParameterNormalizedValue(calvento::kMaxFrequencyId, limit);
+    }
+
+    maxField = makeField(layout::MaxField(tools), kMaxFieldTag);
+    addView(maxField);
+    maxUpButton = makeNudge(layout::MaxUp(tools), kMaxUpTag, kMaxUpId, 1);
+    addView(maxUpButton);
+    maxDownButton = makeNudge(layout::MaxDown(tools), kMaxDownTag, kMaxDownId, 0);
+    addView(maxDownButton);
+}
+
+double DemoGain_View::ReadParameter(const char* id, double fallback) const
+{
+    AAX_IEffectParameters* parameters = GetEffectParameters();
+    double value = fallback;
+    if (parameters == nullptr || parameters->GetParameterNormalizedValue(id, &value) != AAX_SUCCESS)
+        return fallback;
+    return value;
+}
+
+void DemoGain_View::SetFieldHertz(CTextEdit* field, const char* id, double hertz)
+{
+    if (field != nullptr)
+        field->setText(WholeHertz(hertz).c_str());
+    GetEffectParameters()->SetParameterNormalizedValue(id, calvento::EncodeFrequency(hertz));
+}
+
+void DemoGain_View::CommitMinField(double hertz)
+{
+    const double upper = calvento::DecodeFrequency(ReadParameter(calvento::kMaxFrequencyId, 0.0));
+    SetFieldHertz(minField, calvento::kMinFrequencyId, AtMost(hertz, upper - kMinDistance));
+}
+
+void DemoGain_View::CommitMaxField(double hertz)
+{
+    const double lower = calvento::DecodeFrequency(ReadParameter(calvento::kMinFrequencyId, 0.0));
+    const double floor = lower + kMinDistance;
+    SetFieldHertz(maxField, calvento::kMaxFrequencyId, floor >= hertz ? floor : hertz);
+}
+
+void DemoGain_View::valueChanged(CControl* control)
+{
+    AAX_IEffectParameters* parameters = GetEffectParameters();
+    if (parameters == nullptr || control == nullptr)
+        return;
+    const int32 tag = control->getTag();
+    const double limit = capabilities.rangeMax;
+
+    if (tag >= kFirstSwitchTag && tag < kFirstMenuTag)
+    {
+        parameters->SetParameterNormalizedValue(calvento::kToolParameterIds[tag - 1],
+                                                control->getValue());
+    }
+    else if (tag >= kFirstMenuTag && tag <= kLastToolTag)
+    {
+        parameters->SetParameterNormalizedValue(
+            calvento::kToolParameterIds[tag - 1],
+            calvento::EncodeWholeNumber(static_cast<int>(control->getValue())));
+    }
+    else if (tag == kRangeSwitchTag)
+    {
+        parameters->SetParameterNormalizedValue(calvento::kBandSwitchId, control->getValue());
+    }
+    else if (tag == kMinFieldTag && minField != nullptr)
+    {
+        CommitMinField(AtMost(FieldNumber(minField->getText()), limit));
+    }
+    else if (tag == kMinUpTag || tag == kMinDownTag)
+    {
+        const double step = tag == kMinUpTag ? kNudgeStep : -kNudgeStep;
+        CommitMinField(calvento::DecodeFrequency(ReadParameter(calvento::kMinFrequencyId, 0.0)) +
+                       step);
+    }
+    else if (tag == kMaxFieldTag && maxField != nullptr)
+    {
+        CommitMaxField(AtMost(FieldNumber(maxField->getText()), limit));
+    }
+    else if (tag == kMaxUpTag || tag == kMaxDownTag)
+    {
+        const double step = tag == kMaxUpTag ? kNudgeStep : -kNudgeStep;
+        const double v =
+            calvento::DecodeFrequency(ReadParameter(calvento::kMaxFrequencyId, 0.0)) + step;
+        CommitMaxField(std::min(v, limit));
+    }
+}
+
+namespace
+{
+
+// The parameter that an edit of the control with `tag` touches; null for none.
+const char* EditedParameter(int32 tag)
+{
+    if (tag >= kFirstSwitchTag && tag <= kLastToolTag)
+        return calvento::kToolParameterIds[tag - 1];
+    switch (tag)
+    {
+    case kMinFieldTag:
+        return calvento::kMinFrequencyId;
+    case kMaxFieldTag:
+        return calvento::kMaxFrequencyId;
+    case kRangeSwitchTag:
+        return calvento::kBandSwitchId;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void DemoGain_View::controlBeginEdit(CControl* control)
+{
+    AAX_IEffectParameters* parameters = GetEffectParameters();
+    const char* id = control != nullptr ? EditedParameter(control->getTag()) : nullptr;
+    if (parameters != nullptr && id != nullptr)
+        parameters->TouchParameter(id);
+}
+
+void DemoGain_View::controlEndEdit(CControl* control)
+{
+    AAX_IEffectParameters* parameters = GetEffectParameters();
+    const char* id = control != nullptr ? EditedParameter(control->getTag()) : nullptr;
+    if (parameters != nullptr && id != nullptr)
+        parameters->ReleaseParameter(id);
+}
+
+void DemoGain_View::UpdateToolSwitch(int tool)
+{
+    AAX_IEffectParameters* parameters = GetEffectParameters();
+    if (tool < 0 || tool >= calvento::kToolCount || parameters == nullptr ||
+        toolSwitches[tool] == nullptr)
+        return;
+    double value = 0.0;
+    if (parameters->GetParameterNormalizedValue(calvento::kToolParameterIds[tool], &value) !=
+        AAX_SUCCESS)
+        return;
+    toolSwitches[tool]->setValue(static_cast<float>(value));
+    toolSwitches[tool]->invalid();
+}
+
+void DemoGain_View::UpdatePresetMenu(int tool)
+{
+    AAX_IEffectParameters* parameters = GetEffectParameters();
+    if (tool < 0 || tool >= calvento::kToolCount || parameters == nullptr ||
+        presetMenus[tool] == nullptr)
+        return;
+    double value = 0.0;
+    if (parameters->GetParameterNormalizedValue(
+            calvento::kToolParameterIds[calvento::kToolCount + tool], &value) != AAX_SUCCESS)
+        return;
+    presetMenus[tool]->setValue(static_cast<float>(calvento::DecodeWholeNumber(value)));
+    presetMenus[tool]->invalid();
+}
+
+void DemoGain_View::UpdateRangeSwitch()
+{
+    AAX_IEffectParameters* parameters = GetEffectParameters();
+    if (parameters == nullptr || rangeSwitch == nullptr)
+        return;
+    double value = 0.0;
+    if (parameters->GetParameterNormalizedValue(calvento::kBandSwitchId, &value) != AAX_SUCCESS)
+        return;
+    rangeSwitch->setValue(static_cast<float>(value));
+    rangeSwitch->invalid();
+}
+
+namespace
+{
+
+// A field's text for a bound held as a normalized value: hertz in single precision, rounded.
+void ShowBound(AAX_IEffectParameters* parameters, const char* id, CTextEdit* field)
+{
+    if (parameters == nullptr || field == nullptr)
+        return;
+    double value = 0.0;
+    if (parameters->GetParameterNormalizedValue(id, &value) != AAX_SUCCESS)
+        return;
+    const float hertz = static_cast<float>(calvento::DecodeFrequency(value));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.f", static_cast<double>(hertz));
+    field->setText(text);
+    field->invalid();
+}
+
+} // namespace
+
+void DemoGain_View::UpdateMinField()
+{
+    ShowBound(GetEffectParameters(), calvento::kMinFrequencyId, minField);
+}
+
+void DemoGain_View::UpdateMaxField()
+{
+    ShowBound(GetEffectParameters(), calvento::kMaxFrequencyId, maxField);
+}
+
+void DemoGain_View::UpdateStatusLine()
+{
+    if (statusLabel == nullptr)
+        return;
+    const int code = calvento::DecodeWholeNumber(ReadParameter(calvento::kStatusId, 0.0));
+    const StatusLine line = ChooseStatusLine(capabilities.status, code);
+    statusLabel->setFontColor(line.colour);
+    statusLabel->setText(line.text.c_str());
+    statusLabel->invalid();
+}
