@@ -102,20 +102,7 @@ bool ChunkRecord::load(const std::string& path, std::string& error)
 bool ChunkRecord::save(const std::string& path, std::string& error) const
 {
     OutputFile output(path);
-    std::FILE* file = std::fopen(output.temporaryPath().c_str(), "wb");
-    if (file == nullptr)
-    {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes(), 1, mSize, file) == mSize;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-    {
-        error = "cannot write " + path;
-        return false;
-    }
-    return output.commit(error);
+    return output.write(bytes(), mSize, error) && output.commit(error);
 }
 
 std::string FourCCText(uint32_t code)

@@ -1,8 +1,9 @@
 #include "host/OfflineRender.h"
 
 #include "host/AudioFile.h"
+#include "host/ChannelSinks.h"
+#include "host/ChannelSource.h"
 #include "host/ChunkRecord.h"
-#include "host/JsonWriter.h"
 #include "host/OutputFile.h"
 #include "host/PluginInstance.h"
 #include "host/Progress.h"
@@ -11,12 +12,8 @@
 #include "plugin/protocol/StatusCodes.h"
 #include "plugin/protocol/ValueEncoding.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace calvento::host
 {
@@ -28,166 +25,28 @@ std::string ResultText(const char* operation, AAX_Result result)
     return std::string("the plug-in's ") + operation + " failed with " + std::to_string(result);
 }
 
-// Frames read from or written to a file at a time: larger than a host block, so that the
-// files see few large transfers; the buffers stay this size whatever the file's length.
-constexpr int64_t kTransferFrames = 65536;
-
-// Reads the input in large pieces and hands out one channel of it one block at a time.
-class ChannelSource
+// kExitPassedThrough with one line per channel whose audio passed through after a failure,
+// otherwise kExitOk.
+int PassedThroughStatus(const RenderReport& report, std::string& message)
 {
-public:
-    ChannelSource(AudioReader& reader, int blockFrames)
-        : mReader(reader), mChannels(reader.info().channels),
-          mChunkFrames(std::max<int64_t>(blockFrames, kTransferFrames)),
-          mInterleaved(static_cast<size_t>(mChunkFrames) * static_cast<size_t>(mChannels)),
-          mChannel(static_cast<size_t>(blockFrames)), mBlockFrames(blockFrames)
+    int status = kExitOk;
+    for (const ChannelReport& channel : report.channels)
     {
-    }
-
-    bool rewind(std::string& error)
-    {
-        mAvailable = 0;
-        mUsed = 0;
-        return mReader.rewind(error);
-    }
-
-    // The next block of `channel` into channelBlock(); answers its frames, 0 at the end and
-    // -1 on a read error.
-    int64_t next(int channel, std::string& error)
-    {
-        if (mUsed == mAvailable)
+        if (IsFailureStatus(channel.statusCode))
         {
-            mAvailable = mReader.read(mInterleaved.data(), mChunkFrames, error);
-            mUsed = 0;
-            if (mAvailable <= 0)
+            if (!message.empty())
             {
-                const int64_t result = mAvailable;
-                mAvailable = 0;
-                return result;
+                message += "\n";
             }
-        }
-        const int64_t frames = std::min<int64_t>(mBlockFrames, mAvailable - mUsed);
-        const float* from = mInterleaved.data() + mUsed * mChannels + channel;
-        for (int64_t frame = 0; frame < frames; ++frame)
-        {
-            mChannel[static_cast<size_t>(frame)] = from[frame * mChannels];
-        }
-        mUsed += frames;
-        return frames;
-    }
-
-    float* channelBlock() { return mChannel.data(); }
-
-private:
-    AudioReader& mReader;
-    int mChannels;
-    int64_t mChunkFrames;
-    std::vector<float> mInterleaved;
-    std::vector<float> mChannel;
-    int mBlockFrames;
-    int64_t mAvailable = 0;
-    int64_t mUsed = 0;
-};
-
-// Where the rendered samples of one channel go: straight into the output file for a mono
-// file, otherwise into a temporary file of raw floats beside the output that the final
-// pass interleaves.
-class ChannelSink
-{
-public:
-    virtual ~ChannelSink() = default;
-    virtual bool write(const float* samples, int64_t frames, std::string& error) = 0;
-};
-
-// Collects blocks into large pieces for the output file; flush() writes the rest.
-class WriterSink final : public ChannelSink
-{
-public:
-    explicit WriterSink(AudioWriter& writer) : mWriter(writer)
-    {
-        mPending.reserve(static_cast<size_t>(kTransferFrames));
-    }
-    bool write(const float* samples, int64_t frames, std::string& error) override
-    {
-        mPending.insert(mPending.end(), samples, samples + frames);
-        return static_cast<int64_t>(mPending.size()) < kTransferFrames || flush(error);
-    }
-    bool flush(std::string& error)
-    {
-        const bool ok =
-            mWriter.write(mPending.data(), static_cast<int64_t>(mPending.size()), error);
-        mPending.clear();
-        return ok;
-    }
-
-private:
-    AudioWriter& mWriter;
-    std::vector<float> mPending;
-};
-
-class RawFile final : public ChannelSink
-{
-public:
-    RawFile(const std::string& output, int channel) : mFile(output, "ch" + std::to_string(channel))
-    {
-    }
-    ~RawFile() override { closeFile(); }
-
-    bool create(std::string& error)
-    {
-        mStream = std::fopen(mFile.temporaryPath().c_str(), "w+b");
-        if (mStream == nullptr)
-        {
-            error = "cannot create " + mFile.temporaryPath() + ": " + std::strerror(errno);
-            return false;
-        }
-        std::setvbuf(mStream, nullptr, _IOFBF,
-                     static_cast<size_t>(kTransferFrames) * sizeof(float));
-        return true;
-    }
-    bool write(const float* samples, int64_t frames, std::string& error) override
-    {
-        const size_t count = static_cast<size_t>(frames);
-        if (std::fwrite(samples, sizeof(float), count, mStream) != count)
-        {
-            error = "cannot write " + mFile.temporaryPath() + ": " + std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    bool rewind(std::string& error)
-    {
-        if (std::fflush(mStream) != 0 || std::fseek(mStream, 0, SEEK_SET) != 0)
-        {
-            error = "cannot read back " + mFile.temporaryPath();
-            return false;
-        }
-        return true;
-    }
-    bool read(float* samples, int64_t frames, std::string& error)
-    {
-        const size_t count = static_cast<size_t>(frames);
-        if (std::fread(samples, sizeof(float), count, mStream) != count)
-        {
-            error = "cannot read back " + mFile.temporaryPath();
-            return false;
-        }
-        return true;
-    }
-
-private:
-    void closeFile()
-    {
-        if (mStream != nullptr)
-        {
-            std::fclose(mStream);
-            mStream = nullptr;
+            message += "channel " + std::to_string(channel.channel + 1) +
+                       ": the audio passed through unprocessed: status " +
+                       std::to_string(channel.statusCode) + ", " +
+                       DescribeLinkStatus(channel.statusCode);
+            status = kExitPassedThrough;
         }
     }
-
-    OutputFile mFile; // never committed: removed with this object
-    std::FILE* mStream = nullptr;
-};
+    return status;
+}
 
 class Render
 {
@@ -208,8 +67,12 @@ private:
     bool prepareInstance(PluginInstance& instance, std::string& error, bool& usage);
     bool renderChannel(PluginInstance& instance, int channel, ChannelSink& sink,
                        ChannelReport& result, std::string& error);
-    bool interleave(std::vector<std::unique_ptr<RawFile>>& channels, AudioWriter& writer,
+    bool analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& frames,
+                      std::string& error);
+    bool checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames, std::string& error);
+    bool renderPass(AAX_CHostProcessor& processor, int channel, int64_t frames, ChannelSink& sink,
                     std::string& error);
+    bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
     bool saveState(PluginInstance& instance, std::string& error);
 
     const CommandLine& mLine;
@@ -260,13 +123,30 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
                            ChannelReport& result, std::string& error)
 {
     AAX_CHostProcessor& processor = *instance.processor();
-    const int32_t block = mLine.blockFrames;
     const std::string label =
         "channel " + std::to_string(channel + 1) + "/" + std::to_string(mReport.channelCount);
-
-    // Analysis pass: the plug-in sees the whole selection first.
+    int64_t frames = 0;
     mProgress->setLabel(label + " analysis");
-    AAX_Result status = processor.PreAnalyze(1, block);
+    if (!analysisPass(processor, channel, frames, error) ||
+        !checkOutputBounds(processor, frames, error))
+    {
+        return false;
+    }
+    mProgress->setLabel(label + " render");
+    if (!renderPass(processor, channel, frames, sink, error))
+    {
+        return false;
+    }
+    result.channel = channel;
+    result.frames = frames;
+    return readChannelResult(instance, result, error);
+}
+
+// The plug-in sees the whole selection first; `frames` receives its length.
+bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& frames,
+                          std::string& error)
+{
+    AAX_Result status = processor.PreAnalyze(1, mLine.blockFrames);
     if (status != AAX_SUCCESS)
     {
         error = ResultText("PreAnalyze", status);
@@ -276,7 +156,6 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
     {
         return false;
     }
-    int64_t analysed = 0;
     for (;;)
     {
         const int64_t got = mSource->next(channel, error);
@@ -296,7 +175,7 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
             error = ResultText("AnalyzeAudio", status);
             return false;
         }
-        analysed += got;
+        frames += got;
         mProgress->advance(got);
     }
     status = processor.PostAnalyze();
@@ -305,26 +184,36 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
         error = ResultText("PostAnalyze", status);
         return false;
     }
+    return true;
+}
 
+// This host renders clips of the selection's length only.
+bool Render::checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames, std::string& error)
+{
     int64_t start = 0;
     int64_t end = 0;
-    status = processor.InitOutputBounds(0, analysed, &start, &end);
+    const AAX_Result status = processor.InitOutputBounds(0, frames, &start, &end);
     if (status != AAX_SUCCESS)
     {
         error = ResultText("InitOutputBounds", status);
         return false;
     }
-    if (start != 0 || end != analysed)
+    if (start != 0 || end != frames)
     {
         error = "the plug-in asked for output bounds " + std::to_string(start) + " to " +
-                std::to_string(end) + " for a selection of " + std::to_string(analysed) +
+                std::to_string(end) + " for a selection of " + std::to_string(frames) +
                 " frames; this host renders only clips of the selection's length";
         return false;
     }
+    return true;
+}
 
-    // Render pass.
-    mProgress->setLabel(label + " render");
-    status = processor.PreRender(1, 1, block);
+// Renders the channel into `sink`; the input must still hold the `frames` analysed.
+bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t frames,
+                        ChannelSink& sink, std::string& error)
+{
+    const int32_t block = mLine.blockFrames;
+    AAX_Result status = processor.PreRender(1, 1, block);
     if (status != AAX_SUCCESS)
     {
         error = ResultText("PreRender", status);
@@ -347,7 +236,7 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
         {
             break;
         }
-        if (rendered + got > analysed)
+        if (rendered + got > frames)
         {
             error = "the input file grew during the render";
             return false;
@@ -374,16 +263,19 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
         error = ResultText("PostRender", status);
         return false;
     }
-    if (rendered != analysed)
+    if (rendered != frames)
     {
         error = "the input file changed during the render";
         return false;
     }
+    return true;
+}
 
-    result.channel = channel;
-    result.frames = rendered;
+// The final "Comm" value and every parameter's value after the render.
+bool Render::readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error)
+{
     double value = 0.0;
-    status = instance.parameters().GetParameterNormalizedValue(kStatusId, &value);
+    const AAX_Result status = instance.parameters().GetParameterNormalizedValue(kStatusId, &value);
     if (status != AAX_SUCCESS)
     {
         error = std::string("cannot read the plug-in's status parameter \"") + kStatusId +
@@ -399,45 +291,6 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
     for (const ParameterInfo& info : list)
     {
         result.values.emplace_back(info.id, info.value);
-    }
-    return true;
-}
-
-bool Render::interleave(std::vector<std::unique_ptr<RawFile>>& channels, AudioWriter& writer,
-                        std::string& error)
-{
-    mProgress->setLabel("writing output");
-    const int count = static_cast<int>(channels.size());
-    const int64_t block = kTransferFrames;
-    std::vector<float> channel(static_cast<size_t>(block));
-    std::vector<float> frames(static_cast<size_t>(block * count));
-    for (auto& file : channels)
-    {
-        if (!file->rewind(error))
-        {
-            return false;
-        }
-    }
-    for (int64_t done = 0; done < mReport.frames;)
-    {
-        const int64_t now = std::min(block, mReport.frames - done);
-        for (int c = 0; c < count; ++c)
-        {
-            if (!channels[static_cast<size_t>(c)]->read(channel.data(), now, error))
-            {
-                return false;
-            }
-            for (int64_t f = 0; f < now; ++f)
-            {
-                frames[static_cast<size_t>(f * count + c)] = channel[static_cast<size_t>(f)];
-            }
-        }
-        if (!writer.write(frames.data(), now, error))
-        {
-            return false;
-        }
-        done += now;
-        mProgress->advance(now);
     }
     return true;
 }
@@ -545,35 +398,28 @@ int Render::run(std::string& message)
         std::make_unique<Progress>(mShowProgress, knownFrames > 0 ? knownFrames * passes : 0);
     mSource = std::make_unique<ChannelSource>(*mReader, mLine.blockFrames);
 
-    std::vector<std::unique_ptr<RawFile>> rawChannels;
-    WriterSink direct(*writer);
+    ChannelSinks sinks(*writer, mLine.output, info.channels);
     for (int channel = 0; channel < info.channels; ++channel)
     {
-        ChannelSink* sink = &direct;
-        if (info.channels > 1)
+        ChannelSink* sink = sinks.beginChannel(channel, error);
+        if (sink == nullptr)
         {
-            rawChannels.push_back(std::make_unique<RawFile>(mLine.output, channel));
-            if (!rawChannels.back()->create(error))
-            {
-                return fail(message, error);
-            }
-            sink = rawChannels.back().get();
+            return fail(message, error);
         }
         ChannelReport channelReport;
         if (!renderChannel(*instances[static_cast<size_t>(channel)], channel, *sink, channelReport,
                            error) ||
-            (sink == &direct && !direct.flush(error)))
+            !sinks.endChannel(error))
         {
             return fail(message, "channel " + std::to_string(channel + 1) + ": " + error);
         }
         mReport.frames = channelReport.frames;
         mReport.channels.push_back(std::move(channelReport));
     }
-    if (info.channels > 1 && !interleave(rawChannels, *writer, error))
+    if (!sinks.finish(mReport.frames, *mProgress, error))
     {
         return fail(message, error);
     }
-    rawChannels.clear();
     mProgress->finish();
 
     if (!writer->close(error))
@@ -598,37 +444,11 @@ int Render::run(std::string& message)
     {
         return fail(message, error);
     }
-    if (!mLine.reportFile.empty())
+    if (!mLine.reportFile.empty() && !SaveRenderReport(mReport, mLine.reportFile, error))
     {
-        OutputFile reportFile(mLine.reportFile);
-        const std::string json = RenderReportJson(mReport);
-        std::FILE* file = std::fopen(reportFile.temporaryPath().c_str(), "wb");
-        const bool written =
-            file != nullptr && std::fwrite(json.data(), 1, json.size(), file) == json.size();
-        const bool closed = file != nullptr && std::fclose(file) == 0;
-        if (!written || !closed || !reportFile.commit(error))
-        {
-            return fail(message, "cannot write the report " + mLine.reportFile);
-        }
+        return fail(message, error);
     }
-
-    int status = kExitOk;
-    for (const ChannelReport& channel : mReport.channels)
-    {
-        if (IsFailureStatus(channel.statusCode))
-        {
-            if (!message.empty())
-            {
-                message += "\n";
-            }
-            message += "channel " + std::to_string(channel.channel + 1) +
-                       ": the audio passed through unprocessed: status " +
-                       std::to_string(channel.statusCode) + ", " +
-                       DescribeLinkStatus(channel.statusCode);
-            status = kExitPassedThrough;
-        }
-    }
-    return status;
+    return PassedThroughStatus(mReport, message);
 }
 
 } // namespace
@@ -637,45 +457,6 @@ int RunRender(const CommandLine& line, PluginSession& session, bool showProgress
               RenderReport& report, std::string& message)
 {
     return Render(line, session, showProgress, report).run(message);
-}
-
-std::string RenderReportJson(const RenderReport& report)
-{
-    JsonWriter json;
-    json.beginObject();
-    json.key("input").string(report.input);
-    json.key("output").string(report.output);
-    json.key("format").string(report.format);
-    json.key("sampleRate").number(report.sampleRate);
-    json.key("channelCount").number(report.channelCount);
-    json.key("frames").number(report.frames);
-    json.key("blockFrames").number(report.blockFrames);
-    json.key("instances").number(static_cast<int64_t>(report.channels.size()));
-    json.key("liveObjects").beginObject();
-    json.key("before").number(report.liveObjectsBefore);
-    json.key("whileRendering").number(report.liveObjectsRendering);
-    json.key("after").number(report.liveObjectsAfter);
-    json.endObject();
-    json.key("channels").beginArray();
-    for (const ChannelReport& channel : report.channels)
-    {
-        json.beginObject();
-        json.key("channel").number(channel.channel);
-        json.key("frames").number(channel.frames);
-        json.key("comm").number(channel.statusCode);
-        json.key("meaning").string(DescribeLinkStatus(channel.statusCode));
-        json.key("processed").boolean(!IsFailureStatus(channel.statusCode));
-        json.key("parameters").beginObject();
-        for (const auto& [id, value] : channel.values)
-        {
-            json.key(id).singleNumber(static_cast<float>(value));
-        }
-        json.endObject();
-        json.endObject();
-    }
-    json.endArray();
-    json.endObject();
-    return json.text();
 }
 
 } // namespace calvento::host

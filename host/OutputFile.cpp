@@ -2,7 +2,9 @@
 
 #include "host/HostSystem.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace calvento::host
@@ -32,6 +34,24 @@ OutputFile::~OutputFile()
     {
         std::remove(mTemporary.c_str());
     }
+}
+
+bool OutputFile::write(const void* data, size_t size, std::string& error)
+{
+    std::FILE* file = std::fopen(mTemporary.c_str(), "wb");
+    if (file == nullptr)
+    {
+        error = "cannot write " + mFinal + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed)
+    {
+        error = "cannot write " + mFinal;
+        return false;
+    }
+    return true;
 }
 
 bool OutputFile::commit(std::string& error)

@@ -4,6 +4,7 @@
 // commit(), so that a failed run leaves no half-written file. Without commit() the
 // destructor removes the temporary file.
 
+#include <cstddef>
 #include <string>
 
 namespace calvento::host
@@ -22,6 +23,10 @@ public:
 
     const std::string& temporaryPath() const { return mTemporary; }
     const std::string& finalPath() const { return mFinal; }
+
+    // Writes `size` bytes of `data` as the whole temporary file. False with a message naming
+    // the final path on failure.
+    bool write(const void* data, size_t size, std::string& error);
 
     // Moves the temporary file onto the final path. False with a message on failure (the
     // temporary file is then removed by the destructor).

@@ -63,6 +63,17 @@ TEST_F(OutputFileTest, ReplacesTheTargetOnlyOnCommit)
     ASSERT_TRUE(output.commit(error)) << error;
     EXPECT_EQ(Read(path("out.wav")), "new");
     EXPECT_EQ(fileCount(), 1u);
+
+    OutputFile written(path("out.wav"));
+    ASSERT_TRUE(written.write("bytes\0\n", 7, error)) << error;
+    EXPECT_EQ(Read(path("out.wav")), "new");
+    ASSERT_TRUE(written.commit(error)) << error;
+    EXPECT_EQ(Read(path("out.wav")), std::string("bytes\0\n", 7));
+
+    OutputFile nowhere(path("absent/out.wav"));
+    EXPECT_FALSE(nowhere.write("x", 1, error));
+    EXPECT_EQ(error.rfind("cannot write " + path("absent/out.wav") + ": ", 0), 0u) << error;
+    EXPECT_EQ(fileCount(), 1u);
 }
 
 TEST_F(OutputFileTest, ChunkRecordRoundTripsAndRefusesOtherFiles)

@@ -1,0 +1,61 @@
+#include "host/RenderReport.h"
+
+#include "host/JsonWriter.h"
+#include "host/OutputFile.h"
+#include "plugin/protocol/StatusCodes.h"
+
+namespace calvento::host
+{
+
+std::string RenderReportJson(const RenderReport& report)
+{
+    JsonWriter json;
+    json.beginObject();
+    json.key("input").string(report.input);
+    json.key("output").string(report.output);
+    json.key("format").string(report.format);
+    json.key("sampleRate").number(report.sampleRate);
+    json.key("channelCount").number(report.channelCount);
+    json.key("frames").number(report.frames);
+    json.key("blockFrames").number(report.blockFrames);
+    json.key("instances").number(static_cast<int64_t>(report.channels.size()));
+    json.key("liveObjects").beginObject();
+    json.key("before").number(report.liveObjectsBefore);
+    json.key("whileRendering").number(report.liveObjectsRendering);
+    json.key("after").number(report.liveObjectsAfter);
+    json.endObject();
+    json.key("channels").beginArray();
+    for (const ChannelReport& channel : report.channels)
+    {
+        json.beginObject();
+        json.key("channel").number(channel.channel);
+        json.key("frames").number(channel.frames);
+        json.key("comm").number(channel.statusCode);
+        json.key("meaning").string(DescribeLinkStatus(channel.statusCode));
+        json.key("processed").boolean(!IsFailureStatus(channel.statusCode));
+        json.key("parameters").beginObject();
+        for (const auto& [id, value] : channel.values)
+        {
+            json.key(id).singleNumber(static_cast<float>(value));
+        }
+        json.endObject();
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    return json.text();
+}
+
+bool SaveRenderReport(const RenderReport& report, const std::string& path, std::string& error)
+{
+    OutputFile file(path);
+    const std::string json = RenderReportJson(report);
+    if (!file.write(json.data(), json.size(), error) || !file.commit(error))
+    {
+        error = "cannot write the report " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace calvento::host

@@ -1,0 +1,43 @@
+#pragma once
+
+// What a render did, channel by channel, and its JSON report (the render's --report file).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace calvento::host
+{
+
+struct ChannelReport
+{
+    int channel = 0;
+    int64_t frames = 0;
+    int statusCode = 0;                                 // the final "Comm" value as a status code
+    std::vector<std::pair<std::string, double>> values; // every parameter, in index order
+};
+
+struct RenderReport
+{
+    std::string input;
+    std::string output;
+    std::string format;
+    int sampleRate = 0;
+    int channelCount = 0;
+    int64_t frames = 0;
+    int blockFrames = 0;
+    int32_t liveObjectsBefore = 0;    // before any instance was made
+    int32_t liveObjectsRendering = 0; // while every instance lived
+    int32_t liveObjectsAfter = 0;     // after every instance was released
+    std::vector<ChannelReport> channels;
+};
+
+// The JSON report of a render.
+std::string RenderReportJson(const RenderReport& report);
+
+// Writes the JSON report to `path` through a temporary file beside it. False with a message
+// naming the report on failure; no file is then left behind.
+bool SaveRenderReport(const RenderReport& report, const std::string& path, std::string& error);
+
+} // namespace calvento::host
