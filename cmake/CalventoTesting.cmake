@@ -12,6 +12,8 @@ include(GoogleTest)
 # calvento_add_test(<name> SOURCES ... LIBS ... [RESOURCE_LOCK lock])
 # Tests that use the machine's shared state take the lock "companion_port": the product's
 # port 51121, and the user's real profile folder with its "Calvento DX" exchange folder.
+# Their programs first check that no other program listens on the port, and stop with one
+# line saying so when one does (tests/support/ProductPortEnvironment.cpp).
 # One test binary per area; its cases are discovered when CTest runs (so cross builds
 # list them through the emulator at test time, not at build time).
 function(calvento_add_test name)
@@ -22,6 +24,10 @@ function(calvento_add_test name)
   set(properties "")
   if(ARG_RESOURCE_LOCK)
     set(properties PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  if(ARG_RESOURCE_LOCK STREQUAL "companion_port")
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProductPortEnvironment.cpp)
+    target_link_libraries(${name} PRIVATE calvento::test_support)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${properties})
 endfunction()

@@ -124,15 +124,4 @@ std::string processDoneAnswer(std::size_t frames)
     return "{\"result\":\"done\",\"frames\":" + std::to_string(frames) + "}\n";
 }
 
-std::string errorAnswer(const std::string& reason)
-{
-    std::string clean;
-    for (char c : reason)
-    {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        clean += (c == '"' || c == '\\' || byte < 0x20 || byte == 0x7f) ? '\'' : c;
-    }
-    return "{\"result\":\"error\",\"message\":\"" + clean + "\"}\n";
-}
-
 } // namespace calvento::companion

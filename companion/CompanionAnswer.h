@@ -46,9 +46,8 @@ Capabilities referenceCapabilities();
 bool composeParametersAnswer(const Capabilities& capabilities, std::string& answer,
                              std::string& error);
 
-// Answers to a process request: done with the frame count, or an error with its reason.
-// The reason is cleaned of quotes and control characters.
+// The answer to a process request that was carried out, with the frame count written back.
+// A refused request gets no answer (ServiceReply).
 std::string processDoneAnswer(std::size_t frames);
-std::string errorAnswer(const std::string& reason);
 
 } // namespace calvento::companion

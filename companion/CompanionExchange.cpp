@@ -30,6 +30,12 @@ const char* describe(OpenResult result)
         return "the input file does not exist";
     case OpenResult::NotRegular:
         return "the input is not a regular file";
+    case OpenResult::Linked:
+        return "the input file has more than one name (a hard link)";
+    case OpenResult::NotOwned:
+        return "the input file belongs to another user";
+    case OpenResult::Moved:
+        return "the input file was moved while it was opened";
     case OpenResult::Failed:
         break;
     }
@@ -63,7 +69,7 @@ ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::st
         return refused(checked.reason);
 
     ExchangeFile file;
-    const OpenResult opened = file.open(checked.path, checked.folder);
+    const OpenResult opened = file.open(profileFolder, checked.name);
     if (opened != OpenResult::Opened)
         return refused(describe(opened));
 

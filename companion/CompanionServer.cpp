@@ -1,6 +1,5 @@
 #include "companion/CompanionServer.h"
 
-#include "companion/CompanionAnswer.h"
 #include "companion/CompanionRequest.h"
 
 #include <algorithm>
@@ -57,19 +56,22 @@ void CompanionServer::run()
                 pause(kPollMilliseconds);
             continue;
         }
-        if (workers_.size() >= options_.maxConnections)
+        if (activeConnections() >= options_.maxConnections && !makeRoom())
         {
+            log("reset a connection: " + std::to_string(options_.maxConnections) +
+                " connections are being served");
             connection.reset();
             continue;
         }
-        auto finished = std::make_shared<std::atomic<bool>>(false);
+        auto state = std::make_shared<ConnectionState>();
+        state->accepted = std::chrono::steady_clock::now();
         Worker worker;
-        worker.finished = finished;
+        worker.state = state;
         worker.thread = std::thread(
-            [this, finished](net::Connection accepted)
+            [this, state](net::Connection accepted)
             {
-                serve(std::move(accepted));
-                finished->store(true);
+                serve(std::move(accepted), *state);
+                state->finished.store(true);
             },
             std::move(connection));
         workers_.push_back(std::move(worker));
@@ -81,7 +83,7 @@ void CompanionServer::reapWorkers(bool all)
 {
     for (auto it = workers_.begin(); it != workers_.end();)
     {
-        if (all || it->finished->load())
+        if (all || it->state->finished.load())
         {
             if (it->thread.joinable())
                 it->thread.join();
@@ -94,20 +96,66 @@ void CompanionServer::reapWorkers(bool all)
     }
 }
 
+std::size_t CompanionServer::activeConnections() const
+{
+    std::size_t active = 0;
+    for (const Worker& worker : workers_)
+    {
+        if (!worker.state->finished.load() && !worker.state->dropped.load())
+            ++active;
+    }
+    return active;
+}
+
+bool CompanionServer::makeRoom()
+{
+    const auto grace = std::chrono::milliseconds(options_.idleGraceMilliseconds);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        for (Worker& worker : workers_)
+        {
+            ConnectionState& state = *worker.state;
+            if (!state.heardFrom.load() && !state.finished.load() && !state.dropped.load() &&
+                now - state.accepted >= grace)
+            {
+                state.dropped.store(true);
+                log("dropped a connection that sent nothing for " +
+                    std::to_string(options_.idleGraceMilliseconds) +
+                    " ms: the connection limit is reached");
+                return true;
+            }
+        }
+        if (activeConnections() < options_.maxConnections)
+            return true;
+        if (stopping_.load() || now >= deadline)
+            return false;
+        pause(kPollMilliseconds);
+        reapWorkers(false);
+    }
+}
+
+void CompanionServer::log(const std::string& line)
+{
+    if (options_.log)
+        options_.log(line);
+}
+
 void CompanionServer::pause(std::uint32_t milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 CompanionServer::ReadEnd CompanionServer::readRequest(net::Connection& connection,
-                                                      std::string& request)
+                                                      ConnectionState& state, std::string& request)
 {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(options_.requestTimeoutMilliseconds);
     char piece[kReadPiece];
     for (;;)
     {
-        if (stopping_.load())
+        if (stopping_.load() || state.dropped.load())
             return ReadEnd::Broken;
         if (request.size() > kMaxRequestBytes)
             return ReadEnd::TooLong;
@@ -116,6 +164,7 @@ CompanionServer::ReadEnd CompanionServer::readRequest(net::Connection& connectio
         if (!connection.waitReadable(kPollMilliseconds))
             continue;
         const long got = connection.read(piece, sizeof piece);
+        state.heardFrom.store(true);
         if (got < 0)
             return ReadEnd::Broken;
         if (got == 0)
@@ -156,10 +205,10 @@ void CompanionServer::drain(net::Connection& connection)
     }
 }
 
-void CompanionServer::serve(net::Connection connection)
+void CompanionServer::serve(net::Connection connection, ConnectionState& state)
 {
     std::string request;
-    const ReadEnd end = readRequest(connection, request);
+    const ReadEnd end = readRequest(connection, state, request);
     if (end != ReadEnd::Broken && !stopping_.load())
     {
         switch (options_.fault)
@@ -173,14 +222,20 @@ void CompanionServer::serve(net::Connection connection)
         case ConnectionFault::None:
         case ConnectionFault::SlowPieces:
         {
-            std::string answer;
+            ServiceReply reply;
             if (end == ReadEnd::TooLong)
-                answer = errorAnswer("the request is too long");
+                reply = refusedReply("the request is longer than " +
+                                     std::to_string(kMaxRequestBytes) + " bytes");
             else if (end == ReadEnd::TimedOut)
-                answer = errorAnswer("the request did not end: close the sending side after it");
+                reply = refusedReply("the request did not end within " +
+                                     std::to_string(options_.requestTimeoutMilliseconds) +
+                                     " ms: close the sending side after it");
             else
-                answer = service_.answer(request);
-            sendAnswer(connection, answer);
+                reply = service_.answer(request);
+            if (reply.refused)
+                log("refused a request: " + reply.reason);
+            else
+                sendAnswer(connection, reply.answer);
             if (end != ReadEnd::Complete)
                 drain(connection);
             break;

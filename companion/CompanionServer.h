@@ -9,11 +9,13 @@
 #include "platform/net/Listener.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
+#include <string>
 #include <thread>
 
 namespace calvento::companion
@@ -37,10 +39,16 @@ struct ServerOptions
     std::uint32_t slowPieceMilliseconds = 50;
     // Stop once this many connections have been served; 0 never stops on its own.
     unsigned long stopAfterConnections = 0;
-    // A client that has not closed its sending direction by then gets an error answer.
+    // A client that has not closed its sending direction by then is refused.
     std::uint32_t requestTimeoutMilliseconds = 30000;
-    // Connections beyond this many at once are reset at once.
+    // At most this many connections are served at once. A connection that comes when they
+    // are all taken waits while connections that have sent nothing for `idleGraceMilliseconds`
+    // are dropped to make room; when none can be dropped within that time, it is reset.
     std::size_t maxConnections = 64;
+    std::uint32_t idleGraceMilliseconds = 2000;
+    // [companion connection thread, or the thread in run()] Told why a request was refused
+    // or a connection dropped, one line without its line end. May be empty.
+    std::function<void(const std::string&)> log;
 };
 
 class CompanionServer
@@ -65,10 +73,19 @@ public:
     bool stopping() const { return stopping_.load(); }
 
 private:
+    // What the accepting thread and one connection thread share about that connection.
+    struct ConnectionState
+    {
+        std::chrono::steady_clock::time_point accepted;
+        std::atomic<bool> heardFrom{false}; // a byte or the half-close has arrived
+        std::atomic<bool> dropped{false};   // the accepting thread asks the thread to end
+        std::atomic<bool> finished{false};
+    };
+
     struct Worker
     {
         std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
+        std::shared_ptr<ConnectionState> state;
     };
 
     enum class ReadEnd
@@ -79,12 +96,18 @@ private:
         Broken, // a read failed, or the server is stopping
     };
 
-    void serve(net::Connection connection);
-    ReadEnd readRequest(net::Connection& connection, std::string& request);
+    void serve(net::Connection connection, ConnectionState& state);
+    ReadEnd readRequest(net::Connection& connection, ConnectionState& state, std::string& request);
     void sendAnswer(net::Connection& connection, const std::string& answer);
     void drain(net::Connection& connection);
     void pause(std::uint32_t milliseconds);
     void reapWorkers(bool all);
+    // Connections still being served and not asked to end.
+    std::size_t activeConnections() const;
+    // Waits, up to the idle grace, until a connection can be served beside the others,
+    // dropping connections that have sent nothing for the grace. False when none could be.
+    bool makeRoom();
+    void log(const std::string& line);
 
     CompanionService& service_;
     ServerOptions options_;

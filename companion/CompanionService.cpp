@@ -8,6 +8,14 @@
 namespace calvento::companion
 {
 
+ServiceReply refusedReply(std::string reason)
+{
+    ServiceReply reply;
+    reply.refused = true;
+    reply.reason = std::move(reason);
+    return reply;
+}
+
 CompanionService::CompanionService(ServiceOptions options) : options_(std::move(options))
 {
     if (options_.replaceParametersAnswer)
@@ -18,11 +26,11 @@ CompanionService::CompanionService(ServiceOptions options) : options_(std::move(
     {
         std::string error;
         if (!composeParametersAnswer(referenceCapabilities(), parametersAnswer_, error))
-            parametersAnswer_ = errorAnswer(error);
+            parametersRefusal_ = "the parameters answer cannot be composed: " + error;
     }
 }
 
-std::string CompanionService::answer(std::string_view request)
+ServiceReply CompanionService::answer(std::string_view request)
 {
     try
     {
@@ -30,22 +38,32 @@ std::string CompanionService::answer(std::string_view request)
         switch (parsed.kind)
         {
         case RequestKind::Parameters:
-            return parametersAnswer_;
+        {
+            if (!parametersRefusal_.empty())
+                return refusedReply(parametersRefusal_);
+            ServiceReply reply;
+            reply.answer = parametersAnswer_;
+            return reply;
+        }
         case RequestKind::Process:
         {
             std::lock_guard<std::mutex> lock(fileMutex_);
             const ExchangeOutcome outcome =
                 processExchangeFile(parsed.process, options_.profileFolder, options_.fileFault);
-            return outcome.done ? processDoneAnswer(outcome.frames) : errorAnswer(outcome.reason);
+            if (!outcome.done)
+                return refusedReply(outcome.reason);
+            ServiceReply reply;
+            reply.answer = processDoneAnswer(outcome.frames);
+            return reply;
         }
         case RequestKind::Invalid:
             break;
         }
-        return errorAnswer(parsed.error);
+        return refusedReply(parsed.error);
     }
     catch (const std::exception&)
     {
-        return errorAnswer("the request could not be handled");
+        return refusedReply("the request could not be handled");
     }
 }
 

@@ -22,17 +22,30 @@ struct ServiceOptions
     std::string parametersAnswer;
 };
 
+// What to do with one request. A refused request gets no answer at all: the connection is
+// closed without a byte, which a plug-in takes as a failed exchange and so passes its audio
+// through. Any answer text would be taken as "the file is ready".
+struct ServiceReply
+{
+    bool refused = false;
+    std::string answer; // the bytes to send, when not refused
+    std::string reason; // why it was refused, for the log
+};
+
+ServiceReply refusedReply(std::string reason);
+
 class CompanionService
 {
 public:
     explicit CompanionService(ServiceOptions options);
 
     // [companion connection thread] Never throws. Exchange files are processed one at a time.
-    std::string answer(std::string_view request);
+    ServiceReply answer(std::string_view request);
 
 private:
     ServiceOptions options_;
     std::string parametersAnswer_;
+    std::string parametersRefusal_; // set when the parameters answer cannot be composed
     std::mutex fileMutex_;
 };
 

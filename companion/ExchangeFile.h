@@ -1,9 +1,14 @@
 #pragma once
 
 // An exchange file opened for reading and writing in place, with the checks a server that
-// writes files named by its peers needs: the file must already exist, be a regular file
-// (not a symbolic link, reparse point, folder or device) and sit in a folder that is itself
-// a real folder. One implementation per platform. Use from one thread at a time.
+// writes files named by its peers needs. The open walks from the profile folder (taken as
+// given) to its "Calvento DX" folder and on to the file without following a link at either
+// step, so that nothing swapped in while it walks can send it elsewhere; every check is then
+// made on what was opened, not on a name: the folder is a real folder, the file already
+// exists, is a regular file (not a symbolic link, reparse point, folder or device), has no
+// other name (a hard link would let a peer reach a file outside the folder), belongs to the
+// user, and is still the folder's entry of that name. All reading and writing goes through
+// the open handle. One implementation per platform. Use from one thread at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +23,9 @@ enum class OpenResult
     FolderNotReal, // the folder is missing, not a folder, or a link
     Missing,       // no file of that name
     NotRegular,    // a link, folder, device or other non-regular file
+    Linked,        // the file has more than one name
+    NotOwned,      // the file belongs to another user
+    Moved,         // the file is no longer the folder's entry of that name
     Failed,        // it exists but could not be opened for reading and writing
 };
 
@@ -29,8 +37,9 @@ public:
     ExchangeFile(const ExchangeFile&) = delete;
     ExchangeFile& operator=(const ExchangeFile&) = delete;
 
-    // `folder` is the folder part of `path` as the caller has already checked it.
-    OpenResult open(const std::string& path, const std::string& folder);
+    // Opens "<profileFolder><separator>Calvento DX<separator><fileName>"; `fileName` is a
+    // plain name that the caller has checked (ExchangePath.h).
+    OpenResult open(const std::string& profileFolder, const std::string& fileName);
     bool isOpen() const { return handle_ != kClosed; }
 
     std::uint64_t size() const;

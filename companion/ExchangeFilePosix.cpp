@@ -2,6 +2,8 @@
 
 #include "companion/ExchangeFile.h"
 
+#include "plugin/protocol/ExchangeNames.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,32 @@ int descriptor(std::intptr_t handle)
 // Largest piece per system call.
 constexpr std::size_t kPiece = std::size_t{1} << 30;
 
+// A descriptor closed when it goes out of scope, unless released.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : mFd(fd) {}
+    ~Descriptor()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool isOpen() const { return mFd >= 0; }
+    int get() const { return mFd; }
+    int release()
+    {
+        const int fd = mFd;
+        mFd = -1;
+        return fd;
+    }
+
+private:
+    int mFd;
+};
+
 } // namespace
 
 ExchangeFile::~ExchangeFile()
@@ -27,41 +55,65 @@ ExchangeFile::~ExchangeFile()
     close();
 }
 
-OpenResult ExchangeFile::open(const std::string& path, const std::string& folder)
+OpenResult ExchangeFile::open(const std::string& profileFolder, const std::string& fileName)
 {
     close();
+    const Descriptor profile(
+        ::open(profileFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (!profile.isOpen())
+        return OpenResult::FolderNotReal;
+    const Descriptor folder(::openat(profile.get(), kCompanionFolderName,
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     struct stat folderInfo
     {
     };
-    if (::lstat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
+    if (!folder.isOpen() || ::fstat(folder.get(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
         return OpenResult::FolderNotReal;
 
+    // O_NOFOLLOW and O_NONBLOCK: a link is not followed and a FIFO is not waited on; the
+    // checks below then see what was really opened.
+    Descriptor file(::openat(folder.get(), fileName.c_str(),
+                             O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.isOpen())
+    {
+        switch (errno)
+        {
+        case ENOENT:
+            return OpenResult::Missing;
+        case ELOOP:
+        case EISDIR:
+        case ENXIO:
+        case ENODEV:
+        case ENOTDIR:
+            return OpenResult::NotRegular;
+        default:
+            return OpenResult::Failed;
+        }
+    }
+    struct stat opened
+    {
+    };
+    if (::fstat(file.get(), &opened) != 0)
+        return OpenResult::Failed;
+    if (!S_ISREG(opened.st_mode))
+        return OpenResult::NotRegular;
+    if (opened.st_nlink != 1)
+        return OpenResult::Linked;
+    if (opened.st_uid != ::geteuid())
+        return OpenResult::NotOwned;
+    // Still the folder's entry of that name, on the folder's file system.
     struct stat named
     {
     };
-    if (::lstat(path.c_str(), &named) != 0)
-        return errno == ENOENT ? OpenResult::Missing : OpenResult::Failed;
-    if (!S_ISREG(named.st_mode))
-        return OpenResult::NotRegular;
+    if (::fstatat(folder.get(), fileName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino ||
+        opened.st_dev != folderInfo.st_dev)
+        return OpenResult::Moved;
 
-    // O_NOFOLLOW and O_NONBLOCK: a link or a FIFO put in place after the check above is
-    // neither followed nor waited on; the check below then sees what was really opened.
-    const int opened = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (opened < 0)
-        return errno == ELOOP ? OpenResult::NotRegular : OpenResult::Failed;
-    struct stat actual
-    {
-    };
-    if (::fstat(opened, &actual) != 0 || !S_ISREG(actual.st_mode) ||
-        actual.st_dev != named.st_dev || actual.st_ino != named.st_ino)
-    {
-        ::close(opened);
-        return OpenResult::NotRegular;
-    }
-    const int flags = ::fcntl(opened, F_GETFL);
+    const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags >= 0)
-        ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK);
-    handle_ = opened;
+        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+    handle_ = file.release();
     return OpenResult::Opened;
 }
 

@@ -2,6 +2,8 @@
 
 #include "companion/ExchangeFile.h"
 
+#include "companion/ExchangePath.h"
+
 #include <windows.h>
 
 namespace calvento::companion
@@ -19,6 +21,32 @@ constexpr DWORD kPiece = DWORD{1} << 30;
 constexpr DWORD kNotRegular =
     FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 
+// A handle closed when it goes out of scope, unless released.
+class Handle
+{
+public:
+    explicit Handle(HANDLE handle) : mHandle(handle) {}
+    ~Handle()
+    {
+        if (isOpen())
+            CloseHandle(mHandle);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    bool isOpen() const { return mHandle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return mHandle; }
+    HANDLE release()
+    {
+        const HANDLE handle = mHandle;
+        mHandle = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+
+private:
+    HANDLE mHandle;
+};
+
 OVERLAPPED at(std::uint64_t offset)
 {
     OVERLAPPED position{};
@@ -34,41 +62,49 @@ ExchangeFile::~ExchangeFile()
     close();
 }
 
-OpenResult ExchangeFile::open(const std::string& path, const std::string& folder)
+OpenResult ExchangeFile::open(const std::string& profileFolder, const std::string& fileName)
 {
     close();
-    const DWORD folderAttributes = GetFileAttributesA(folder.c_str());
-    if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
-        (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (folderAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    const std::string folderPath = expectedExchangeFolder(profileFolder, windowsPathStyle());
+    // The folder is opened itself (a junction or link is not followed) and held without
+    // FILE_SHARE_DELETE while the file is opened, so it cannot be renamed, removed or
+    // replaced by a junction meanwhile; the checks are made on the open handle.
+    const Handle folder(CreateFileA(
+        folderPath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION folderInformation{};
+    if (!folder.isOpen() || !GetFileInformationByHandle(folder.get(), &folderInformation) ||
+        (folderInformation.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (folderInformation.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return OpenResult::FolderNotReal;
 
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself rather than its target; without
+    // FILE_SHARE_DELETE the file cannot be renamed or replaced while it is open.
+    const std::string path = folderPath + '\\' + fileName;
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.isOpen())
     {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OpenResult::Missing
-                                                                              : OpenResult::Failed;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return OpenResult::Missing;
+        // Only to word the refusal: a folder cannot be opened this way.
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotRegular) != 0
+                   ? OpenResult::NotRegular
+                   : OpenResult::Failed;
     }
-    if ((attributes & kNotRegular) != 0)
-        return OpenResult::NotRegular;
-
-    // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself rather than its target; the checks on
-    // the open handle then see what was really opened.
-    const HANDLE opened = CreateFileA(
-        path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (opened == INVALID_HANDLE_VALUE)
-        return OpenResult::Failed;
     BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileType(opened) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(opened, &information) ||
+    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &information) ||
         (information.dwFileAttributes & kNotRegular) != 0)
-    {
-        CloseHandle(opened);
         return OpenResult::NotRegular;
-    }
-    handle_ = reinterpret_cast<std::intptr_t>(opened);
+    if (information.nNumberOfLinks != 1)
+        return OpenResult::Linked;
+    if (information.dwVolumeSerialNumber != folderInformation.dwVolumeSerialNumber)
+        return OpenResult::Moved;
+    handle_ = reinterpret_cast<std::intptr_t>(file.release());
     return OpenResult::Opened;
 }
 

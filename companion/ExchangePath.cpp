@@ -143,6 +143,7 @@ CheckedPath checkExchangePath(const std::string& path, const std::string& profil
     checked.accepted = true;
     checked.path = candidate;
     checked.folder = folder;
+    checked.name = name;
     return checked;
 }
 

@@ -31,6 +31,7 @@ struct CheckedPath
     bool accepted = false;
     std::string path;   // the path to open, separators in the style's own form
     std::string folder; // its folder part
+    std::string name;   // its file name
     std::string reason; // why it was refused
 };
 

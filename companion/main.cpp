@@ -30,7 +30,8 @@ const char kUsage[] =
     "Usage: reference-companion [options]\n"
     "\n"
     "Listens on the loopback addresses (127.0.0.1 and, where present, ::1), answers the\n"
-    "parameters query and processes exchange files in place. Prints a line starting with\n"
+    "parameters query and processes exchange files in place. A refused request is closed\n"
+    "without an answer, and the reason is written to standard error. Prints a line starting with\n"
     "\"reference-companion: listening on\" once it accepts connections. Stops on Ctrl+C,\n"
     "SIGTERM or a console close.\n"
     "\n"
@@ -39,8 +40,8 @@ const char kUsage[] =
     "  --profile DIR            take DIR as the user's profile folder: exchange files must be\n"
     "                           DIR/Calvento DX/Calvento_interface_<n>.wav\n"
     "  --stop-after N           stop after serving N connections\n"
-    "  --request-timeout MS     answer with an error when a request has not ended after MS\n"
-    "                           milliseconds (default 30000)\n"
+    "  --request-timeout MS     refuse a request that has not ended after MS milliseconds\n"
+    "                           (default 30000)\n"
     "  --help                   show this text\n"
     "\n"
     "Faults, for tests:\n"
@@ -183,6 +184,15 @@ int main(int argc, char** argv)
     const std::string folder = expectedExchangeFolder(profile, nativePathStyle());
     if (!calvento::EnsureFolder(folder))
         std::fprintf(stderr, "reference-companion: cannot create %s\n", folder.c_str());
+
+    // One line per refusal or dropped connection; a single write keeps lines from different
+    // connection threads whole.
+    server.log = [](const std::string& line)
+    {
+        const std::string text = "reference-companion: " + line + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    };
 
     installStopSignals();
     CompanionService companion(service);

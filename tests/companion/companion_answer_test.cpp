@@ -192,10 +192,9 @@ TEST(CompanionAnswer, RefusesTextsTheGrammarOrAPlugInCannotCarry)
     EXPECT_TRUE(composeParametersAnswer(limits, answer, error)) << error;
 }
 
-TEST(CompanionAnswer, ProcessAnswersAreSingleLines)
+TEST(CompanionAnswer, TheProcessAnswerIsASingleLine)
 {
     EXPECT_EQ(processDoneAnswer(44100), "{\"result\":\"done\",\"frames\":44100}\n");
-    EXPECT_EQ(errorAnswer("bad \"x\"\n\\"), "{\"result\":\"error\",\"message\":\"bad 'x'''\"}\n");
 }
 
 } // namespace

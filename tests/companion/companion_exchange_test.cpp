@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,10 +17,13 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace calvento::companion
@@ -364,6 +369,76 @@ TEST_F(ExchangeFolder, RefusesLinksAndSpecialFiles)
 }
 #endif
 
+TEST_F(ExchangeFolder, RefusesAHardLinkToAFileOutsideTheFolder)
+{
+    const Bytes good = plainWav(44100, {0.5f, -0.25f});
+    const fs::path outside = root_ / "outside.wav";
+    writeFile(outside, good);
+    const fs::path link = folder_ / "Calvento_interface_4.wav";
+    std::error_code error;
+    fs::create_hard_link(outside, link, error);
+    if (error)
+        GTEST_SKIP() << "no hard links here: " << error.message();
+
+    const ExchangeOutcome outcome = process(link, gainSettings(22050));
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(outcome.reason, "the input file has more than one name (a hard link)");
+    EXPECT_EQ(readFile(outside), good);
+}
+
+#ifndef _WIN32
+TEST_F(ExchangeFolder, AFolderSwappedForALinkWhileRequestsArriveLeavesTheOutsideAlone)
+{
+    // One thread swaps "Calvento DX" for a link to another folder and back, as fast as it
+    // can, while requests are processed: bounded by a count and by two seconds.
+    constexpr int kRounds = 20000;
+    constexpr auto kLimit = std::chrono::seconds(2);
+    const Bytes good = plainWav(44100, {0.5f, -0.25f, 0.125f});
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path target = elsewhere / "Calvento_interface_0.wav";
+    writeFile(target, good);
+    writeFile(folder_ / "Calvento_interface_0.wav", good);
+    const fs::path aside = profile_ / "Calvento DX aside";
+
+    const auto until = std::chrono::steady_clock::now() + kLimit;
+    std::atomic<bool> requestsDone{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper(
+        [&]
+        {
+            while (!requestsDone.load() && swaps.load() < kRounds &&
+                   std::chrono::steady_clock::now() < until)
+            {
+                if (::rename(folder_.c_str(), aside.c_str()) != 0)
+                    break;
+                const bool linked = ::symlink(elsewhere.c_str(), folder_.c_str()) == 0;
+                if (linked)
+                    ::unlink(folder_.c_str());
+                if (::rename(aside.c_str(), folder_.c_str()) != 0 || !linked)
+                    break;
+                swaps.fetch_add(1);
+            }
+        });
+    int requests = 0;
+    int processed = 0;
+    while (requests < kRounds && std::chrono::steady_clock::now() < until)
+    {
+        ++requests;
+        if (process(folder_ / "Calvento_interface_0.wav", gainSettings(22050)).done)
+            ++processed;
+    }
+    requestsDone.store(true);
+    swapper.join();
+
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder_)));
+    EXPECT_EQ(readFile(target), good) << processed << " of " << requests << " processed";
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(elsewhere), fs::directory_iterator()),
+              std::vector<fs::path>{target});
+}
+#endif
+
 std::string escaped(const std::string& path)
 {
     std::string text;
@@ -381,7 +456,9 @@ TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
     std::string parameters;
     std::string error;
     ASSERT_TRUE(composeParametersAnswer(referenceCapabilities(), parameters, error));
-    EXPECT_EQ(service.answer("{request:\"parameters\"}\n"), parameters);
+    const ServiceReply query = service.answer("{request:\"parameters\"}\n");
+    EXPECT_FALSE(query.refused);
+    EXPECT_EQ(query.answer, parameters);
 
     const fs::path file = folder_ / "Calvento_interface_0.wav";
     writeFile(file, plainWav(44100, {0.5f, 0.25f}));
@@ -389,22 +466,45 @@ TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
         "{request:\"process\", tools:[false,true], presets: [0,1],rangeLow: 0, rangeHigh: 22050, "
         "input: \"" +
         escaped(file.string()) + "\"}\n";
-    EXPECT_EQ(service.answer(request), processDoneAnswer(2));
+    const ServiceReply processed = service.answer(request);
+    EXPECT_FALSE(processed.refused);
+    EXPECT_EQ(processed.answer, processDoneAnswer(2));
     EXPECT_FLOAT_EQ(samplesOf(readFile(file), 44)[1],
                     static_cast<float>(0.25 * std::pow(10.0, -0.3)));
 
-    EXPECT_EQ(service.answer("hello"), errorAnswer("unknown request"));
+    // Refusals carry no answer text, only the reason for the log.
     const std::string outside =
         "{request:\"process\", tools:[true], presets: [0],rangeLow: 0, rangeHigh: 22050, "
         "input: \"" +
         escaped((root_ / "Calvento_interface_0.wav").string()) + "\"}\n";
-    EXPECT_EQ(service.answer(outside),
-              errorAnswer("the input is not in the Calvento DX folder of the user's profile"));
+    const std::string missingTool =
+        "{request:\"process\", tools:[false,false,false,false,false,false,true], presets: "
+        "[0,0,0,0,0,0,1],rangeLow: 0, rangeHigh: 22050, input: \"" +
+        escaped(file.string()) + "\"}\n";
+    const Bytes before = readFile(file);
+    struct Refusal
+    {
+        std::string request;
+        const char* reason;
+    };
+    const Refusal refusals[] = {
+        {"hello", "unknown request"},
+        {outside, "the input is not in the Calvento DX folder of the user's profile"},
+        {missingTool, "tool 6 is switched on but not offered"},
+    };
+    for (const Refusal& r : refusals)
+    {
+        const ServiceReply reply = service.answer(r.request);
+        EXPECT_TRUE(reply.refused) << r.reason;
+        EXPECT_EQ(reply.answer, "") << r.reason;
+        EXPECT_EQ(reply.reason, r.reason);
+    }
+    EXPECT_EQ(readFile(file), before);
 
     ServiceOptions replaced = options;
     replaced.replaceParametersAnswer = true;
     replaced.parametersAnswer = std::string("raw\0bytes", 9);
-    EXPECT_EQ(CompanionService(replaced).answer("{request:\"parameters\"}"),
+    EXPECT_EQ(CompanionService(replaced).answer("{request:\"parameters\"}").answer,
               replaced.parametersAnswer);
 }
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -226,31 +227,68 @@ TEST_F(CompanionProgram, ServesAnotherConnectionWhileOneIsStillSending)
     EXPECT_EQ(reply.bytes, referenceAnswer());
 }
 
-TEST_F(CompanionProgram, RefusesBadRequestsAndKeepsServing)
+TEST_F(CompanionProgram, RefusesByClosingWithoutAnAnswerAndSaysWhyInItsLog)
 {
     start({"--request-timeout", "300"});
     const fs::path file = exchangeFile({0.5f, 0.25f});
     const std::string before = fileText(file);
-
-    EXPECT_EQ(ask("GET / HTTP/1.0\r\n\r\n").bytes, errorAnswer("unknown request"));
-    EXPECT_EQ(ask(std::string(kMaxRequestBytes + 100, '{')).bytes,
-              errorAnswer("the request is too long"));
     const fs::path outside = root_ / "Calvento_interface_0.wav";
     writeText(outside, before);
-    EXPECT_EQ(ask(processRequest("true", "0", 0, 24000, outside)).bytes,
-              errorAnswer("the input is not in the Calvento DX folder of the user's profile"));
-    EXPECT_EQ(ask(processRequest("false,true", "0,9", 0, 24000, file)).bytes,
-              errorAnswer("tool 1 has no preset 9"));
+
+    struct Case
+    {
+        std::string request;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.0\r\n\r\n", "unknown request"},
+        {std::string(kMaxRequestBytes + 100, '{'), "the request is longer than 8192 bytes"},
+        {processRequest("true", "0", 0, 24000, outside),
+         "the input is not in the Calvento DX folder of the user's profile"},
+        {processRequest("false,true", "0,9", 0, 24000, file), "tool 1 has no preset 9"},
+        {processRequest("false,false,false,false,false,false,true", "0,0,0,0,0,0,1", 0, 24000,
+                        file),
+         "tool 6 is switched on but not offered"},
+    };
+    for (const Case& c : cases)
+    {
+        const LoopbackReply reply = ask(c.request);
+        EXPECT_TRUE(reply.connected) << c.logged;
+        EXPECT_TRUE(reply.closed) << c.logged;
+        EXPECT_EQ(reply.bytes, "") << c.logged;
+        EXPECT_FALSE(
+            child_.waitForLine(std::string("refused a request: ") + c.logged, kStartLimit).empty())
+            << child_.output();
+    }
     EXPECT_EQ(fileText(file), before);
     EXPECT_EQ(fileText(outside), before);
 
-    // A client that never closes its sending side gets an error once the time is up.
+    // A client that never closes its sending side is refused once the time is up.
     const LoopbackReply unfinished =
         exchangeWith("127.0.0.1", port_, kParametersQuery, 20000, false);
     EXPECT_TRUE(unfinished.closed);
-    EXPECT_NE(unfinished.bytes.find("did not end"), std::string::npos) << unfinished.bytes;
+    EXPECT_EQ(unfinished.bytes, "");
+    EXPECT_FALSE(child_.waitForLine("did not end within 300 ms", kStartLimit).empty())
+        << child_.output();
 
     EXPECT_EQ(ask(kParametersQuery).bytes, referenceAnswer());
+}
+
+TEST_F(CompanionProgram, IdleConnectionsAtTheLimitAreDroppedForANewRequest)
+{
+    start();
+    // As many connections as it serves at once, none of them sending anything.
+    std::vector<std::unique_ptr<test::IdleConnection>> idle;
+    for (int i = 0; i < 64; ++i)
+    {
+        idle.push_back(std::make_unique<test::IdleConnection>("127.0.0.1", port_));
+        ASSERT_TRUE(idle.back()->connected()) << i;
+    }
+    const LoopbackReply reply = ask(kParametersQuery, 20000);
+    EXPECT_TRUE(reply.closed);
+    EXPECT_EQ(reply.bytes, referenceAnswer());
+    EXPECT_FALSE(child_.waitForLine("dropped a connection that sent nothing", kStartLimit).empty())
+        << child_.output();
 }
 
 TEST_F(CompanionProgram, ConnectionFaultsCloseHoldOrTrickle)
@@ -307,7 +345,9 @@ TEST_F(CompanionProgram, StopsAfterTheGivenNumberOfConnections)
 {
     start({"--stop-after", "2"});
     EXPECT_EQ(ask(kParametersQuery).bytes, referenceAnswer());
-    EXPECT_EQ(ask("nonsense").bytes, errorAnswer("unknown request"));
+    const LoopbackReply refused = ask("nonsense");
+    EXPECT_TRUE(refused.closed);
+    EXPECT_EQ(refused.bytes, "");
     EXPECT_EQ(child_.wait(kExitLimit), 0) << child_.output();
     EXPECT_NE(child_.output().find("reference-companion: stopped"), std::string::npos);
 }

@@ -430,6 +430,29 @@ TEST_F(HostEndToEnd, WithTheCompanionTheOutputIsWhatItsProcessingMakes)
     EXPECT_EQ(Count(report, "\"NTools\": 0.06,"), 2u);
 }
 
+TEST_F(HostEndToEnd, ARequestTheCompanionRefusesPassesTheAudioThroughWithCode23)
+{
+    // Seven tools with the seventh switched on: the reference companion offers six.
+    startCompanion();
+    const Audio input = MakeAudio(1, 24000, 48000, 6);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const RunResult result =
+        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--report",
+              path("report.json"), "--set", "NTools=0.07", "--set", "Par7=1"});
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_NE(result.err.find("status 23"), std::string::npos) << result.err;
+    EXPECT_EQ(ReadWav(path("out.wav")).samples, input.samples);
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_EQ(Count(report, "\"comm\": 23,"), 1u) << report;
+    EXPECT_EQ(Count(report, "\"processed\": true"), 0u) << report;
+
+    mCompanion.stop();
+    EXPECT_NE(ReadTextFile(path("companion.err"))
+                  .find("refused a request: tool 6 is switched on but not offered"),
+              std::string::npos)
+        << ReadTextFile(path("companion.err"));
+}
+
 TEST_F(HostEndToEnd, StateSavedByOneRenderIsRestoredByTheNext)
 {
     startCompanion();
