@@ -6,13 +6,13 @@
 namespace calvento::companion
 {
 
-Fft::Fft(std::size_t size) : size_(size), twiddles_(size / 2), reversed_(size)
+Fft::Fft(std::size_t size) : mSize(size), mTwiddles(size / 2), mReversed(size)
 {
     constexpr double kPi = 3.14159265358979323846;
     for (std::size_t k = 0; k < size / 2; ++k)
     {
         const double angle = -2.0 * kPi * static_cast<double>(k) / static_cast<double>(size);
-        twiddles_[k] = {std::cos(angle), std::sin(angle)};
+        mTwiddles[k] = {std::cos(angle), std::sin(angle)};
     }
     std::size_t bits = 0;
     while ((std::size_t{1} << bits) < size)
@@ -22,7 +22,7 @@ Fft::Fft(std::size_t size) : size_(size), twiddles_(size / 2), reversed_(size)
         std::size_t r = 0;
         for (std::size_t b = 0; b < bits; ++b)
             r |= ((i >> b) & 1u) << (bits - 1 - b);
-        reversed_[i] = r;
+        mReversed[i] = r;
     }
 }
 
@@ -34,27 +34,27 @@ void Fft::forward(std::vector<std::complex<double>>& data) const
 void Fft::inverse(std::vector<std::complex<double>>& data) const
 {
     transform(data, true);
-    const double scale = 1.0 / static_cast<double>(size_);
+    const double scale = 1.0 / static_cast<double>(mSize);
     for (auto& value : data)
         value *= scale;
 }
 
 void Fft::transform(std::vector<std::complex<double>>& data, bool inverse) const
 {
-    for (std::size_t i = 0; i < size_; ++i)
+    for (std::size_t i = 0; i < mSize; ++i)
     {
-        if (i < reversed_[i])
-            std::swap(data[i], data[reversed_[i]]);
+        if (i < mReversed[i])
+            std::swap(data[i], data[mReversed[i]]);
     }
-    for (std::size_t length = 2; length <= size_; length *= 2)
+    for (std::size_t length = 2; length <= mSize; length *= 2)
     {
         const std::size_t half = length / 2;
-        const std::size_t stride = size_ / length;
-        for (std::size_t start = 0; start < size_; start += length)
+        const std::size_t stride = mSize / length;
+        for (std::size_t start = 0; start < mSize; start += length)
         {
             for (std::size_t k = 0; k < half; ++k)
             {
-                const std::complex<double> w = twiddles_[k * stride];
+                const std::complex<double> w = mTwiddles[k * stride];
                 const double wr = w.real();
                 const double wi = inverse ? -w.imag() : w.imag();
                 const std::complex<double> b = data[start + k + half];

@@ -15,7 +15,7 @@ public:
     // `size` must be a power of two, at least 1.
     explicit Fft(std::size_t size);
 
-    std::size_t size() const { return size_; }
+    std::size_t size() const { return mSize; }
 
     // Forward transform, no scaling.
     void forward(std::vector<std::complex<double>>& data) const;
@@ -25,9 +25,9 @@ public:
 private:
     void transform(std::vector<std::complex<double>>& data, bool inverse) const;
 
-    std::size_t size_;
-    std::vector<std::complex<double>> twiddles_; // e^(-2 pi i k / size), k < size / 2
-    std::vector<std::size_t> reversed_;          // bit-reversal permutation
+    std::size_t mSize;
+    std::vector<std::complex<double>> mTwiddles; // e^(-2 pi i k / size), k < size / 2
+    std::vector<std::size_t> mReversed;          // bit-reversal permutation
 };
 
 } // namespace calvento::companion

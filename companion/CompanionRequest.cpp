@@ -18,13 +18,13 @@ constexpr int kMaxDigits = 9;
 class Cursor
 {
 public:
-    explicit Cursor(std::string_view text) : text_(text) {}
+    explicit Cursor(std::string_view text) : mText(text) {}
 
     bool literal(std::string_view piece)
     {
-        if (text_.substr(position_, piece.size()) != piece)
+        if (mText.substr(mPosition, piece.size()) != piece)
             return false;
-        position_ += piece.size();
+        mPosition += piece.size();
         return true;
     }
 
@@ -32,12 +32,12 @@ public:
     {
         value = 0;
         int digits = 0;
-        while (position_ < text_.size() && text_[position_] >= '0' && text_[position_] <= '9')
+        while (mPosition < mText.size() && mText[mPosition] >= '0' && mText[mPosition] <= '9')
         {
             if (++digits > kMaxDigits)
                 return false;
-            value = value * 10 + (text_[position_] - '0');
-            ++position_;
+            value = value * 10 + (mText[mPosition] - '0');
+            ++mPosition;
         }
         return digits > 0;
     }
@@ -46,18 +46,18 @@ public:
     bool quotedPath(std::string& path)
     {
         path.clear();
-        while (position_ < text_.size())
+        while (mPosition < mText.size())
         {
-            const char c = text_[position_++];
+            const char c = mText[mPosition++];
             if (c == '"')
                 return true;
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
                 return false;
             if (c == '\\')
             {
-                if (position_ >= text_.size())
+                if (mPosition >= mText.size())
                     return false;
-                const char escaped = text_[position_++];
+                const char escaped = mText[mPosition++];
                 if (escaped != '\\' && escaped != '"')
                     return false;
                 path += escaped;
@@ -75,13 +75,13 @@ public:
     // Only an optional line ending may follow.
     bool lineEnd()
     {
-        const std::string_view rest = text_.substr(position_);
+        const std::string_view rest = mText.substr(mPosition);
         return rest.empty() || rest == "\n" || rest == "\r\n";
     }
 
 private:
-    std::string_view text_;
-    std::size_t position_ = 0;
+    std::string_view mText;
+    std::size_t mPosition = 0;
 };
 
 ParsedRequest invalid(const char* why)

@@ -21,10 +21,10 @@ constexpr std::uint32_t kDrainMilliseconds = 2000;
 } // namespace
 
 CompanionServer::CompanionServer(CompanionService& service, ServerOptions options)
-    : service_(service), options_(options)
+    : mService(service), mOptions(options)
 {
-    if (options_.slowPieceBytes == 0)
-        options_.slowPieceBytes = 1;
+    if (mOptions.slowPieceBytes == 0)
+        mOptions.slowPieceBytes = 1;
 }
 
 CompanionServer::~CompanionServer()
@@ -35,30 +35,30 @@ CompanionServer::~CompanionServer()
 
 bool CompanionServer::open(std::uint16_t port)
 {
-    return listener_.open(port);
+    return mListener.open(port);
 }
 
 void CompanionServer::stop()
 {
-    stopping_.store(true);
-    listener_.stop();
+    mStopping.store(true);
+    mListener.stop();
 }
 
 void CompanionServer::run()
 {
-    while (!stopping_.load())
+    while (!mStopping.load())
     {
-        net::Connection connection = listener_.accept();
+        net::Connection connection = mListener.accept();
         reapWorkers(false);
         if (!connection.isOpen())
         {
-            if (!stopping_.load())
+            if (!mStopping.load())
                 pause(kPollMilliseconds);
             continue;
         }
-        if (activeConnections() >= options_.maxConnections && !makeRoom())
+        if (activeConnections() >= mOptions.maxConnections && !makeRoom())
         {
-            log("reset a connection: " + std::to_string(options_.maxConnections) +
+            log("reset a connection: " + std::to_string(mOptions.maxConnections) +
                 " connections are being served");
             connection.reset();
             continue;
@@ -74,20 +74,20 @@ void CompanionServer::run()
                 state->finished.store(true);
             },
             std::move(connection));
-        workers_.push_back(std::move(worker));
+        mWorkers.push_back(std::move(worker));
     }
     reapWorkers(true);
 }
 
 void CompanionServer::reapWorkers(bool all)
 {
-    for (auto it = workers_.begin(); it != workers_.end();)
+    for (auto it = mWorkers.begin(); it != mWorkers.end();)
     {
         if (all || it->state->finished.load())
         {
             if (it->thread.joinable())
                 it->thread.join();
-            it = workers_.erase(it);
+            it = mWorkers.erase(it);
         }
         else
         {
@@ -99,7 +99,7 @@ void CompanionServer::reapWorkers(bool all)
 std::size_t CompanionServer::activeConnections() const
 {
     std::size_t active = 0;
-    for (const Worker& worker : workers_)
+    for (const Worker& worker : mWorkers)
     {
         if (!worker.state->finished.load() && !worker.state->dropped.load())
             ++active;
@@ -109,12 +109,12 @@ std::size_t CompanionServer::activeConnections() const
 
 bool CompanionServer::makeRoom()
 {
-    const auto grace = std::chrono::milliseconds(options_.idleGraceMilliseconds);
+    const auto grace = std::chrono::milliseconds(mOptions.idleGraceMilliseconds);
     const auto deadline = std::chrono::steady_clock::now() + grace;
     for (;;)
     {
         const auto now = std::chrono::steady_clock::now();
-        for (Worker& worker : workers_)
+        for (Worker& worker : mWorkers)
         {
             ConnectionState& state = *worker.state;
             if (!state.heardFrom.load() && !state.finished.load() && !state.dropped.load() &&
@@ -122,14 +122,14 @@ bool CompanionServer::makeRoom()
             {
                 state.dropped.store(true);
                 log("dropped a connection that sent nothing for " +
-                    std::to_string(options_.idleGraceMilliseconds) +
+                    std::to_string(mOptions.idleGraceMilliseconds) +
                     " ms: the connection limit is reached");
                 return true;
             }
         }
-        if (activeConnections() < options_.maxConnections)
+        if (activeConnections() < mOptions.maxConnections)
             return true;
-        if (stopping_.load() || now >= deadline)
+        if (mStopping.load() || now >= deadline)
             return false;
         pause(kPollMilliseconds);
         reapWorkers(false);
@@ -138,8 +138,8 @@ bool CompanionServer::makeRoom()
 
 void CompanionServer::log(const std::string& line)
 {
-    if (options_.log)
-        options_.log(line);
+    if (mOptions.log)
+        mOptions.log(line);
 }
 
 void CompanionServer::pause(std::uint32_t milliseconds)
@@ -151,11 +151,11 @@ CompanionServer::ReadEnd CompanionServer::readRequest(net::Connection& connectio
                                                       ConnectionState& state, std::string& request)
 {
     const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(options_.requestTimeoutMilliseconds);
+                          std::chrono::milliseconds(mOptions.requestTimeoutMilliseconds);
     char piece[kReadPiece];
     for (;;)
     {
-        if (stopping_.load() || state.dropped.load())
+        if (mStopping.load() || state.dropped.load())
             return ReadEnd::Broken;
         if (request.size() > kMaxRequestBytes)
             return ReadEnd::TooLong;
@@ -175,16 +175,16 @@ CompanionServer::ReadEnd CompanionServer::readRequest(net::Connection& connectio
 
 void CompanionServer::sendAnswer(net::Connection& connection, const std::string& answer)
 {
-    if (options_.fault != ConnectionFault::SlowPieces)
+    if (mOptions.fault != ConnectionFault::SlowPieces)
     {
         connection.writeAll(answer.data(), answer.size());
         return;
     }
-    for (std::size_t at = 0; at < answer.size() && !stopping_.load(); at += options_.slowPieceBytes)
+    for (std::size_t at = 0; at < answer.size() && !mStopping.load(); at += mOptions.slowPieceBytes)
     {
         if (at > 0)
-            pause(options_.slowPieceMilliseconds);
-        const std::size_t length = std::min(options_.slowPieceBytes, answer.size() - at);
+            pause(mOptions.slowPieceMilliseconds);
+        const std::size_t length = std::min(mOptions.slowPieceBytes, answer.size() - at);
         if (!connection.writeAll(answer.data() + at, length))
             return;
     }
@@ -198,7 +198,7 @@ void CompanionServer::drain(net::Connection& connection)
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMilliseconds);
     char piece[kReadPiece];
-    while (!stopping_.load() && std::chrono::steady_clock::now() < deadline)
+    while (!mStopping.load() && std::chrono::steady_clock::now() < deadline)
     {
         if (connection.waitReadable(kPollMilliseconds) && connection.read(piece, sizeof piece) <= 0)
             return;
@@ -209,14 +209,14 @@ void CompanionServer::serve(net::Connection connection, ConnectionState& state)
 {
     std::string request;
     const ReadEnd end = readRequest(connection, state, request);
-    if (end != ReadEnd::Broken && !stopping_.load())
+    if (end != ReadEnd::Broken && !mStopping.load())
     {
-        switch (options_.fault)
+        switch (mOptions.fault)
         {
         case ConnectionFault::CloseWithoutAnswer:
             break;
         case ConnectionFault::NeverAnswer:
-            while (!stopping_.load())
+            while (!mStopping.load())
                 pause(kPollMilliseconds);
             break;
         case ConnectionFault::None:
@@ -228,10 +228,10 @@ void CompanionServer::serve(net::Connection connection, ConnectionState& state)
                                      std::to_string(kMaxRequestBytes) + " bytes");
             else if (end == ReadEnd::TimedOut)
                 reply = refusedReply("the request did not end within " +
-                                     std::to_string(options_.requestTimeoutMilliseconds) +
+                                     std::to_string(mOptions.requestTimeoutMilliseconds) +
                                      " ms: close the sending side after it");
             else
-                reply = service_.answer(request);
+                reply = mService.answer(request);
             if (reply.refused)
                 log("refused a request: " + reply.reason);
             else
@@ -243,8 +243,8 @@ void CompanionServer::serve(net::Connection connection, ConnectionState& state)
         }
     }
     connection.close();
-    const unsigned long served = served_.fetch_add(1) + 1;
-    if (options_.stopAfterConnections != 0 && served >= options_.stopAfterConnections)
+    const unsigned long served = mServed.fetch_add(1) + 1;
+    if (mOptions.stopAfterConnections != 0 && served >= mOptions.stopAfterConnections)
         stop();
 }
 

@@ -62,15 +62,15 @@ public:
 
     // Listens on 127.0.0.1 and, where there is one, ::1; `port` 0 takes an ephemeral port.
     bool open(std::uint16_t port);
-    std::uint16_t port() const { return listener_.port(); }
-    bool listensOnIPv6() const { return listener_.listensOnIPv6(); }
+    std::uint16_t port() const { return mListener.port(); }
+    bool listensOnIPv6() const { return mListener.listensOnIPv6(); }
 
     // [companion main thread] Accepts connections until stop(); returns once every
     // connection thread has ended.
     void run();
     // [any thread] Ends run(); connections still being served are ended too.
     void stop();
-    bool stopping() const { return stopping_.load(); }
+    bool stopping() const { return mStopping.load(); }
 
 private:
     // What the accepting thread and one connection thread share about that connection.
@@ -109,12 +109,12 @@ private:
     bool makeRoom();
     void log(const std::string& line);
 
-    CompanionService& service_;
-    ServerOptions options_;
-    net::Listener listener_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<unsigned long> served_{0};
-    std::list<Worker> workers_;
+    CompanionService& mService;
+    ServerOptions mOptions;
+    net::Listener mListener;
+    std::atomic<bool> mStopping{false};
+    std::atomic<unsigned long> mServed{0};
+    std::list<Worker> mWorkers;
 };
 
 } // namespace calvento::companion

@@ -16,17 +16,17 @@ ServiceReply refusedReply(std::string reason)
     return reply;
 }
 
-CompanionService::CompanionService(ServiceOptions options) : options_(std::move(options))
+CompanionService::CompanionService(ServiceOptions options) : mOptions(std::move(options))
 {
-    if (options_.replaceParametersAnswer)
+    if (mOptions.replaceParametersAnswer)
     {
-        parametersAnswer_ = options_.parametersAnswer;
+        mParametersAnswer = mOptions.parametersAnswer;
     }
     else
     {
         std::string error;
-        if (!composeParametersAnswer(referenceCapabilities(), parametersAnswer_, error))
-            parametersRefusal_ = "the parameters answer cannot be composed: " + error;
+        if (!composeParametersAnswer(referenceCapabilities(), mParametersAnswer, error))
+            mParametersRefusal = "the parameters answer cannot be composed: " + error;
     }
 }
 
@@ -39,17 +39,17 @@ ServiceReply CompanionService::answer(std::string_view request)
         {
         case RequestKind::Parameters:
         {
-            if (!parametersRefusal_.empty())
-                return refusedReply(parametersRefusal_);
+            if (!mParametersRefusal.empty())
+                return refusedReply(mParametersRefusal);
             ServiceReply reply;
-            reply.answer = parametersAnswer_;
+            reply.answer = mParametersAnswer;
             return reply;
         }
         case RequestKind::Process:
         {
-            std::lock_guard<std::mutex> lock(fileMutex_);
+            std::lock_guard<std::mutex> lock(mFileMutex);
             const ExchangeOutcome outcome =
-                processExchangeFile(parsed.process, options_.profileFolder, options_.fileFault);
+                processExchangeFile(parsed.process, mOptions.profileFolder, mOptions.fileFault);
             if (!outcome.done)
                 return refusedReply(outcome.reason);
             ServiceReply reply;

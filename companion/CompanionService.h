@@ -43,10 +43,10 @@ public:
     ServiceReply answer(std::string_view request);
 
 private:
-    ServiceOptions options_;
-    std::string parametersAnswer_;
-    std::string parametersRefusal_; // set when the parameters answer cannot be composed
-    std::mutex fileMutex_;
+    ServiceOptions mOptions;
+    std::string mParametersAnswer;
+    std::string mParametersRefusal; // set when the parameters answer cannot be composed
+    std::mutex mFileMutex;
 };
 
 } // namespace calvento::companion

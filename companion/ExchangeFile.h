@@ -40,7 +40,7 @@ public:
     // Opens "<profileFolder><separator>Calvento DX<separator><fileName>"; `fileName` is a
     // plain name that the caller has checked (ExchangePath.h).
     OpenResult open(const std::string& profileFolder, const std::string& fileName);
-    bool isOpen() const { return handle_ != kClosed; }
+    bool isOpen() const { return mHandle != kClosed; }
 
     std::uint64_t size() const;
     // Exactly `length` bytes at `offset`; false on an error or a short read.
@@ -51,7 +51,7 @@ public:
 
 private:
     static constexpr std::intptr_t kClosed = -1;
-    std::intptr_t handle_ = kClosed;
+    std::intptr_t mHandle = kClosed;
 };
 
 } // namespace calvento::companion

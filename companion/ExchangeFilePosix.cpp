@@ -113,7 +113,7 @@ OpenResult ExchangeFile::open(const std::string& profileFolder, const std::strin
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags >= 0)
         ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-    handle_ = file.release();
+    mHandle = file.release();
     return OpenResult::Opened;
 }
 
@@ -122,7 +122,7 @@ std::uint64_t ExchangeFile::size() const
     struct stat info
     {
     };
-    if (!isOpen() || ::fstat(descriptor(handle_), &info) != 0 || info.st_size < 0)
+    if (!isOpen() || ::fstat(descriptor(mHandle), &info) != 0 || info.st_size < 0)
         return 0;
     return static_cast<std::uint64_t>(info.st_size);
 }
@@ -133,7 +133,7 @@ bool ExchangeFile::readAt(std::uint64_t offset, void* data, std::size_t length)
     while (isOpen() && length > 0)
     {
         const std::size_t piece = length < kPiece ? length : kPiece;
-        const ssize_t got = ::pread(descriptor(handle_), bytes, piece, static_cast<off_t>(offset));
+        const ssize_t got = ::pread(descriptor(mHandle), bytes, piece, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -151,7 +151,7 @@ bool ExchangeFile::writeAt(std::uint64_t offset, const void* data, std::size_t l
     while (isOpen() && length > 0)
     {
         const std::size_t piece = length < kPiece ? length : kPiece;
-        const ssize_t put = ::pwrite(descriptor(handle_), bytes, piece, static_cast<off_t>(offset));
+        const ssize_t put = ::pwrite(descriptor(mHandle), bytes, piece, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -165,14 +165,14 @@ bool ExchangeFile::writeAt(std::uint64_t offset, const void* data, std::size_t l
 
 bool ExchangeFile::truncate(std::uint64_t size)
 {
-    return isOpen() && ::ftruncate(descriptor(handle_), static_cast<off_t>(size)) == 0;
+    return isOpen() && ::ftruncate(descriptor(mHandle), static_cast<off_t>(size)) == 0;
 }
 
 void ExchangeFile::close()
 {
     if (isOpen())
-        ::close(descriptor(handle_));
-    handle_ = kClosed;
+        ::close(descriptor(mHandle));
+    mHandle = kClosed;
 }
 
 } // namespace calvento::companion

@@ -104,14 +104,14 @@ OpenResult ExchangeFile::open(const std::string& profileFolder, const std::strin
         return OpenResult::Linked;
     if (information.dwVolumeSerialNumber != folderInformation.dwVolumeSerialNumber)
         return OpenResult::Moved;
-    handle_ = reinterpret_cast<std::intptr_t>(file.release());
+    mHandle = reinterpret_cast<std::intptr_t>(file.release());
     return OpenResult::Opened;
 }
 
 std::uint64_t ExchangeFile::size() const
 {
     LARGE_INTEGER size{};
-    if (!isOpen() || !GetFileSizeEx(nativeHandle(handle_), &size) || size.QuadPart < 0)
+    if (!isOpen() || !GetFileSizeEx(nativeHandle(mHandle), &size) || size.QuadPart < 0)
         return 0;
     return static_cast<std::uint64_t>(size.QuadPart);
 }
@@ -124,7 +124,7 @@ bool ExchangeFile::readAt(std::uint64_t offset, void* data, std::size_t length)
         const DWORD piece = length < kPiece ? static_cast<DWORD>(length) : kPiece;
         OVERLAPPED position = at(offset);
         DWORD got = 0;
-        if (!ReadFile(nativeHandle(handle_), bytes, piece, &got, &position) || got == 0)
+        if (!ReadFile(nativeHandle(mHandle), bytes, piece, &got, &position) || got == 0)
             return false;
         bytes += got;
         offset += got;
@@ -141,7 +141,7 @@ bool ExchangeFile::writeAt(std::uint64_t offset, const void* data, std::size_t l
         const DWORD piece = length < kPiece ? static_cast<DWORD>(length) : kPiece;
         OVERLAPPED position = at(offset);
         DWORD put = 0;
-        if (!WriteFile(nativeHandle(handle_), bytes, piece, &put, &position) || put == 0)
+        if (!WriteFile(nativeHandle(mHandle), bytes, piece, &put, &position) || put == 0)
             return false;
         bytes += put;
         offset += put;
@@ -154,15 +154,15 @@ bool ExchangeFile::truncate(std::uint64_t size)
 {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
-    return isOpen() && SetFilePointerEx(nativeHandle(handle_), position, nullptr, FILE_BEGIN) &&
-           SetEndOfFile(nativeHandle(handle_));
+    return isOpen() && SetFilePointerEx(nativeHandle(mHandle), position, nullptr, FILE_BEGIN) &&
+           SetEndOfFile(nativeHandle(mHandle));
 }
 
 void ExchangeFile::close()
 {
     if (isOpen())
-        CloseHandle(nativeHandle(handle_));
-    handle_ = kClosed;
+        CloseHandle(nativeHandle(mHandle));
+    mHandle = kClosed;
 }
 
 } // namespace calvento::companion

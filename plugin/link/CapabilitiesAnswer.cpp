@@ -68,7 +68,7 @@ const char* FindAny(const char* from, const char* to, char a, char b, char c)
 class Answer
 {
 public:
-    Answer(const char* text, std::size_t length) : begin_(text), end_(text + length), scanned_(text)
+    Answer(const char* text, std::size_t length) : mBegin(text), mEnd(text + length), mScanned(text)
     {
     }
 
@@ -86,33 +86,33 @@ public:
                     return true;
             return false;
         };
-        while (scanned_ != end_ && missing())
+        while (mScanned != mEnd && missing())
         {
-            const char* colon = find(scanned_, ':');
+            const char* colon = find(mScanned, ':');
             if (colon == nullptr)
             {
-                scanned_ = end_;
+                mScanned = mEnd;
                 return;
             }
             matchKeysAt(colon);
-            scanned_ = colon + 1;
+            mScanned = colon + 1;
         }
     }
     // A colon met while reading the answer: looked at unless the key scan has passed it.
     void colonSeen(const char* colon)
     {
-        if (colon >= scanned_)
+        if (colon >= mScanned)
             matchKeysAt(colon);
     }
     // Every colon before `at` has been looked at.
     void scannedUpTo(const char* at)
     {
-        if (at > scanned_)
-            scanned_ = at;
+        if (at > mScanned)
+            mScanned = at;
     }
 
     // The first `byte` in [from, end), or nullptr.
-    const char* find(const char* from, char byte) const { return find(from, end_, byte); }
+    const char* find(const char* from, char byte) const { return find(from, mEnd, byte); }
     static const char* find(const char* from, const char* to, char byte)
     {
         return static_cast<const char*>(
@@ -121,10 +121,10 @@ public:
     // Whether [at, end) starts with the `length` bytes of `text`.
     bool startsWith(const char* at, const char* text, std::size_t length) const
     {
-        return static_cast<std::size_t>(end_ - at) >= length && std::memcmp(at, text, length) == 0;
+        return static_cast<std::size_t>(mEnd - at) >= length && std::memcmp(at, text, length) == 0;
     }
 
-    const char* end() const { return end_; }
+    const char* end() const { return mEnd; }
 
 private:
     void matchKeysAt(const char* colon)
@@ -132,8 +132,8 @@ private:
         for (int index = 0; index < kKeyCount; ++index)
         {
             const Key& key = kKeys[index];
-            if (found(index) || static_cast<std::size_t>(colon - begin_) < key.colon ||
-                static_cast<std::size_t>(end_ - colon) < key.length - key.colon)
+            if (found(index) || static_cast<std::size_t>(colon - mBegin) < key.colon ||
+                static_cast<std::size_t>(mEnd - colon) < key.length - key.colon)
                 continue;
             const char* start = colon - key.colon;
             if (std::memcmp(start, key.text, key.length) == 0)
@@ -141,10 +141,10 @@ private:
         }
     }
 
-    const char* begin_;
-    const char* end_;
+    const char* mBegin;
+    const char* mEnd;
     const char* values_[kKeyCount] = {};
-    const char* scanned_; // every colon before it has been looked at
+    const char* mScanned; // every colon before it has been looked at
 };
 
 bool IsContinuationByte(char byte)
@@ -218,53 +218,53 @@ void ReadTools(const Answer& answer, AppCapabilities& record)
 class GroupReader
 {
 public:
-    GroupReader(const Answer& answer, AppCapabilities& record) : answer_(answer), record_(record) {}
+    GroupReader(const Answer& answer, AppCapabilities& record) : mAnswer(answer), mRecord(record) {}
 
     // The group of `tool` starts.
     void start(int tool)
     {
-        names_ = record_.presetNames[tool];
-        count_ = &record_.presetCounts[tool];
-        name_ = nullptr;
-        closing_ = nullptr;
+        mNames = mRecord.presetNames[tool];
+        mCount = &mRecord.presetCounts[tool];
+        mName = nullptr;
+        mClosing = nullptr;
     }
 
     // Where reading goes on after the quote at `quote`.
     const char* quote(const char* quote)
     {
-        if (*count_ == AppCapabilities::kMaxPresets)
+        if (*mCount == AppCapabilities::kMaxPresets)
             return quote + 1;
-        if (name_ == nullptr)
+        if (mName == nullptr)
         {
-            name_ = quote + 1;
-            return name_;
+            mName = quote + 1;
+            return mName;
         }
-        if (answer_.startsWith(quote, "\",\"", 3))
+        if (mAnswer.startsWith(quote, "\",\"", 3))
         {
-            CopyName(names_[(*count_)++], name_, quote, answer_);
-            name_ = quote + 3;
-            closing_ = nullptr;
-            return name_;
+            CopyName(mNames[(*mCount)++], mName, quote, mAnswer);
+            mName = quote + 3;
+            mClosing = nullptr;
+            return mName;
         }
-        if (closing_ == nullptr)
-            closing_ = quote;
+        if (mClosing == nullptr)
+            mClosing = quote;
         return quote + 1;
     }
 
     // The group ends: its last name counts when its closing quote was there.
     void finish()
     {
-        if (closing_ != nullptr && *count_ < AppCapabilities::kMaxPresets)
-            CopyName(names_[(*count_)++], name_, closing_, answer_);
+        if (mClosing != nullptr && *mCount < AppCapabilities::kMaxPresets)
+            CopyName(mNames[(*mCount)++], mName, mClosing, mAnswer);
     }
 
 private:
-    const Answer& answer_;
-    AppCapabilities& record_;
-    char (*names_)[AppCapabilities::kNameSize] = nullptr; // the tool's preset slots
-    int* count_ = nullptr;
-    const char* name_ = nullptr;    // the current name's first byte, once the group has one
-    const char* closing_ = nullptr; // the first quote after it
+    const Answer& mAnswer;
+    AppCapabilities& mRecord;
+    char (*mNames)[AppCapabilities::kNameSize] = nullptr; // the tool's preset slots
+    int* mCount = nullptr;
+    const char* mName = nullptr;    // the current name's first byte, once the group has one
+    const char* mClosing = nullptr; // the first quote after it
 };
 
 // The presets list runs to the first ]] ; its groups are separated by ],[ . One pass reads the

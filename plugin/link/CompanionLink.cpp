@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds::rep kLongestWait = 0x7fffffff;
 CompanionLink::CompanionLink() : CompanionLink(kHost, kService, net::PlatformSocketApi()) {}
 
 CompanionLink::CompanionLink(const char* host, const char* service, net::SocketApi& sockets)
-    : host_(host), service_(service), sockets_(sockets)
+    : mHost(host), mService(service), mSockets(sockets)
 {
 }
 
@@ -28,13 +28,13 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
     if (request == nullptr)
         request = "";
 
-    if (sockets_.startup(kSocketLibraryVersion) != 0)
+    if (mSockets.startup(kSocketLibraryVersion) != 0)
         return LinkStep::Startup;
 
     net::AddressList* addresses = nullptr;
-    if (sockets_.resolve(host_.c_str(), service_.c_str(), net::ResolveHints{}, &addresses) != 0)
+    if (mSockets.resolve(mHost.c_str(), mService.c_str(), net::ResolveHints{}, &addresses) != 0)
     {
-        sockets_.cleanup();
+        mSockets.cleanup();
         return LinkStep::Resolve;
     }
 
@@ -43,26 +43,26 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
     {
         for (const net::Address& address : addresses->addresses)
         {
-            socket = sockets_.openSocket(address.family, address.socketType, address.protocol);
+            socket = mSockets.openSocket(address.family, address.socketType, address.protocol);
             if (socket == net::kInvalidSocket)
             {
                 if (!stopOnSocketFailure)
                     continue;
-                sockets_.releaseAddresses(addresses);
-                sockets_.cleanup();
+                mSockets.releaseAddresses(addresses);
+                mSockets.cleanup();
                 return LinkStep::Socket;
             }
-            if (sockets_.connect(socket, address) == 0)
+            if (mSockets.connect(socket, address) == 0)
                 break;
-            sockets_.close(socket);
+            mSockets.close(socket);
             socket = net::kInvalidSocket;
         }
     }
-    sockets_.releaseAddresses(addresses);
+    mSockets.releaseAddresses(addresses);
 
     if (socket == net::kInvalidSocket)
     {
-        sockets_.cleanup();
+        mSockets.cleanup();
         return LinkStep::Connect;
     }
 
@@ -72,20 +72,20 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
     std::size_t sent = 0;
     do
     {
-        const long result = sockets_.send(socket, request + sent, length - sent);
+        const long result = mSockets.send(socket, request + sent, length - sent);
         if (result < 0 || (result == 0 && sent < length))
         {
-            sockets_.close(socket);
-            sockets_.cleanup();
+            mSockets.close(socket);
+            mSockets.cleanup();
             return LinkStep::Send;
         }
         sent += static_cast<std::size_t>(result);
     } while (sent < length);
 
-    if (sockets_.shutdownSend(socket) != 0)
+    if (mSockets.shutdownSend(socket) != 0)
     {
-        sockets_.close(socket);
-        sockets_.cleanup();
+        mSockets.close(socket);
+        mSockets.cleanup();
         return LinkStep::HalfClose;
     }
 
@@ -94,14 +94,14 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
     {
         const auto limit =
             std::min<std::chrono::milliseconds::rep>(answerWait.count(), kLongestWait);
-        sockets_.setReceiveTimeout(socket, static_cast<std::uint32_t>(limit));
+        mSockets.setReceiveTimeout(socket, static_cast<std::uint32_t>(limit));
     }
 
     bool receiveFailed = false;
     char piece[kReceiveSize];
     for (;;)
     {
-        const long received = sockets_.receive(socket, piece, sizeof piece);
+        const long received = mSockets.receive(socket, piece, sizeof piece);
         if (received == 0)
             break;
         if (received < 0 || static_cast<std::size_t>(received) > sizeof piece)
@@ -112,8 +112,8 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
         answer.append(piece, static_cast<std::size_t>(received));
     }
 
-    sockets_.close(socket);
-    sockets_.cleanup();
+    mSockets.close(socket);
+    mSockets.cleanup();
     return receiveFailed || answer.received() == 0 ? LinkStep::Receive : LinkStep::Done;
 }
 

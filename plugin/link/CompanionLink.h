@@ -53,9 +53,9 @@ public:
                       std::chrono::milliseconds answerWait, LinkAnswer& answer) const;
 
 private:
-    std::string host_;
-    std::string service_;
-    net::SocketApi& sockets_;
+    std::string mHost;
+    std::string mService;
+    net::SocketApi& mSockets;
 };
 
 } // namespace calvento

@@ -15,29 +15,29 @@ constexpr std::size_t kLargestCapacity = LinkAnswer::kMaxStored + 1;
 
 void LinkAnswer::append(const char* piece, std::size_t length)
 {
-    received_ += length;
-    const std::size_t room = kMaxStored - stored_;
+    mReceived += length;
+    const std::size_t room = kMaxStored - mStored;
     const std::size_t kept = length < room ? length : room;
-    if (kept == 0 || !reserve(stored_ + kept + 1))
+    if (kept == 0 || !reserve(mStored + kept + 1))
         return;
-    std::memcpy(buffer_.get() + stored_, piece, kept);
-    stored_ += kept;
-    buffer_[stored_] = '\0';
+    std::memcpy(mBuffer.get() + mStored, piece, kept);
+    mStored += kept;
+    mBuffer[mStored] = '\0';
 }
 
 void LinkAnswer::clear()
 {
-    buffer_.reset();
-    capacity_ = 0;
-    stored_ = 0;
-    received_ = 0;
+    mBuffer.reset();
+    mCapacity = 0;
+    mStored = 0;
+    mReceived = 0;
 }
 
 bool LinkAnswer::reserve(std::size_t needed)
 {
-    if (needed <= capacity_)
+    if (needed <= mCapacity)
         return true;
-    std::size_t grown = capacity_ == 0 ? kFirstCapacity : capacity_;
+    std::size_t grown = mCapacity == 0 ? kFirstCapacity : mCapacity;
     while (grown < needed)
         grown *= 2;
     if (grown > kLargestCapacity)
@@ -45,11 +45,11 @@ bool LinkAnswer::reserve(std::size_t needed)
     std::unique_ptr<char[]> bigger(new (std::nothrow) char[grown]);
     if (!bigger)
         return false;
-    if (stored_ > 0)
-        std::memcpy(bigger.get(), buffer_.get(), stored_);
-    bigger[stored_] = '\0';
-    buffer_ = std::move(bigger);
-    capacity_ = grown;
+    if (mStored > 0)
+        std::memcpy(bigger.get(), mBuffer.get(), mStored);
+    bigger[mStored] = '\0';
+    mBuffer = std::move(bigger);
+    mCapacity = grown;
     return true;
 }
 

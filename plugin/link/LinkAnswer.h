@@ -23,11 +23,11 @@ public:
 
     // The stored answer, NUL-terminated; "" before anything arrived. Valid until the next
     // append() or clear().
-    const char* text() const { return buffer_ ? buffer_.get() : ""; }
-    std::size_t stored() const { return stored_; }
+    const char* text() const { return mBuffer ? mBuffer.get() : ""; }
+    std::size_t stored() const { return mStored; }
     // Every byte received, stored or not.
-    std::uint64_t received() const { return received_; }
-    bool truncated() const { return received_ > stored_; }
+    std::uint64_t received() const { return mReceived; }
+    bool truncated() const { return mReceived > mStored; }
 
     // Counts `length` bytes and stores as many of them as fit. Memory grows with the answer,
     // up to kMaxStored + 1 bytes; when it cannot grow, the rest is counted only.
@@ -38,10 +38,10 @@ public:
 private:
     bool reserve(std::size_t needed);
 
-    std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_ = 0; // bytes of buffer_, the NUL included
-    std::size_t stored_ = 0;
-    std::uint64_t received_ = 0;
+    std::unique_ptr<char[]> mBuffer;
+    std::size_t mCapacity = 0; // bytes of mBuffer, the NUL included
+    std::size_t mStored = 0;
+    std::uint64_t mReceived = 0;
 };
 
 } // namespace calvento

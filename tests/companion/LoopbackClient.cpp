@@ -40,7 +40,7 @@ net::SocketHandle connectTo(net::SocketApi& api, const std::string& host, std::u
 } // namespace
 
 IdleConnection::IdleConnection(const std::string& host, std::uint16_t port)
-    : socket_(connectTo(net::PlatformSocketApi(), host, port))
+    : mSocket(connectTo(net::PlatformSocketApi(), host, port))
 {
 }
 
@@ -48,14 +48,14 @@ IdleConnection::~IdleConnection()
 {
     if (connected())
     {
-        net::PlatformSocketApi().close(socket_);
+        net::PlatformSocketApi().close(mSocket);
         net::PlatformSocketApi().cleanup();
     }
 }
 
 bool IdleConnection::connected() const
 {
-    return socket_ != net::kInvalidSocket;
+    return mSocket != net::kInvalidSocket;
 }
 
 LoopbackReply exchangeWith(const std::string& host, std::uint16_t port, const std::string& request,

@@ -34,7 +34,7 @@ public:
     bool connected() const;
 
 private:
-    std::uintptr_t socket_;
+    std::uintptr_t mSocket;
 };
 
 } // namespace calvento::test

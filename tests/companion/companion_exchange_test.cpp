@@ -128,18 +128,18 @@ protected:
     void SetUp() override
     {
         std::random_device random;
-        root_ = fs::temp_directory_path() /
+        mRoot = fs::temp_directory_path() /
                 ("calvento-companion-" + std::to_string(random()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        profile_ = root_ / "profile";
-        folder_ = profile_ / "Calvento DX";
-        fs::create_directories(folder_);
+        mProfile = mRoot / "profile";
+        mFolder = mProfile / "Calvento DX";
+        fs::create_directories(mFolder);
     }
 
     void TearDown() override
     {
         std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        fs::remove_all(mRoot, ignored);
     }
 
     ExchangeOutcome process(const fs::path& input, const ProcessSettings& settings,
@@ -148,18 +148,18 @@ protected:
         ProcessRequest request;
         request.settings = settings;
         request.input = input.string();
-        return processExchangeFile(request, profile_.string(), fault);
+        return processExchangeFile(request, mProfile.string(), fault);
     }
 
-    fs::path root_;
-    fs::path profile_;
-    fs::path folder_;
+    fs::path mRoot;
+    fs::path mProfile;
+    fs::path mFolder;
 };
 
 TEST_F(ExchangeFolder, ProcessesThePlugInsFileInPlace)
 {
     const std::vector<float> input = {0.5f, -0.25f, 1.0f, 0.125f};
-    const fs::path file = folder_ / "Calvento_interface_0.wav";
+    const fs::path file = mFolder / "Calvento_interface_0.wav";
     writeFile(file, plainWav(44100, input));
 
     const ExchangeOutcome outcome = process(file, gainSettings(22050));
@@ -201,7 +201,7 @@ TEST_F(ExchangeFolder, ReadsOtherChunkFormsAndWritesThePlainHeaderBack)
     putId(bytes, "DATA");
     put32(bytes, 12);
     putSamples(bytes, input);
-    const fs::path file = folder_ / "Calvento_interface_7.wav";
+    const fs::path file = mFolder / "Calvento_interface_7.wav";
 
     // With a tool on, and with none (the samples stay, the header still becomes plain).
     ProcessSettings allOff = gainSettings(24000);
@@ -220,7 +220,7 @@ TEST_F(ExchangeFolder, ReadsOtherChunkFormsAndWritesThePlainHeaderBack)
 
 TEST_F(ExchangeFolder, AnEmptySelectionStaysAnEmptyFile)
 {
-    const fs::path file = folder_ / "Calvento_interface_0.wav";
+    const fs::path file = mFolder / "Calvento_interface_0.wav";
     writeFile(file, plainWav(44100, {}));
     const ExchangeOutcome outcome = process(file, gainSettings(22050));
     ASSERT_TRUE(outcome.done) << outcome.reason;
@@ -231,7 +231,7 @@ TEST_F(ExchangeFolder, AnEmptySelectionStaysAnEmptyFile)
 TEST_F(ExchangeFolder, FileFaultsWriteAWrongHeaderOrOneFrameShort)
 {
     const std::vector<float> input = {0.5f, 0.5f, 0.5f};
-    const fs::path file = folder_ / "Calvento_interface_0.wav";
+    const fs::path file = mFolder / "Calvento_interface_0.wav";
 
     writeFile(file, plainWav(44100, input));
     ASSERT_TRUE(process(file, gainSettings(22050), FileFault::OneFrameShort).done);
@@ -270,29 +270,29 @@ TEST_F(ExchangeFolder, RefusesAndLeavesTheFileAlone)
     Bytes mixedCase = good;
     std::memcpy(mixedCase.data(), "Riff", 4);
 
-    const fs::path other = root_ / "other" / "Calvento DX";
+    const fs::path other = mRoot / "other" / "Calvento DX";
     fs::create_directories(other);
-    fs::create_directories(folder_ / "sub");
+    fs::create_directories(mFolder / "sub");
     const std::vector<Case> cases = {
         {"another folder", other / name, good, other / name, gainSettings(22050)},
-        {"a .. part", folder_ / name, good, folder_ / ".." / "Calvento DX" / name,
+        {"a .. part", mFolder / name, good, mFolder / ".." / "Calvento DX" / name,
          gainSettings(22050)},
-        {"a . part", folder_ / name, good, folder_ / "." / name, gainSettings(22050)},
-        {"a sub-folder", folder_ / "sub" / name, good, folder_ / "sub" / name, gainSettings(22050)},
-        {"another name", folder_ / "notes.wav", good, folder_ / "notes.wav", gainSettings(22050)},
-        {"a relative path", folder_ / name, good, name, gainSettings(22050)},
-        {"16-bit samples", folder_ / name, plainWav(44100, input, 1, 1, 16), folder_ / name,
+        {"a . part", mFolder / name, good, mFolder / "." / name, gainSettings(22050)},
+        {"a sub-folder", mFolder / "sub" / name, good, mFolder / "sub" / name, gainSettings(22050)},
+        {"another name", mFolder / "notes.wav", good, mFolder / "notes.wav", gainSettings(22050)},
+        {"a relative path", mFolder / name, good, name, gainSettings(22050)},
+        {"16-bit samples", mFolder / name, plainWav(44100, input, 1, 1, 16), mFolder / name,
          gainSettings(22050)},
-        {"32-bit integer samples", folder_ / name, plainWav(44100, input, 1), folder_ / name,
+        {"32-bit integer samples", mFolder / name, plainWav(44100, input, 1), mFolder / name,
          gainSettings(22050)},
-        {"two channels", folder_ / name, plainWav(44100, input, 3, 2), folder_ / name,
+        {"two channels", mFolder / name, plainWav(44100, input, 3, 2), mFolder / name,
          gainSettings(22050)},
-        {"data past the end", folder_ / name, pastEnd, folder_ / name, gainSettings(22050)},
-        {"not RIFF", folder_ / name, notRiff, folder_ / name, gainSettings(22050)},
-        {"mixed-case RIFF", folder_ / name, mixedCase, folder_ / name, gainSettings(22050)},
-        {"too short", folder_ / name, Bytes(good.begin(), good.begin() + 20), folder_ / name,
+        {"data past the end", mFolder / name, pastEnd, mFolder / name, gainSettings(22050)},
+        {"not RIFF", mFolder / name, notRiff, mFolder / name, gainSettings(22050)},
+        {"mixed-case RIFF", mFolder / name, mixedCase, mFolder / name, gainSettings(22050)},
+        {"too short", mFolder / name, Bytes(good.begin(), good.begin() + 20), mFolder / name,
          gainSettings(22050)},
-        {"an unknown preset", folder_ / name, good, folder_ / name, gainSettings(22050, 50)},
+        {"an unknown preset", mFolder / name, good, mFolder / name, gainSettings(22050, 50)},
     };
     for (const Case& c : cases)
     {
@@ -304,13 +304,13 @@ TEST_F(ExchangeFolder, RefusesAndLeavesTheFileAlone)
         fs::remove(c.file);
     }
 
-    const ExchangeOutcome missing = process(folder_ / name, gainSettings(22050));
+    const ExchangeOutcome missing = process(mFolder / name, gainSettings(22050));
     EXPECT_FALSE(missing.done);
     EXPECT_EQ(missing.reason, "the input file does not exist");
 
-    fs::create_directory(folder_ / "Calvento_interface_1.wav");
+    fs::create_directory(mFolder / "Calvento_interface_1.wav");
     const ExchangeOutcome folder =
-        process(folder_ / "Calvento_interface_1.wav", gainSettings(22050));
+        process(mFolder / "Calvento_interface_1.wav", gainSettings(22050));
     EXPECT_FALSE(folder.done);
     EXPECT_EQ(folder.reason, "the input is not a regular file");
 }
@@ -318,7 +318,7 @@ TEST_F(ExchangeFolder, RefusesAndLeavesTheFileAlone)
 TEST_F(ExchangeFolder, RefusesAFileLongerThanItProcesses)
 {
     // A sparse file: the header claims one frame more than the limit.
-    const fs::path file = folder_ / "Calvento_interface_0.wav";
+    const fs::path file = mFolder / "Calvento_interface_0.wav";
     Bytes header = plainWav(44100, {});
     const std::uint64_t dataBytes = (kMaxExchangeFrames + 1) * 4;
     for (int i = 0; i < 4; ++i)
@@ -336,27 +336,27 @@ TEST_F(ExchangeFolder, RefusesAFileLongerThanItProcesses)
 TEST_F(ExchangeFolder, RefusesLinksAndSpecialFiles)
 {
     const Bytes good = plainWav(44100, {0.5f});
-    const fs::path outside = root_ / "outside.wav";
+    const fs::path outside = mRoot / "outside.wav";
     writeFile(outside, good);
 
-    const fs::path link = folder_ / "Calvento_interface_2.wav";
+    const fs::path link = mFolder / "Calvento_interface_2.wav";
     fs::create_symlink(outside, link);
     ExchangeOutcome outcome = process(link, gainSettings(22050));
     EXPECT_FALSE(outcome.done);
     EXPECT_EQ(outcome.reason, "the input is not a regular file");
     EXPECT_EQ(readFile(outside), good);
 
-    const fs::path fifo = folder_ / "Calvento_interface_3.wav";
+    const fs::path fifo = mFolder / "Calvento_interface_3.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     outcome = process(fifo, gainSettings(22050));
     EXPECT_FALSE(outcome.done);
     EXPECT_EQ(outcome.reason, "the input is not a regular file");
 
     // A "Calvento DX" that is a link to another folder.
-    const fs::path elsewhere = root_ / "elsewhere";
+    const fs::path elsewhere = mRoot / "elsewhere";
     fs::create_directories(elsewhere);
     writeFile(elsewhere / "Calvento_interface_0.wav", good);
-    const fs::path linkedProfile = root_ / "linked";
+    const fs::path linkedProfile = mRoot / "linked";
     fs::create_directories(linkedProfile);
     fs::create_directory_symlink(elsewhere, linkedProfile / "Calvento DX");
     ProcessRequest request;
@@ -372,9 +372,9 @@ TEST_F(ExchangeFolder, RefusesLinksAndSpecialFiles)
 TEST_F(ExchangeFolder, RefusesAHardLinkToAFileOutsideTheFolder)
 {
     const Bytes good = plainWav(44100, {0.5f, -0.25f});
-    const fs::path outside = root_ / "outside.wav";
+    const fs::path outside = mRoot / "outside.wav";
     writeFile(outside, good);
-    const fs::path link = folder_ / "Calvento_interface_4.wav";
+    const fs::path link = mFolder / "Calvento_interface_4.wav";
     std::error_code error;
     fs::create_hard_link(outside, link, error);
     if (error)
@@ -394,12 +394,12 @@ TEST_F(ExchangeFolder, AFolderSwappedForALinkWhileRequestsArriveLeavesTheOutside
     constexpr int kRounds = 20000;
     constexpr auto kLimit = std::chrono::seconds(2);
     const Bytes good = plainWav(44100, {0.5f, -0.25f, 0.125f});
-    const fs::path elsewhere = root_ / "elsewhere";
+    const fs::path elsewhere = mRoot / "elsewhere";
     fs::create_directories(elsewhere);
     const fs::path target = elsewhere / "Calvento_interface_0.wav";
     writeFile(target, good);
-    writeFile(folder_ / "Calvento_interface_0.wav", good);
-    const fs::path aside = profile_ / "Calvento DX aside";
+    writeFile(mFolder / "Calvento_interface_0.wav", good);
+    const fs::path aside = mProfile / "Calvento DX aside";
 
     const auto until = std::chrono::steady_clock::now() + kLimit;
     std::atomic<bool> requestsDone{false};
@@ -410,12 +410,12 @@ TEST_F(ExchangeFolder, AFolderSwappedForALinkWhileRequestsArriveLeavesTheOutside
             while (!requestsDone.load() && swaps.load() < kRounds &&
                    std::chrono::steady_clock::now() < until)
             {
-                if (::rename(folder_.c_str(), aside.c_str()) != 0)
+                if (::rename(mFolder.c_str(), aside.c_str()) != 0)
                     break;
-                const bool linked = ::symlink(elsewhere.c_str(), folder_.c_str()) == 0;
+                const bool linked = ::symlink(elsewhere.c_str(), mFolder.c_str()) == 0;
                 if (linked)
-                    ::unlink(folder_.c_str());
-                if (::rename(aside.c_str(), folder_.c_str()) != 0 || !linked)
+                    ::unlink(mFolder.c_str());
+                if (::rename(aside.c_str(), mFolder.c_str()) != 0 || !linked)
                     break;
                 swaps.fetch_add(1);
             }
@@ -425,14 +425,14 @@ TEST_F(ExchangeFolder, AFolderSwappedForALinkWhileRequestsArriveLeavesTheOutside
     while (requests < kRounds && std::chrono::steady_clock::now() < until)
     {
         ++requests;
-        if (process(folder_ / "Calvento_interface_0.wav", gainSettings(22050)).done)
+        if (process(mFolder / "Calvento_interface_0.wav", gainSettings(22050)).done)
             ++processed;
     }
     requestsDone.store(true);
     swapper.join();
 
     EXPECT_GT(swaps.load(), 0);
-    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder_)));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(mFolder)));
     EXPECT_EQ(readFile(target), good) << processed << " of " << requests << " processed";
     EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(elsewhere), fs::directory_iterator()),
               std::vector<fs::path>{target});
@@ -450,7 +450,7 @@ std::string escaped(const std::string& path)
 TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
 {
     ServiceOptions options;
-    options.profileFolder = profile_.string();
+    options.profileFolder = mProfile.string();
     CompanionService service(options);
 
     std::string parameters;
@@ -460,7 +460,7 @@ TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
     EXPECT_FALSE(query.refused);
     EXPECT_EQ(query.answer, parameters);
 
-    const fs::path file = folder_ / "Calvento_interface_0.wav";
+    const fs::path file = mFolder / "Calvento_interface_0.wav";
     writeFile(file, plainWav(44100, {0.5f, 0.25f}));
     const std::string request =
         "{request:\"process\", tools:[false,true], presets: [0,1],rangeLow: 0, rangeHigh: 22050, "
@@ -476,7 +476,7 @@ TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
     const std::string outside =
         "{request:\"process\", tools:[true], presets: [0],rangeLow: 0, rangeHigh: 22050, "
         "input: \"" +
-        escaped((root_ / "Calvento_interface_0.wav").string()) + "\"}\n";
+        escaped((mRoot / "Calvento_interface_0.wav").string()) + "\"}\n";
     const std::string missingTool =
         "{request:\"process\", tools:[false,false,false,false,false,false,true], presets: "
         "[0,0,0,0,0,0,1],rangeLow: 0, rangeHigh: 22050, input: \"" +

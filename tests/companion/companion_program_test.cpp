@@ -111,68 +111,68 @@ protected:
     void SetUp() override
     {
         std::random_device random;
-        root_ = fs::temp_directory_path() /
+        mRoot = fs::temp_directory_path() /
                 ("calvento-companion-program-" + std::to_string(random()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        profile_ = root_ / "profile";
-        folder_ = profile_ / "Calvento DX";
-        fs::create_directories(profile_);
+        mProfile = mRoot / "profile";
+        mFolder = mProfile / "Calvento DX";
+        fs::create_directories(mProfile);
     }
 
     void TearDown() override
     {
-        child_.kill();
+        mChild.kill();
         std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        fs::remove_all(mRoot, ignored);
     }
 
     // Starts the program on an ephemeral port with the test's profile folder and waits for
     // its ready line.
     void start(std::vector<std::string> options = {})
     {
-        std::vector<std::string> arguments = {"--port", "0", "--profile", profile_.string()};
+        std::vector<std::string> arguments = {"--port", "0", "--profile", mProfile.string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        ASSERT_TRUE(child_.start(REFERENCE_COMPANION, arguments));
+        ASSERT_TRUE(mChild.start(REFERENCE_COMPANION, arguments));
         const std::string line =
-            child_.waitForLine("reference-companion: listening on", kStartLimit);
-        ASSERT_FALSE(line.empty()) << child_.output();
+            mChild.waitForLine("reference-companion: listening on", kStartLimit);
+        ASSERT_FALSE(line.empty()) << mChild.output();
         const std::size_t at = line.find("127.0.0.1:");
         ASSERT_NE(at, std::string::npos) << line;
-        port_ = static_cast<std::uint16_t>(std::strtoul(line.c_str() + at + 10, nullptr, 10));
-        ASSERT_NE(port_, 0) << line;
-        ipv6_ = line.find("[::1]:" + std::to_string(port_)) != std::string::npos;
+        mPort = static_cast<std::uint16_t>(std::strtoul(line.c_str() + at + 10, nullptr, 10));
+        ASSERT_NE(mPort, 0) << line;
+        mIpv6 = line.find("[::1]:" + std::to_string(mPort)) != std::string::npos;
     }
 
     LoopbackReply ask(const std::string& request, std::uint32_t timeoutMs = 20000)
     {
-        return exchangeWith("127.0.0.1", port_, request, timeoutMs);
+        return exchangeWith("127.0.0.1", mPort, request, timeoutMs);
     }
 
     fs::path exchangeFile(const std::vector<float>& samples, std::uint32_t rate = 48000)
     {
-        const fs::path file = folder_ / "Calvento_interface_0.wav";
+        const fs::path file = mFolder / "Calvento_interface_0.wav";
         writeText(file, plainWav(rate, samples));
         return file;
     }
 
-    fs::path root_;
-    fs::path profile_;
-    fs::path folder_;
-    ChildProcess child_;
-    std::uint16_t port_ = 0;
-    bool ipv6_ = false;
+    fs::path mRoot;
+    fs::path mProfile;
+    fs::path mFolder;
+    ChildProcess mChild;
+    std::uint16_t mPort = 0;
+    bool mIpv6 = false;
 };
 
 TEST_F(CompanionProgram, AnswersTheParametersQueryOnEachLoopbackAddress)
 {
     start();
-    EXPECT_TRUE(fs::is_directory(folder_)); // made at start
+    EXPECT_TRUE(fs::is_directory(mFolder)); // made at start
     const LoopbackReply v4 = ask(kParametersQuery);
     EXPECT_TRUE(v4.closed);
     EXPECT_EQ(v4.bytes, referenceAnswer());
-    if (ipv6_)
+    if (mIpv6)
     {
-        const LoopbackReply v6 = exchangeWith("::1", port_, kParametersQuery);
+        const LoopbackReply v6 = exchangeWith("::1", mPort, kParametersQuery);
         EXPECT_TRUE(v6.closed);
         EXPECT_EQ(v6.bytes, referenceAnswer());
     }
@@ -220,7 +220,7 @@ TEST_F(CompanionProgram, ServesAnotherConnectionWhileOneIsStillSending)
     start();
     // The idle connection is accepted first; a server serving one connection at a time
     // would keep the query below waiting for the request time-out (30 s by default).
-    test::IdleConnection idle("127.0.0.1", port_);
+    test::IdleConnection idle("127.0.0.1", mPort);
     ASSERT_TRUE(idle.connected());
     const LoopbackReply reply = ask(kParametersQuery, 10000);
     EXPECT_TRUE(reply.closed);
@@ -232,7 +232,7 @@ TEST_F(CompanionProgram, RefusesByClosingWithoutAnAnswerAndSaysWhyInItsLog)
     start({"--request-timeout", "300"});
     const fs::path file = exchangeFile({0.5f, 0.25f});
     const std::string before = fileText(file);
-    const fs::path outside = root_ / "Calvento_interface_0.wav";
+    const fs::path outside = mRoot / "Calvento_interface_0.wav";
     writeText(outside, before);
 
     struct Case
@@ -257,19 +257,19 @@ TEST_F(CompanionProgram, RefusesByClosingWithoutAnAnswerAndSaysWhyInItsLog)
         EXPECT_TRUE(reply.closed) << c.logged;
         EXPECT_EQ(reply.bytes, "") << c.logged;
         EXPECT_FALSE(
-            child_.waitForLine(std::string("refused a request: ") + c.logged, kStartLimit).empty())
-            << child_.output();
+            mChild.waitForLine(std::string("refused a request: ") + c.logged, kStartLimit).empty())
+            << mChild.output();
     }
     EXPECT_EQ(fileText(file), before);
     EXPECT_EQ(fileText(outside), before);
 
     // A client that never closes its sending side is refused once the time is up.
     const LoopbackReply unfinished =
-        exchangeWith("127.0.0.1", port_, kParametersQuery, 20000, false);
+        exchangeWith("127.0.0.1", mPort, kParametersQuery, 20000, false);
     EXPECT_TRUE(unfinished.closed);
     EXPECT_EQ(unfinished.bytes, "");
-    EXPECT_FALSE(child_.waitForLine("did not end within 300 ms", kStartLimit).empty())
-        << child_.output();
+    EXPECT_FALSE(mChild.waitForLine("did not end within 300 ms", kStartLimit).empty())
+        << mChild.output();
 
     EXPECT_EQ(ask(kParametersQuery).bytes, referenceAnswer());
 }
@@ -281,14 +281,14 @@ TEST_F(CompanionProgram, IdleConnectionsAtTheLimitAreDroppedForANewRequest)
     std::vector<std::unique_ptr<test::IdleConnection>> idle;
     for (int i = 0; i < 64; ++i)
     {
-        idle.push_back(std::make_unique<test::IdleConnection>("127.0.0.1", port_));
+        idle.push_back(std::make_unique<test::IdleConnection>("127.0.0.1", mPort));
         ASSERT_TRUE(idle.back()->connected()) << i;
     }
     const LoopbackReply reply = ask(kParametersQuery, 20000);
     EXPECT_TRUE(reply.closed);
     EXPECT_EQ(reply.bytes, referenceAnswer());
-    EXPECT_FALSE(child_.waitForLine("dropped a connection that sent nothing", kStartLimit).empty())
-        << child_.output();
+    EXPECT_FALSE(mChild.waitForLine("dropped a connection that sent nothing", kStartLimit).empty())
+        << mChild.output();
 }
 
 TEST_F(CompanionProgram, ConnectionFaultsCloseHoldOrTrickle)
@@ -299,7 +299,7 @@ TEST_F(CompanionProgram, ConnectionFaultsCloseHoldOrTrickle)
         EXPECT_TRUE(reply.connected);
         EXPECT_TRUE(reply.closed);
         EXPECT_EQ(reply.bytes, "");
-        child_.kill();
+        mChild.kill();
     }
     {
         start({"--fault", "silent"});
@@ -310,7 +310,7 @@ TEST_F(CompanionProgram, ConnectionFaultsCloseHoldOrTrickle)
         EXPECT_FALSE(reply.closed); // still held when the client gave up
         EXPECT_EQ(reply.bytes, "");
         EXPECT_EQ(fileText(file), before);
-        child_.kill();
+        mChild.kill();
     }
     {
         start({"--fault", "slow", "--slow-piece", "40", "--slow-pause", "30"});
@@ -323,7 +323,7 @@ TEST_F(CompanionProgram, ConnectionFaultsCloseHoldOrTrickle)
 
 TEST_F(CompanionProgram, FileFaultsAndAReplacedParametersAnswer)
 {
-    const fs::path answer = root_ / "answer.txt";
+    const fs::path answer = mRoot / "answer.txt";
     const std::string bytes = "{\"version\":\"9\",\"tools\":[\"X\"]}"; // no presets, no line end
     writeText(answer, bytes);
     start({"--fault", "short-frame", "--fault", "slow", "--slow-pause", "0", "--parameters-answer",
@@ -333,7 +333,7 @@ TEST_F(CompanionProgram, FileFaultsAndAReplacedParametersAnswer)
     const fs::path file = exchangeFile({0.5f, 0.5f, 0.5f});
     EXPECT_EQ(ask(processRequest("false", "0", 0, 24000, file)).bytes, processDoneAnswer(2));
     EXPECT_EQ(fileText(file), plainWav(48000, {0.5f, 0.5f}));
-    child_.kill();
+    mChild.kill();
 
     start({"--fault", "wrong-header"});
     exchangeFile({0.5f});
@@ -348,16 +348,16 @@ TEST_F(CompanionProgram, StopsAfterTheGivenNumberOfConnections)
     const LoopbackReply refused = ask("nonsense");
     EXPECT_TRUE(refused.closed);
     EXPECT_EQ(refused.bytes, "");
-    EXPECT_EQ(child_.wait(kExitLimit), 0) << child_.output();
-    EXPECT_NE(child_.output().find("reference-companion: stopped"), std::string::npos);
+    EXPECT_EQ(mChild.wait(kExitLimit), 0) << mChild.output();
+    EXPECT_NE(mChild.output().find("reference-companion: stopped"), std::string::npos);
 }
 
 TEST_F(CompanionProgram, StopsCleanlyWhenAskedToWhileAConnectionIsHeld)
 {
     start({"--fault", "silent"});
-    if (!child_.requestStop())
+    if (!mChild.requestStop())
         GTEST_SKIP() << "no stop request to send on this platform";
-    EXPECT_EQ(child_.wait(kExitLimit), 0) << child_.output();
+    EXPECT_EQ(mChild.wait(kExitLimit), 0) << mChild.output();
 }
 
 TEST_F(CompanionProgram, CommandLineErrorsAndHelp)
@@ -374,7 +374,7 @@ TEST_F(CompanionProgram, CommandLineErrorsAndHelp)
         {{"--port"}, 2, "missing value"},
         {{"--port", "70000"}, 2, "--port takes"},
         {{"--fault", "loud"}, 2, "unknown fault"},
-        {{"--parameters-answer", (root_ / "missing.txt").string()}, 1, "cannot read"},
+        {{"--parameters-answer", (mRoot / "missing.txt").string()}, 1, "cannot read"},
     };
     for (const Case& c : cases)
     {
@@ -388,7 +388,7 @@ TEST_F(CompanionProgram, CommandLineErrorsAndHelp)
     start();
     ChildProcess second;
     ASSERT_TRUE(second.start(REFERENCE_COMPANION,
-                             {"--port", std::to_string(port_), "--profile", profile_.string()}));
+                             {"--port", std::to_string(mPort), "--profile", mProfile.string()}));
     EXPECT_EQ(second.wait(kExitLimit), 1);
     EXPECT_NE(second.output().find("cannot listen"), std::string::npos) << second.output();
 }

@@ -33,14 +33,14 @@ void installRuntime(const fs::path& folder)
 class LauncherProgram : public ::testing::Test
 {
 protected:
-    LauncherProgram() : install_("Calvento DX"), elsewhere_("somewhere else")
+    LauncherProgram() : mInstall("Calvento DX"), mElsewhere("somewhere else")
     {
         fs::copy_file(hostPath(CALVENTO_LAUNCHER), launcher());
-        installRuntime(install_.path());
+        installRuntime(mInstall.path());
     }
 
-    fs::path launcher() const { return install_.path() / "launcher.exe"; }
-    fs::path runtimeFolder() const { return install_.path() / "jre" / "bin"; }
+    fs::path launcher() const { return mInstall.path() / "launcher.exe"; }
+    fs::path runtimeFolder() const { return mInstall.path() / "jre" / "bin"; }
     std::string runtimeRecord() const { return readFile(runtimeFolder() / "runtime-record.txt"); }
     bool runtimeEnded() const { return fs::exists(runtimeFolder() / "runtime-ended.txt"); }
 
@@ -73,8 +73,8 @@ protected:
         return exitCode;
     }
 
-    TemporaryFolder install_;
-    TemporaryFolder elsewhere_;
+    TemporaryFolder mInstall;
+    TemporaryFolder mElsewhere;
 };
 
 TEST_F(LauncherProgram, RuntimeReceivesTheExpectedCommandLineInTheInstallFolder)
@@ -98,43 +98,43 @@ TEST_F(LauncherProgram, RuntimeReceivesTheExpectedCommandLineInTheInstallFolder)
     {
         SCOPED_TRACE(c.launcherLine);
         fs::remove(runtimeFolder() / "runtime-record.txt");
-        ASSERT_EQ(runLauncher(c.launcherLine, install_.path()), 0u);
+        ASSERT_EQ(runLauncher(c.launcherLine, mInstall.path()), 0u);
         EXPECT_EQ(runtimeRecord(),
-                  install_.path().string() + "\n" + expectedRuntimeLine(c.arguments) + "\n");
+                  mInstall.path().string() + "\n" + expectedRuntimeLine(c.arguments) + "\n");
     }
 }
 
 TEST_F(LauncherProgram, ReturnsZeroAfterTheRuntimeEndedWhateverItsExitCode)
 {
     writeFile(runtimeFolder() / "runtime-exit-code.txt", "7");
-    EXPECT_EQ(runLauncher(quotedLauncher() + " -x", install_.path()), 0u);
+    EXPECT_EQ(runLauncher(quotedLauncher() + " -x", mInstall.path()), 0u);
     // The runtime writes this file only after its pause, just before it exits.
     EXPECT_TRUE(runtimeEnded());
 }
 
 TEST_F(LauncherProgram, MissingRuntimeGivesOne)
 {
-    fs::remove_all(install_.path() / "jre");
-    EXPECT_EQ(runLauncher(quotedLauncher(), install_.path()), 1u);
+    fs::remove_all(mInstall.path() / "jre");
+    EXPECT_EQ(runLauncher(quotedLauncher(), mInstall.path()), 1u);
 }
 
 TEST_F(LauncherProgram, StartedFromAnotherFolderRunsItsOwnRuntimeThere)
 {
-    installRuntime(elsewhere_.path());
-    const fs::path planted = elsewhere_.path() / "jre" / "bin";
+    installRuntime(mElsewhere.path());
+    const fs::path planted = mElsewhere.path() / "jre" / "bin";
 
-    EXPECT_EQ(runLauncher(quotedLauncher() + " x", elsewhere_.path()), 0u);
-    EXPECT_EQ(runtimeRecord(), install_.path().string() + "\n" + expectedRuntimeLine("x") + "\n");
+    EXPECT_EQ(runLauncher(quotedLauncher() + " x", mElsewhere.path()), 0u);
+    EXPECT_EQ(runtimeRecord(), mInstall.path().string() + "\n" + expectedRuntimeLine("x") + "\n");
     EXPECT_FALSE(fs::exists(planted / "runtime-record.txt"));
 }
 
 TEST_F(LauncherProgram, NeverFallsBackToARuntimeInTheCurrentFolder)
 {
-    installRuntime(elsewhere_.path());
-    fs::remove_all(install_.path() / "jre");
+    installRuntime(mElsewhere.path());
+    fs::remove_all(mInstall.path() / "jre");
 
-    EXPECT_EQ(runLauncher(quotedLauncher(), elsewhere_.path()), 1u);
-    EXPECT_FALSE(fs::exists(elsewhere_.path() / "jre" / "bin" / "runtime-record.txt"));
+    EXPECT_EQ(runLauncher(quotedLauncher(), mElsewhere.path()), 1u);
+    EXPECT_FALSE(fs::exists(mElsewhere.path() / "jre" / "bin" / "runtime-record.txt"));
 }
 
 TEST_F(LauncherProgram, RuntimeCommandLinePastTheSystemLimitGivesOne)
@@ -146,12 +146,12 @@ TEST_F(LauncherProgram, RuntimeCommandLinePastTheSystemLimitGivesOne)
     const std::string fits(room, 'a');
     const std::string tooLong(room + 1, 'a');
 
-    ASSERT_EQ(runLauncher(quotedLauncher() + " " + fits, install_.path()), 0u);
-    EXPECT_EQ(runtimeRecord(), install_.path().string() + "\n" + expectedRuntimeLine(fits) + "\n");
+    ASSERT_EQ(runLauncher(quotedLauncher() + " " + fits, mInstall.path()), 0u);
+    EXPECT_EQ(runtimeRecord(), mInstall.path().string() + "\n" + expectedRuntimeLine(fits) + "\n");
 
     fs::remove(runtimeFolder() / "runtime-record.txt");
     ASSERT_LT(quotedLauncher().size() + 1 + tooLong.size(), 32767u);
-    EXPECT_EQ(runLauncher(quotedLauncher() + " " + tooLong, install_.path()), 1u);
+    EXPECT_EQ(runLauncher(quotedLauncher() + " " + tooLong, mInstall.path()), 1u);
     EXPECT_FALSE(fs::exists(runtimeFolder() / "runtime-record.txt"));
 }
 

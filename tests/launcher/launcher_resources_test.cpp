@@ -36,30 +36,30 @@ class LauncherResources : public ::testing::Test
 protected:
     void SetUp() override
     {
-        module_ = LoadLibraryExA(hostPath(CALVENTO_LAUNCHER).c_str(), nullptr,
+        mModule = LoadLibraryExA(hostPath(CALVENTO_LAUNCHER).c_str(), nullptr,
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        ASSERT_NE(module_, nullptr) << GetLastError();
+        ASSERT_NE(mModule, nullptr) << GetLastError();
     }
     void TearDown() override
     {
-        if (module_ != nullptr)
-            FreeLibrary(module_);
+        if (mModule != nullptr)
+            FreeLibrary(mModule);
     }
 
     // The bytes of one resource; empty when it is missing.
     std::string resource(WORD id, LPCSTR type) const
     {
-        HRSRC found = FindResourceA(module_, MAKEINTRESOURCEA(id), type);
+        HRSRC found = FindResourceA(mModule, MAKEINTRESOURCEA(id), type);
         if (found == nullptr)
             return {};
-        HGLOBAL loaded = LoadResource(module_, found);
+        HGLOBAL loaded = LoadResource(mModule, found);
         const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
         if (data == nullptr)
             return {};
-        return std::string(static_cast<const char*>(data), SizeofResource(module_, found));
+        return std::string(static_cast<const char*>(data), SizeofResource(mModule, found));
     }
 
-    HMODULE module_ = nullptr;
+    HMODULE mModule = nullptr;
 };
 
 TEST_F(LauncherResources, IconGroup101HoldsTwelveImagesInOrder)

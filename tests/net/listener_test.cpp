@@ -18,40 +18,40 @@ using namespace std::chrono_literals;
 class Client
 {
 public:
-    Client(const char* host, std::uint16_t port) : api_(PlatformSocketApi())
+    Client(const char* host, std::uint16_t port) : mApi(PlatformSocketApi())
     {
-        started_ = api_.startup(0x0202) == 0;
+        mStarted = mApi.startup(0x0202) == 0;
         AddressList* list = nullptr;
         const std::string service = std::to_string(port);
-        if (!started_ || api_.resolve(host, service.c_str(), ResolveHints{}, &list) != 0)
+        if (!mStarted || mApi.resolve(host, service.c_str(), ResolveHints{}, &list) != 0)
             return;
         for (const Address& address : list->addresses)
         {
-            socket_ = api_.openSocket(address.family, address.socketType, address.protocol);
-            if (socket_ != kInvalidSocket && api_.connect(socket_, address) == 0)
+            mSocket = mApi.openSocket(address.family, address.socketType, address.protocol);
+            if (mSocket != kInvalidSocket && mApi.connect(mSocket, address) == 0)
                 break;
-            if (socket_ != kInvalidSocket)
-                api_.close(socket_);
-            socket_ = kInvalidSocket;
+            if (mSocket != kInvalidSocket)
+                mApi.close(mSocket);
+            mSocket = kInvalidSocket;
         }
-        api_.releaseAddresses(list);
+        mApi.releaseAddresses(list);
     }
     ~Client()
     {
-        if (socket_ != kInvalidSocket)
-            api_.close(socket_);
-        if (started_)
-            api_.cleanup();
+        if (mSocket != kInvalidSocket)
+            mApi.close(mSocket);
+        if (mStarted)
+            mApi.cleanup();
     }
 
-    bool connected() const { return socket_ != kInvalidSocket; }
-    SocketApi& api() { return api_; }
-    SocketHandle socket() const { return socket_; }
+    bool connected() const { return mSocket != kInvalidSocket; }
+    SocketApi& api() { return mApi; }
+    SocketHandle socket() const { return mSocket; }
 
 private:
-    SocketApi& api_;
-    bool started_ = false;
-    SocketHandle socket_ = kInvalidSocket;
+    SocketApi& mApi;
+    bool mStarted = false;
+    SocketHandle mSocket = kInvalidSocket;
 };
 
 // Both directions of one accepted connection, each ended by its half-close.

@@ -25,7 +25,7 @@ const char kExe[] = "";
 class ProcessStart : public ::testing::Test
 {
 protected:
-    ProcessStart() : root_("calvento process")
+    ProcessStart() : mRoot("calvento process")
     {
         fs::create_directories(bin());
         fs::create_directories(work());
@@ -33,11 +33,11 @@ protected:
         fs::permissions(program(), fs::perms::owner_all, fs::perm_options::add);
     }
 
-    fs::path bin() const { return root_.path() / "bin"; }
-    fs::path work() const { return root_.path() / "work dir"; }
+    fs::path bin() const { return mRoot.path() / "bin"; }
+    fs::path work() const { return mRoot.path() / "work dir"; }
     fs::path program() const { return bin() / (std::string("probe") + kExe); }
 
-    TemporaryFolder root_;
+    TemporaryFolder mRoot;
 };
 
 TEST_F(ProcessStart, RunsTheProgramInTheWorkingFolderAndWaitsForIt)
@@ -69,7 +69,7 @@ TEST_F(ProcessStart, EmptyWorkingFolderKeepsTheCallersFolder)
 TEST_F(ProcessStart, RelativeProgramIsTakenFromTheCallersFolder)
 {
     const fs::path here = fs::current_path();
-    fs::current_path(root_.path());
+    fs::current_path(mRoot.path());
     std::string line = "probe";
     const bool started = calvento::process::startAndWait(
         (fs::path("bin") / program().filename()).string(), line, work().string());
@@ -83,7 +83,7 @@ TEST_F(ProcessStart, FailsWhenTheProgramOrTheWorkingFolderIsMissing)
     std::string line = "probe";
     EXPECT_FALSE(calvento::process::startAndWait((bin() / "missing").string(), line, ""));
     EXPECT_FALSE(calvento::process::startAndWait(program().string(), line,
-                                                 (root_.path() / "no such folder").string()));
+                                                 (mRoot.path() / "no such folder").string()));
     EXPECT_FALSE(calvento::process::startAndWait(bin().string(), line, ""));
     EXPECT_FALSE(fs::exists(bin() / "runtime-record.txt"));
 }

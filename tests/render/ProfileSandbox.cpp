@@ -16,24 +16,24 @@ ProfileSandbox::ProfileSandbox(const std::string& homeName)
 {
 #ifdef _WIN32
     (void)homeName;
-    GetProfileFolder(profile_);
+    GetProfileFolder(mProfile);
 #else
     if (const char* home = std::getenv("HOME"))
     {
-        hadHome_ = true;
-        savedHome_ = home;
+        mHadHome = true;
+        mSavedHome = home;
     }
     const fs::path home = fs::temp_directory_path() / homeName;
     fs::remove_all(home);
     fs::create_directories(home);
-    profile_ = home.string();
-    setenv("HOME", profile_.c_str(), 1);
+    mProfile = home.string();
+    setenv("HOME", mProfile.c_str(), 1);
 #endif
     std::error_code error;
-    folderExisted_ = fs::is_directory(ExchangeFolder(), error);
-    if (folderExisted_)
+    mFolderExisted = fs::is_directory(ExchangeFolder(), error);
+    if (mFolderExisted)
         for (const auto& entry : fs::directory_iterator(ExchangeFolder(), error))
-            existingFiles_.insert(entry.path().filename().string());
+            mExistingFiles.insert(entry.path().filename().string());
 }
 
 ProfileSandbox::~ProfileSandbox()
@@ -45,16 +45,16 @@ ProfileSandbox::~ProfileSandbox()
         for (const auto& entry : fs::directory_iterator(ExchangeFolder(), error))
         {
             const std::string name = entry.path().filename().string();
-            if (name.rfind("Calvento_interface_", 0) == 0 && existingFiles_.count(name) == 0)
+            if (name.rfind("Calvento_interface_", 0) == 0 && mExistingFiles.count(name) == 0)
                 fs::remove(entry.path(), error);
         }
-        if (!folderExisted_)
+        if (!mFolderExisted)
             fs::remove(ExchangeFolder(), error); // only when empty
     }
 #else
-    fs::remove_all(profile_, error);
-    if (hadHome_)
-        setenv("HOME", savedHome_.c_str(), 1);
+    fs::remove_all(mProfile, error);
+    if (mHadHome)
+        setenv("HOME", mSavedHome.c_str(), 1);
     else
         unsetenv("HOME");
 #endif
@@ -62,7 +62,7 @@ ProfileSandbox::~ProfileSandbox()
 
 std::string ProfileSandbox::ExchangeFolder() const
 {
-    return CompanionFolderPath(profile_);
+    return CompanionFolderPath(mProfile);
 }
 
 } // namespace calvento::test

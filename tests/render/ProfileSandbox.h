@@ -21,16 +21,16 @@ public:
     ProfileSandbox(const ProfileSandbox&) = delete;
     ProfileSandbox& operator=(const ProfileSandbox&) = delete;
 
-    const std::string& Profile() const { return profile_; }
+    const std::string& Profile() const { return mProfile; }
     // The profile's "Calvento DX" folder.
     std::string ExchangeFolder() const;
 
 private:
-    std::string profile_;
-    std::string savedHome_;
-    bool hadHome_ = false;
-    bool folderExisted_ = false;
-    std::set<std::string> existingFiles_;
+    std::string mProfile;
+    std::string mSavedHome;
+    bool mHadHome = false;
+    bool mFolderExisted = false;
+    std::set<std::string> mExistingFiles;
 };
 
 } // namespace calvento::test

@@ -30,8 +30,8 @@ std::string U32(std::uint32_t v)
 } // namespace
 
 TestCompanion::TestCompanion(Mode mode)
-    : mode_(mode),
-      peer_(
+    : mMode(mode),
+      mPeer(
           [this, mode]
           {
               PeerScript script;
@@ -63,7 +63,7 @@ std::string TestCompanion::InputPath(const std::string& request)
 
 void TestCompanion::Rewrite(const std::string& request) const
 {
-    if (mode_ == Mode::LeaveAlone || mode_ == Mode::CloseWithoutAnswer)
+    if (mMode == Mode::LeaveAlone || mMode == Mode::CloseWithoutAnswer)
         return;
     const std::string path = InputPath(request);
     std::string bytes;
@@ -85,12 +85,12 @@ void TestCompanion::Rewrite(const std::string& request) const
         sample = Transform(sample);
 
     std::uint32_t statedFrames = static_cast<std::uint32_t>(frames);
-    if (mode_ == Mode::OneFrameShort && !samples.empty())
+    if (mMode == Mode::OneFrameShort && !samples.empty())
     {
         samples.pop_back();
         statedFrames = static_cast<std::uint32_t>(samples.size());
     }
-    if (mode_ == Mode::TruncatedSamples)
+    if (mMode == Mode::TruncatedSamples)
         samples.resize(samples.size() > 1536 ? samples.size() - 1536 : samples.size() / 2);
 
     // Another layout than the plug-in's: an 18-byte format chunk and a LIST chunk.

@@ -27,12 +27,12 @@ public:
 
     explicit TestCompanion(Mode mode = Mode::Process);
 
-    std::string service() const { return peer_.service(); }
-    std::vector<std::string> requests() const { return peer_.requests(); }
-    void stop() { peer_.stop(); }
+    std::string service() const { return mPeer.service(); }
+    std::vector<std::string> requests() const { return mPeer.requests(); }
+    void stop() { mPeer.stop(); }
     // Takes effect from the next request. Whether the companion answers at all is fixed by
     // the mode it was made with (CloseWithoutAnswer or not).
-    void setMode(Mode mode) { mode_ = mode; }
+    void setMode(Mode mode) { mMode = mode; }
 
     // What Process does to one sample.
     static float Transform(float sample) { return 0.5f * sample - 0.25f; }
@@ -43,8 +43,8 @@ public:
 private:
     void Rewrite(const std::string& request) const;
 
-    std::atomic<Mode> mode_;
-    TestPeer peer_;
+    std::atomic<Mode> mMode;
+    TestPeer mPeer;
 };
 
 } // namespace calvento::test

@@ -34,11 +34,11 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
 {
     kill();
     closePipe();
-    output_.clear();
-    error_.clear();
-    exitCode_ = -1;
-    running_ = launch(program, arguments, environment, files);
-    return running_;
+    mOutput.clear();
+    mError.clear();
+    mExitCode = -1;
+    mRunning = launch(program, arguments, environment, files);
+    return mRunning;
 }
 
 std::string ChildProcess::waitForLine(const std::string& text, std::chrono::milliseconds limit)
@@ -46,14 +46,14 @@ std::string ChildProcess::waitForLine(const std::string& text, std::chrono::mill
     const auto deadline = deadlineAfter(limit);
     for (;;)
     {
-        const std::size_t found = output_.find(text);
+        const std::size_t found = mOutput.find(text);
         const std::size_t end =
-            found == std::string::npos ? std::string::npos : output_.find('\n', found);
+            found == std::string::npos ? std::string::npos : mOutput.find('\n', found);
         if (end != std::string::npos)
         {
-            const std::size_t start = output_.rfind('\n', found);
+            const std::size_t start = mOutput.rfind('\n', found);
             const std::size_t from = start == std::string::npos ? 0 : start + 1;
-            std::string line = output_.substr(from, end - from);
+            std::string line = mOutput.substr(from, end - from);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             return line;
@@ -66,7 +66,7 @@ std::string ChildProcess::waitForLine(const std::string& text, std::chrono::mill
 int ChildProcess::wait(std::chrono::milliseconds limit)
 {
     const auto deadline = deadlineAfter(limit);
-    while (running_ && !reap())
+    while (mRunning && !reap())
     {
         if (Clock::now() >= deadline)
             return -1;
@@ -76,19 +76,19 @@ int ChildProcess::wait(std::chrono::milliseconds limit)
     // The rest of the pipe, up to its end or until nothing more is waiting.
     std::size_t before = 0;
     do
-        before = output_.size();
-    while (readSome(0) && output_.size() != before);
-    return exitCode_;
+        before = mOutput.size();
+    while (readSome(0) && mOutput.size() != before);
+    return mExitCode;
 }
 
 bool ChildProcess::running()
 {
-    return running_ && !reap();
+    return mRunning && !reap();
 }
 
 void ChildProcess::stop(std::chrono::milliseconds limit)
 {
-    if (running_ && !(requestStop() && wait(limit) != -1))
+    if (mRunning && !(requestStop() && wait(limit) != -1))
         kill();
 }
 

@@ -39,13 +39,13 @@ public:
     bool start(const std::string& program, const std::vector<std::string>& arguments,
                const Environment& environment = {},
                const std::optional<OutputFiles>& files = std::nullopt);
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return mError; }
 
     // Reads the pipe until a line holding `text` is complete; that line (without its line
     // end), or an empty text when the output ended or `limit` passed first.
     std::string waitForLine(const std::string& text, std::chrono::milliseconds limit);
     // Everything read from the pipe so far.
-    const std::string& output() const { return output_; }
+    const std::string& output() const { return mOutput; }
 
     // Waits for the end, reading the rest of the pipe; the exit code (128 + the signal number
     // for a child ended by a signal), or -1 when the child still runs after `limit`.
@@ -65,23 +65,23 @@ private:
     // The platform's part.
     bool launch(const std::string& program, const std::vector<std::string>& arguments,
                 const Environment& environment, const std::optional<OutputFiles>& files);
-    // True once the child has ended, with exitCode_ set; does not block.
+    // True once the child has ended, with mExitCode set; does not block.
     bool reap();
     // Appends what the pipe gives within `milliseconds`; false once it has ended (or there is
     // no pipe).
     bool readSome(int milliseconds);
     void closePipe();
 
-    std::string output_;
-    std::string error_;
-    bool running_ = false;
-    int exitCode_ = -1;
+    std::string mOutput;
+    std::string mError;
+    bool mRunning = false;
+    int mExitCode = -1;
 #ifdef _WIN32
-    void* process_ = nullptr;
-    void* pipe_ = nullptr;
+    void* mProcess = nullptr;
+    void* mPipe = nullptr;
 #else
-    int pid_ = -1;
-    int pipe_ = -1;
+    int mPid = -1;
+    int mPipe = -1;
 #endif
 };
 

@@ -64,7 +64,7 @@ bool ChildProcess::launch(const std::string& program, const std::vector<std::str
     int ends[2] = {-1, -1};
     if (!files && ::pipe2(ends, O_CLOEXEC) != 0)
     {
-        error_ = std::string("cannot make a pipe: ") + std::strerror(errno);
+        mError = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -90,67 +90,67 @@ bool ChildProcess::launch(const std::string& program, const std::vector<std::str
     {
         if (ends[0] >= 0)
             ::close(ends[0]);
-        error_ = "cannot start " + program + ": " + std::strerror(result);
+        mError = "cannot start " + program + ": " + std::strerror(result);
         return false;
     }
-    pid_ = pid;
-    pipe_ = ends[0];
+    mPid = pid;
+    mPipe = ends[0];
     return true;
 }
 
 bool ChildProcess::reap()
 {
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_)
+    if (::waitpid(mPid, &status, WNOHANG) != mPid)
         return false;
-    exitCode_ = exitCodeOf(status);
-    running_ = false;
+    mExitCode = exitCodeOf(status);
+    mRunning = false;
     return true;
 }
 
 bool ChildProcess::readSome(int milliseconds)
 {
-    if (pipe_ < 0)
+    if (mPipe < 0)
         return false;
-    pollfd wanted{pipe_, POLLIN, 0};
+    pollfd wanted{mPipe, POLLIN, 0};
     const int ready = ::poll(&wanted, 1, milliseconds);
     if (ready <= 0)
         return ready == 0 || errno == EINTR;
     char buffer[4096];
-    const ssize_t got = ::read(pipe_, buffer, sizeof buffer);
+    const ssize_t got = ::read(mPipe, buffer, sizeof buffer);
     if (got <= 0)
     {
         closePipe();
         return false;
     }
-    output_.append(buffer, static_cast<std::size_t>(got));
+    mOutput.append(buffer, static_cast<std::size_t>(got));
     return true;
 }
 
 void ChildProcess::closePipe()
 {
-    if (pipe_ >= 0)
-        ::close(pipe_);
-    pipe_ = -1;
+    if (mPipe >= 0)
+        ::close(mPipe);
+    mPipe = -1;
 }
 
 bool ChildProcess::requestStop()
 {
-    if (running_)
-        ::kill(pid_, SIGTERM);
+    if (mRunning)
+        ::kill(mPid, SIGTERM);
     return true;
 }
 
 void ChildProcess::kill()
 {
-    if (!running_)
+    if (!mRunning)
         return;
-    ::kill(pid_, SIGKILL);
+    ::kill(mPid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR)
+    while (::waitpid(mPid, &status, 0) < 0 && errno == EINTR)
     {
     }
-    running_ = false;
+    mRunning = false;
 }
 
 } // namespace calvento::test

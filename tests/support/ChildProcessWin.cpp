@@ -109,7 +109,7 @@ bool ChildProcess::launch(const std::string& program, const std::vector<std::str
         err = out == INVALID_HANDLE_VALUE ? out : openForChild(files->err);
         if (err == INVALID_HANDLE_VALUE)
         {
-            error_ = windowsError("cannot open the output files");
+            mError = windowsError("cannot open the output files");
             if (out != INVALID_HANDLE_VALUE)
                 CloseHandle(out);
             return false;
@@ -120,7 +120,7 @@ bool ChildProcess::launch(const std::string& program, const std::vector<std::str
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         if (!CreatePipe(&readEnd, &out, &inherit, 0))
         {
-            error_ = windowsError("cannot make a pipe");
+            mError = windowsError("cannot make a pipe");
             return false;
         }
         SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -144,7 +144,7 @@ bool ChildProcess::launch(const std::string& program, const std::vector<std::str
         CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                        block.empty() ? nullptr : block.data(), nullptr, &startup, &started);
     if (!made)
-        error_ = windowsError("cannot start " + program);
+        mError = windowsError("cannot start " + program);
     CloseHandle(out);
     if (err != out)
         CloseHandle(err);
@@ -155,34 +155,34 @@ bool ChildProcess::launch(const std::string& program, const std::vector<std::str
         return false;
     }
     CloseHandle(started.hThread);
-    process_ = started.hProcess;
-    pipe_ = readEnd;
+    mProcess = started.hProcess;
+    mPipe = readEnd;
     return true;
 }
 
 bool ChildProcess::reap()
 {
-    if (WaitForSingleObject(asHandle(process_), 0) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(asHandle(mProcess), 0) != WAIT_OBJECT_0)
         return false;
     DWORD code = 0;
-    GetExitCodeProcess(asHandle(process_), &code);
-    exitCode_ = static_cast<int>(code);
-    CloseHandle(asHandle(process_));
-    process_ = nullptr;
-    running_ = false;
+    GetExitCodeProcess(asHandle(mProcess), &code);
+    mExitCode = static_cast<int>(code);
+    CloseHandle(asHandle(mProcess));
+    mProcess = nullptr;
+    mRunning = false;
     return true;
 }
 
 bool ChildProcess::readSome(int milliseconds)
 {
-    if (pipe_ == nullptr)
+    if (mPipe == nullptr)
         return false;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;)
     {
         DWORD available = 0;
-        if (!PeekNamedPipe(asHandle(pipe_), nullptr, 0, nullptr, &available, nullptr))
+        if (!PeekNamedPipe(asHandle(mPipe), nullptr, 0, nullptr, &available, nullptr))
         {
             closePipe();
             return false;
@@ -192,12 +192,12 @@ bool ChildProcess::readSome(int milliseconds)
             char buffer[4096];
             DWORD got = 0;
             const DWORD wanted = available < sizeof buffer ? available : sizeof buffer;
-            if (!ReadFile(asHandle(pipe_), buffer, wanted, &got, nullptr) || got == 0)
+            if (!ReadFile(asHandle(mPipe), buffer, wanted, &got, nullptr) || got == 0)
             {
                 closePipe();
                 return false;
             }
-            output_.append(buffer, got);
+            mOutput.append(buffer, got);
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline)
@@ -208,9 +208,9 @@ bool ChildProcess::readSome(int milliseconds)
 
 void ChildProcess::closePipe()
 {
-    if (pipe_ != nullptr)
-        CloseHandle(asHandle(pipe_));
-    pipe_ = nullptr;
+    if (mPipe != nullptr)
+        CloseHandle(asHandle(mPipe));
+    mPipe = nullptr;
 }
 
 bool ChildProcess::requestStop()
@@ -220,13 +220,13 @@ bool ChildProcess::requestStop()
 
 void ChildProcess::kill()
 {
-    if (!running_)
+    if (!mRunning)
         return;
-    TerminateProcess(asHandle(process_), 1);
-    WaitForSingleObject(asHandle(process_), INFINITE);
-    CloseHandle(asHandle(process_));
-    process_ = nullptr;
-    running_ = false;
+    TerminateProcess(asHandle(mProcess), 1);
+    WaitForSingleObject(asHandle(mProcess), INFINITE);
+    CloseHandle(asHandle(mProcess));
+    mProcess = nullptr;
+    mRunning = false;
 }
 
 } // namespace calvento::test

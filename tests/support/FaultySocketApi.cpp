@@ -20,7 +20,7 @@ int FaultySocketApi::startup(std::uint16_t version)
     note("startup");
     if (failStartup)
         return kInjectedFailure;
-    const int result = real_.startup(version);
+    const int result = mReal.startup(version);
     if (result == 0)
         ++startups;
     return result;
@@ -30,7 +30,7 @@ void FaultySocketApi::cleanup()
 {
     note("cleanup");
     ++cleanups;
-    real_.cleanup();
+    mReal.cleanup();
 }
 
 int FaultySocketApi::resolve(const char* host, const char* service, const net::ResolveHints& hints,
@@ -42,7 +42,7 @@ int FaultySocketApi::resolve(const char* host, const char* service, const net::R
         return kInjectedFailure;
     if (!overrideHosts)
     {
-        const int result = real_.resolve(host, service, hints, list);
+        const int result = mReal.resolve(host, service, hints, list);
         if (result == 0)
             ++resolves;
         return result;
@@ -53,10 +53,10 @@ int FaultySocketApi::resolve(const char* host, const char* service, const net::R
     for (const std::string& numericHost : hosts)
     {
         net::AddressList* one = nullptr;
-        if (real_.resolve(numericHost.c_str(), service, hints, &one) != 0)
+        if (mReal.resolve(numericHost.c_str(), service, hints, &one) != 0)
             continue;
         made->addresses.insert(made->addresses.end(), one->addresses.begin(), one->addresses.end());
-        real_.releaseAddresses(one);
+        mReal.releaseAddresses(one);
     }
     ++resolves;
     *list = made;
@@ -70,15 +70,15 @@ void FaultySocketApi::releaseAddresses(net::AddressList* list)
     if (overrideHosts)
         delete list;
     else
-        real_.releaseAddresses(list);
+        mReal.releaseAddresses(list);
 }
 
 net::SocketHandle FaultySocketApi::openSocket(int family, int socketType, int protocol)
 {
     note("socket");
-    if (failSocketCalls.count(socketCalls_++) != 0)
+    if (failSocketCalls.count(mSocketCalls++) != 0)
         return net::kInvalidSocket;
-    const net::SocketHandle socket = real_.openSocket(family, socketType, protocol);
+    const net::SocketHandle socket = mReal.openSocket(family, socketType, protocol);
     if (socket != net::kInvalidSocket)
         ++socketsOpened;
     return socket;
@@ -88,26 +88,26 @@ int FaultySocketApi::connect(net::SocketHandle socket, const net::Address& addre
 {
     note("connect");
     ++connects;
-    return real_.connect(socket, address);
+    return mReal.connect(socket, address);
 }
 
 long FaultySocketApi::send(net::SocketHandle socket, const char* data, std::size_t length)
 {
     note("send");
     ++sends;
-    return failSend ? -1 : real_.send(socket, data, length);
+    return failSend ? -1 : mReal.send(socket, data, length);
 }
 
 int FaultySocketApi::shutdownSend(net::SocketHandle socket)
 {
     note("shutdown");
-    return failHalfClose ? kInjectedFailure : real_.shutdownSend(socket);
+    return failHalfClose ? kInjectedFailure : mReal.shutdownSend(socket);
 }
 
 long FaultySocketApi::receive(net::SocketHandle socket, char* buffer, std::size_t capacity)
 {
     note("receive");
-    return real_.receive(socket, buffer, capacity);
+    return mReal.receive(socket, buffer, capacity);
 }
 
 int FaultySocketApi::setReceiveTimeout(net::SocketHandle socket, std::uint32_t milliseconds)
@@ -115,14 +115,14 @@ int FaultySocketApi::setReceiveTimeout(net::SocketHandle socket, std::uint32_t m
     note("timeout");
     ++receiveTimeouts;
     lastReceiveTimeout = milliseconds;
-    return real_.setReceiveTimeout(socket, milliseconds);
+    return mReal.setReceiveTimeout(socket, milliseconds);
 }
 
 void FaultySocketApi::close(net::SocketHandle socket)
 {
     note("close");
     ++socketsClosed;
-    real_.close(socket);
+    mReal.close(socket);
 }
 
 } // namespace calvento::test

@@ -48,7 +48,7 @@ public:
     int openSockets() const { return socketsOpened - socketsClosed; }
     int openLists() const { return resolves - releases; }
 
-    explicit FaultySocketApi(net::SocketApi& real = net::PlatformSocketApi()) : real_(real) {}
+    explicit FaultySocketApi(net::SocketApi& real = net::PlatformSocketApi()) : mReal(real) {}
 
     int startup(std::uint16_t version) override;
     void cleanup() override;
@@ -66,8 +66,8 @@ public:
 private:
     void note(const char* call);
 
-    net::SocketApi& real_;
-    int socketCalls_ = 0;
+    net::SocketApi& mReal;
+    int mSocketCalls = 0;
 };
 
 } // namespace calvento::test

@@ -51,23 +51,23 @@ public:
         const auto base = std::filesystem::temp_directory_path();
         do
         {
-            path_ = base / (name + " " + std::to_string(counter++) + " " +
+            mPath = base / (name + " " + std::to_string(counter++) + " " +
                             std::to_string(std::random_device{}()));
-        } while (std::filesystem::exists(path_));
-        std::filesystem::create_directories(path_);
+        } while (std::filesystem::exists(mPath));
+        std::filesystem::create_directories(mPath);
     }
     ~TemporaryFolder()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(mPath, ignored);
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return mPath; }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path mPath;
 };
 
 } // namespace calvento::testing

@@ -13,11 +13,11 @@ constexpr std::uint32_t kStopCheckMilliseconds = 20;
 } // namespace
 
 TestPeer::TestPeer(PeerScript script, std::uint16_t port, bool ipv4Only)
-    : script_(std::move(script))
+    : mScript(std::move(script))
 {
-    listening_ = listener_.open(port, !ipv4Only);
-    if (listening_)
-        thread_ = std::thread([this] { run(); });
+    mListening = mListener.open(port, !ipv4Only);
+    if (mListening)
+        mThread = std::thread([this] { run(); });
 }
 
 TestPeer::~TestPeer()
@@ -27,33 +27,33 @@ TestPeer::~TestPeer()
 
 std::vector<std::string> TestPeer::requests() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRequests;
 }
 
 bool TestPeer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mChanged.wait_for(lock, limit, [&] { return mRequests.size() >= count; });
 }
 
 void TestPeer::stop()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
     }
-    changed_.notify_all();
-    listener_.stop();
-    if (thread_.joinable())
-        thread_.join();
+    mChanged.notify_all();
+    mListener.stop();
+    if (mThread.joinable())
+        mThread.join();
 }
 
 void TestPeer::run()
 {
     for (;;)
     {
-        net::Connection connection = listener_.accept();
+        net::Connection connection = mListener.accept();
         if (!connection.isOpen())
             return;
         serve(connection);
@@ -62,41 +62,41 @@ void TestPeer::run()
 
 void TestPeer::serve(net::Connection& connection)
 {
-    if (script_.closeAtOnce)
+    if (mScript.closeAtOnce)
         connection.shutdownSend();
 
     const std::string request = readRequest(connection);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        requests_.push_back(request);
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRequests.push_back(request);
     }
-    changed_.notify_all();
-    if (script_.closeAtOnce)
+    mChanged.notify_all();
+    if (mScript.closeAtOnce)
         return;
 
-    if (script_.beforeAnswer)
-        script_.beforeAnswer(request);
-    for (std::size_t i = 0; i < script_.pieces.size(); ++i)
+    if (mScript.beforeAnswer)
+        mScript.beforeAnswer(request);
+    for (std::size_t i = 0; i < mScript.pieces.size(); ++i)
     {
-        if (i > 0 && !pauseFor(script_.pause))
+        if (i > 0 && !pauseFor(mScript.pause))
             return;
-        if (!connection.writeAll(script_.pieces[i].data(), script_.pieces[i].size()))
+        if (!connection.writeAll(mScript.pieces[i].data(), mScript.pieces[i].size()))
             return;
     }
 
-    switch (script_.ending)
+    switch (mScript.ending)
     {
     case PeerScript::Ending::Close:
         connection.close();
         break;
     case PeerScript::Ending::Reset:
-        if (pauseFor(script_.pause))
+        if (pauseFor(mScript.pause))
             connection.reset();
         break;
     case PeerScript::Ending::Hold:
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_; });
+        std::unique_lock<std::mutex> lock(mMutex);
+        mChanged.wait(lock, [&] { return mStopping; });
         break;
     }
     }
@@ -109,8 +109,8 @@ std::string TestPeer::readRequest(net::Connection& connection)
     for (;;)
     {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stopping_)
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mStopping)
                 return request;
         }
         if (!connection.waitReadable(kStopCheckMilliseconds))
@@ -124,8 +124,8 @@ std::string TestPeer::readRequest(net::Connection& connection)
 
 bool TestPeer::pauseFor(std::chrono::milliseconds duration)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return !changed_.wait_for(lock, duration, [&] { return stopping_; });
+    std::unique_lock<std::mutex> lock(mMutex);
+    return !mChanged.wait_for(lock, duration, [&] { return mStopping; });
 }
 
 } // namespace calvento::test

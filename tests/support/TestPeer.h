@@ -51,9 +51,9 @@ public:
     TestPeer(const TestPeer&) = delete;
     TestPeer& operator=(const TestPeer&) = delete;
 
-    bool listening() const { return listening_; }
-    bool listensOnIPv6() const { return listener_.listensOnIPv6(); }
-    std::uint16_t port() const { return listener_.port(); }
+    bool listening() const { return mListening; }
+    bool listensOnIPv6() const { return mListener.listensOnIPv6(); }
+    std::uint16_t port() const { return mListener.port(); }
     // The port as text, the form address resolution takes.
     std::string service() const { return std::to_string(port()); }
 
@@ -72,16 +72,16 @@ private:
     // Sleeps for `duration` unless the peer stops first; false when it stopped.
     bool pauseFor(std::chrono::milliseconds duration);
 
-    PeerScript script_;
-    net::Listener listener_;
-    bool listening_ = false;
+    PeerScript mScript;
+    net::Listener mListener;
+    bool mListening = false;
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<std::string> requests_;
-    bool stopping_ = false;
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mChanged;
+    std::vector<std::string> mRequests;
+    bool mStopping = false;
 
-    std::thread thread_;
+    std::thread mThread;
 };
 
 } // namespace calvento::test
