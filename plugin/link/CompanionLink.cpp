@@ -24,7 +24,7 @@ CompanionLink::CompanionLink(const char* host, const char* service, net::SocketA
 LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
                                  std::chrono::milliseconds answerWait, LinkAnswer& answer) const
 {
-    answer.clear();
+    answer.Clear();
     if (request == nullptr)
         request = "";
 
@@ -109,12 +109,12 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
             receiveFailed = true;
             break;
         }
-        answer.append(piece, static_cast<std::size_t>(received));
+        answer.Append(piece, static_cast<std::size_t>(received));
     }
 
     mSockets.close(socket);
     mSockets.cleanup();
-    return receiveFailed || answer.received() == 0 ? LinkStep::Receive : LinkStep::Done;
+    return receiveFailed || answer.Received() == 0 ? LinkStep::Receive : LinkStep::Done;
 }
 
 } // namespace calvento

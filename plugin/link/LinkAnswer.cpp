@@ -13,19 +13,19 @@ constexpr std::size_t kLargestCapacity = LinkAnswer::kMaxStored + 1;
 
 } // namespace
 
-void LinkAnswer::append(const char* piece, std::size_t length)
+void LinkAnswer::Append(const char* piece, std::size_t length)
 {
     mReceived += length;
     const std::size_t room = kMaxStored - mStored;
     const std::size_t kept = length < room ? length : room;
-    if (kept == 0 || !reserve(mStored + kept + 1))
+    if (kept == 0 || !Reserve(mStored + kept + 1))
         return;
     std::memcpy(mBuffer.get() + mStored, piece, kept);
     mStored += kept;
     mBuffer[mStored] = '\0';
 }
 
-void LinkAnswer::clear()
+void LinkAnswer::Clear()
 {
     mBuffer.reset();
     mCapacity = 0;
@@ -33,7 +33,7 @@ void LinkAnswer::clear()
     mReceived = 0;
 }
 
-bool LinkAnswer::reserve(std::size_t needed)
+bool LinkAnswer::Reserve(std::size_t needed)
 {
     if (needed <= mCapacity)
         return true;

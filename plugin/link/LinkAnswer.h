@@ -22,21 +22,21 @@ public:
     LinkAnswer& operator=(const LinkAnswer&) = delete;
 
     // The stored answer, NUL-terminated; "" before anything arrived. Valid until the next
-    // append() or clear().
-    const char* text() const { return mBuffer ? mBuffer.get() : ""; }
-    std::size_t stored() const { return mStored; }
+    // Append() or Clear().
+    const char* Text() const { return mBuffer ? mBuffer.get() : ""; }
+    std::size_t Stored() const { return mStored; }
     // Every byte received, stored or not.
-    std::uint64_t received() const { return mReceived; }
-    bool truncated() const { return mReceived > mStored; }
+    std::uint64_t Received() const { return mReceived; }
+    bool Truncated() const { return mReceived > mStored; }
 
     // Counts `length` bytes and stores as many of them as fit. Memory grows with the answer,
     // up to kMaxStored + 1 bytes; when it cannot grow, the rest is counted only.
-    void append(const char* piece, std::size_t length);
+    void Append(const char* piece, std::size_t length);
     // Forgets the answer and frees its memory.
-    void clear();
+    void Clear();
 
 private:
-    bool reserve(std::size_t needed);
+    bool Reserve(std::size_t needed);
 
     std::unique_ptr<char[]> mBuffer;
     std::size_t mCapacity = 0; // bytes of mBuffer, the NUL included

@@ -24,7 +24,7 @@ bool QueryCapabilities(const CompanionLink& link, float sampleRate, AppCapabilit
         record.queryOk = false;
         return false;
     }
-    ParseCapabilitiesAnswer(answer.text(), answer.stored(), sampleRate, record);
+    ParseCapabilitiesAnswer(answer.Text(), answer.Stored(), sampleRate, record);
     return true;
 }
 

@@ -24,7 +24,7 @@ TEST(CompanionEndpoint, DefaultLinkReachesLocalhostPort51121)
     EXPECT_EQ(
         link.Exchange("{request:\"parameters\"}\n", true, CompanionLink::kQueryAnswerWait, answer),
         LinkStep::Done);
-    EXPECT_STREQ(answer.text(), "ready");
+    EXPECT_STREQ(answer.Text(), "ready");
     ASSERT_EQ(peer.requests().size(), 1u);
     EXPECT_EQ(peer.requests()[0], "{request:\"parameters\"}\n");
 }

@@ -65,8 +65,8 @@ TEST(CompanionLinkExchange, NobodyListeningEndsWithConnect)
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
               LinkStep::Connect);
-    EXPECT_EQ(answer.received(), 0u);
-    EXPECT_STREQ(answer.text(), "");
+    EXPECT_EQ(answer.Received(), 0u);
+    EXPECT_STREQ(answer.Text(), "");
     EXPECT_GE(sockets.connects, 1);
     EXPECT_EQ(sockets.sends, 0);
     ExpectAllReleased(sockets);
@@ -85,7 +85,7 @@ TEST(CompanionLinkExchange, PeerClosingAtOnceEndsWithReceive)
 
     EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kProcessAnswerWait, answer),
               LinkStep::Receive);
-    EXPECT_EQ(answer.received(), 0u);
+    EXPECT_EQ(answer.Received(), 0u);
     ExpectAllReleased(sockets);
     ASSERT_TRUE(peer.waitForRequests(1, 5s));
     EXPECT_EQ(peer.requests()[0], kRequest);
@@ -105,9 +105,9 @@ TEST(CompanionLinkExchange, AnswerPiecesAreJoinedInArrivalOrder)
               LinkStep::Done);
     const std::string expected = "{\"version\":\"2.1\",\"tools\":[\"A\",\"B\"],"
                                  "\"presets\":[[\"a1\"],[\"b1\"]],\"rangeMax\":20000}";
-    EXPECT_EQ(std::string(answer.text()), expected);
-    EXPECT_EQ(answer.received(), expected.size());
-    EXPECT_FALSE(answer.truncated());
+    EXPECT_EQ(std::string(answer.Text()), expected);
+    EXPECT_EQ(answer.Received(), expected.size());
+    EXPECT_FALSE(answer.Truncated());
     const std::vector<std::string> calls = {"startup", "resolve", "socket",   "connect",
                                             "release", "send",    "shutdown", "timeout",
                                             "receive", "close",   "cleanup"};
@@ -128,8 +128,8 @@ TEST(CompanionLinkExchange, OneByteAnswerIsDone)
     EXPECT_EQ(
         link.Exchange("{request:\"process\"}\n", false, CompanionLink::kProcessAnswerWait, answer),
         LinkStep::Done);
-    EXPECT_EQ(answer.received(), 1u);
-    EXPECT_STREQ(answer.text(), "k");
+    EXPECT_EQ(answer.Received(), 1u);
+    EXPECT_STREQ(answer.Text(), "k");
 }
 
 TEST(CompanionLinkExchange, ResetAfterSomeBytesEndsWithReceive)
@@ -144,8 +144,8 @@ TEST(CompanionLinkExchange, ResetAfterSomeBytesEndsWithReceive)
 
     EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kProcessAnswerWait, answer),
               LinkStep::Receive);
-    EXPECT_EQ(answer.received(), 7u);
-    EXPECT_STREQ(answer.text(), "partial");
+    EXPECT_EQ(answer.Received(), 7u);
+    EXPECT_STREQ(answer.Text(), "partial");
     ExpectAllReleased(sockets);
 }
 
@@ -166,7 +166,7 @@ TEST(CompanionLinkExchange, FallsBackFromIPv6ToIPv4)
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
               LinkStep::Done);
-    EXPECT_STREQ(answer.text(), "ok");
+    EXPECT_STREQ(answer.Text(), "ok");
     const std::vector<std::string> expected = {
         "startup", "resolve", "socket",   "connect", "close",   "socket", "connect",
         "release", "send",    "shutdown", "timeout", "receive", "close",  "cleanup"};
@@ -197,7 +197,7 @@ TEST(CompanionLinkExchange, FallsBackWhenLocalhostResolvesToBothFamilies)
     LinkAnswer answer;
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
               LinkStep::Done);
-    EXPECT_STREQ(answer.text(), "ok");
+    EXPECT_STREQ(answer.Text(), "ok");
 }
 
 struct FaultCase
@@ -225,8 +225,8 @@ TEST_P(CompanionLinkFaults, EndAtTheirStepAndReleaseEverything)
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
               GetParam().expected);
-    EXPECT_EQ(answer.received(), 0u);
-    EXPECT_STREQ(answer.text(), "");
+    EXPECT_EQ(answer.Received(), 0u);
+    EXPECT_STREQ(answer.Text(), "");
     EXPECT_EQ(sockets.calls, GetParam().calls);
     ExpectAllReleased(sockets);
 }
@@ -298,7 +298,7 @@ TEST(CompanionLinkExchange, BoundedWaitEndsWithReceive)
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, true, 200ms, answer), LinkStep::Receive);
-    EXPECT_EQ(answer.received(), 3u);
+    EXPECT_EQ(answer.Received(), 3u);
     EXPECT_EQ(sockets.receiveTimeouts, 1);
     EXPECT_EQ(sockets.lastReceiveTimeout, 200u);
     ExpectAllReleased(sockets);
@@ -356,9 +356,9 @@ TEST(CompanionLinkExchange, LargestParametersAnswerIsKeptWhole)
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
               LinkStep::Done);
-    EXPECT_FALSE(answer.truncated());
-    EXPECT_EQ(answer.stored(), expected.size());
-    EXPECT_TRUE(std::string(answer.text()) == expected);
+    EXPECT_FALSE(answer.Truncated());
+    EXPECT_EQ(answer.Stored(), expected.size());
+    EXPECT_TRUE(std::string(answer.Text()) == expected);
 }
 
 TEST(CompanionLinkExchange, OverlongAnswerIsCountedWholeAndStoredUpToCapacity)
@@ -373,11 +373,11 @@ TEST(CompanionLinkExchange, OverlongAnswerIsCountedWholeAndStoredUpToCapacity)
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
               LinkStep::Done);
-    EXPECT_EQ(answer.received(), sent.size());
-    EXPECT_TRUE(answer.truncated());
-    ASSERT_EQ(answer.stored(), LinkAnswer::kMaxStored);
-    EXPECT_EQ(std::strlen(answer.text()), LinkAnswer::kMaxStored);
-    EXPECT_EQ(std::memcmp(answer.text(), sent.data(), LinkAnswer::kMaxStored), 0);
+    EXPECT_EQ(answer.Received(), sent.size());
+    EXPECT_TRUE(answer.Truncated());
+    ASSERT_EQ(answer.Stored(), LinkAnswer::kMaxStored);
+    EXPECT_EQ(std::strlen(answer.Text()), LinkAnswer::kMaxStored);
+    EXPECT_EQ(std::memcmp(answer.Text(), sent.data(), LinkAnswer::kMaxStored), 0);
 }
 
 TEST(CompanionLinkExchange, EachExchangeStartsFromAnEmptyAnswer)
@@ -386,12 +386,12 @@ TEST(CompanionLinkExchange, EachExchangeStartsFromAnEmptyAnswer)
     ASSERT_TRUE(peer.listening());
     CompanionLink link("localhost", peer.service().c_str(), net::PlatformSocketApi());
     LinkAnswer answer;
-    answer.append("first", 5);
+    answer.Append("first", 5);
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
               LinkStep::Done);
-    EXPECT_STREQ(answer.text(), "second");
-    EXPECT_EQ(answer.received(), 6u);
+    EXPECT_STREQ(answer.Text(), "second");
+    EXPECT_EQ(answer.Received(), 6u);
 }
 
 } // namespace
