@@ -50,23 +50,45 @@ VSTGUI_ContentView* DemoGain_GUI::CreateContentView(void* nativeWindow)
     }
 }
 
+namespace
+{
+
+// The tool (0 to 19) whose identifier `id` is among the 20 of the identifier table starting at
+// `first`, or -1. Identifiers are compared whole and case-sensitively.
+int ToolOf(const char* id, int first)
+{
+    const char* entry = calvento::kToolParameterIds[first];
+    if (std::strncmp(id, entry, 3) != 0)
+        return -1;
+    int number = 0;
+    const char* digits = id + 3;
+    for (const char* p = digits; *p != '\0'; ++p)
+    {
+        if (*p < '0' || *p > '9' || p - digits >= 2)
+            return -1;
+        number = number * 10 + (*p - '0');
+    }
+    if (number < 1 || number > calvento::kToolCount)
+        return -1;
+    return std::strcmp(id, calvento::kToolParameterIds[first + number - 1]) == 0 ? number - 1 : -1;
+}
+
+} // namespace
+
 AAX_Result DemoGain_GUI::ParameterUpdated(AAX_CParamID id)
 {
     auto* view = dynamic_cast<DemoGain_View*>(GetContentView());
     if (view == nullptr || id == nullptr)
         return AAX_SUCCESS;
-    for (int tool = 0; tool < calvento::kToolCount; ++tool)
-    {
-        if (std::strcmp(id, calvento::kToolParameterIds[tool]) == 0)
-            view->UpdateToolSwitch(tool);
-        else if (std::strcmp(id, calvento::kToolParameterIds[calvento::kToolCount + tool]) == 0)
-            view->UpdatePresetMenu(tool);
-    }
-    if (std::strcmp(id, calvento::kBandSwitchId) == 0)
+    if (const int tool = ToolOf(id, 0); tool >= 0)
+        view->UpdateToolSwitch(tool);
+    else if (const int menuTool = ToolOf(id, calvento::kToolCount); menuTool >= 0)
+        view->UpdatePresetMenu(menuTool);
+    else if (std::strcmp(id, calvento::kBandSwitchId) == 0)
         view->UpdateRangeSwitch();
-    if (std::strcmp(id, calvento::kMinFrequencyId) == 0)
+    else if (std::strcmp(id, calvento::kMinFrequencyId) == 0)
         view->UpdateMinField();
-    if (std::strcmp(id, calvento::kMaxFrequencyId) == 0)
+    else if (std::strcmp(id, calvento::kMaxFrequencyId) == 0)
         view->UpdateMaxField();
     return AAX_SUCCESS;
 }

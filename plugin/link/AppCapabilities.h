@@ -2,8 +2,10 @@
 
 // What the companion application offers, as its answer to the parameters query reports it,
 // plus the editor's link status. A plain record of fixed-size slots: names are NUL-terminated
-// byte strings cut to the slot, counts never exceed the slots. A new record is the cleared
-// one the editor starts from. It takes about 200 KB: keep it in an object, not on a stack.
+// byte strings cut to the slot, counts never exceed the slots. A new record has no tools and
+// no presets; the name slots are not cleared (a value-initialized record, `AppCapabilities{}`,
+// has them zeroed), since only the slots below the counts are ever read. It takes about 200 KB:
+// keep it in an object, not on a stack.
 
 #include "plugin/protocol/ParameterIds.h"
 #include "plugin/protocol/StatusCodes.h"
@@ -22,10 +24,10 @@ struct AppCapabilities
     static constexpr float kUnqueriedRangeMax = 96000.0f; // Hz, before a query has answered
 
     char version[kVersionSize] = {};
-    int toolCount = 0; // 0 to kMaxTools
-    char toolNames[kMaxTools][kNameSize] = {};
-    int presetCounts[kMaxTools] = {}; // each 0 to kMaxPresets; meaningful below toolCount
-    char presetNames[kMaxTools][kMaxPresets][kNameSize] = {};
+    int toolCount = 0;                    // 0 to kMaxTools
+    char toolNames[kMaxTools][kNameSize]; // meaningful below toolCount
+    int presetCounts[kMaxTools] = {};     // each 0 to kMaxPresets; meaningful below toolCount
+    char presetNames[kMaxTools][kMaxPresets][kNameSize]; // below presetCounts
     float rangeMax = kUnqueriedRangeMax; // Hz; at most half the sample rate after a query
                                          // that reached the companion
     bool queryOk = false;                // true while the query has not failed
