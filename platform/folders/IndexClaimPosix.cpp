@@ -24,7 +24,7 @@ bool IndexClaim::TryIndex(const std::string& lockPath)
     {
         // flock locks belong to the open file description, so two opens in one process
         // exclude each other just as two processes do.
-        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             return false;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0)

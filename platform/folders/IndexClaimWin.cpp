@@ -10,10 +10,12 @@ bool IndexClaim::TryIndex(const std::string& lockPath)
 {
     // No sharing: a second open of the lock file fails while this handle is open, in this
     // process or another. The system closes the handle of a process that ends, and the file
-    // goes with the last handle.
-    const HANDLE handle =
-        CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    // goes with the last handle. A link planted at the name is opened (and removed) itself,
+    // never what it points to.
+    const HANDLE handle = CreateFileA(
+        lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+        nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     mHandle = reinterpret_cast<std::intptr_t>(handle);

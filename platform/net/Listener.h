@@ -75,7 +75,9 @@ private:
 
     SocketHandle sockets_[2] = {kInvalidSocket, kInvalidSocket}; // IPv4, IPv6
     std::uint16_t port_ = 0;
-    bool libraryStarted_ = false;
+#ifdef _WIN32
+    bool libraryStarted_ = false; // WSAStartup succeeded; its WSACleanup is owed
+#endif
     std::atomic<bool> stopped_{false};
 };
 

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace calvento
 {
@@ -78,26 +77,13 @@ bool ReadU16(std::istream& in, std::uint16_t& value)
     return true;
 }
 
-// Gives `stream` a buffer of kInterfaceStreamBuffer bytes; must come before its file opens.
-// Without the memory the stream keeps its own, smaller buffer.
-void UseLargeBuffer(std::basic_ios<char>& stream, std::unique_ptr<char[]>& buffer)
-{
-    if (!buffer)
-        buffer.reset(new (std::nothrow) char[kInterfaceStreamBuffer]);
-    if (buffer)
-        stream.rdbuf()->pubsetbuf(buffer.get(), kInterfaceStreamBuffer);
-}
-
 } // namespace
 
 int InterfaceWavWriter::Open(const std::string& path, const InterfaceFormat& format)
 {
-    mStream.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!mStream.is_open())
+    if (!mBuffer.Open(path, files::Access::CreateForWriting))
         return kStatusCreateFile;
-    mPendingSize = 0;
-    if (!mPending)
-        mPending.reset(new (std::nothrow) char[kInterfaceStreamBuffer]);
+    mStream.clear();
     mChannelCount = format.channelCount;
 
     const auto channels = static_cast<std::uint16_t>(format.channelCount);
@@ -121,25 +107,7 @@ int InterfaceWavWriter::Write(const float* samples, std::size_t frames)
         return mStream.fail() ? kStatusWriteSamples : 0;
     if (samples == nullptr)
         return kStatusWriteSamples;
-    return Append(samples, frames * kInterfaceSampleSize) ? 0 : kStatusWriteSamples;
-}
-
-bool InterfaceWavWriter::Append(const void* bytes, std::size_t size)
-{
-    if (!mPending || size >= kInterfaceStreamBuffer)
-        return WritePending() && WriteBytes(mStream, bytes, size);
-    if (mPendingSize + size > kInterfaceStreamBuffer && !WritePending())
-        return false;
-    std::memcpy(mPending.get() + mPendingSize, bytes, size);
-    mPendingSize += size;
-    return !mStream.fail();
-}
-
-bool InterfaceWavWriter::WritePending()
-{
-    const std::size_t size = mPendingSize;
-    mPendingSize = 0;
-    return size == 0 ? !mStream.fail() : WriteBytes(mStream, mPending.get(), size);
+    return WriteBytes(mStream, samples, frames * kInterfaceSampleSize) ? 0 : kStatusWriteSamples;
 }
 
 int InterfaceWavWriter::WriteSilence(std::size_t frames)
@@ -151,7 +119,7 @@ int InterfaceWavWriter::WriteSilence(std::size_t frames)
     while (frames > 0)
     {
         const std::size_t now = frames < kSilenceFrames ? frames : kSilenceFrames;
-        if (!Append(kSilence, now * kInterfaceSampleSize))
+        if (!WriteBytes(mStream, kSilence, now * kInterfaceSampleSize))
             return kStatusWriteSamples;
         frames -= now;
     }
@@ -160,11 +128,11 @@ int InterfaceWavWriter::WriteSilence(std::size_t frames)
 
 int InterfaceWavWriter::Close(std::int64_t frames)
 {
-    if (!mStream.is_open())
+    if (!mBuffer.IsOpen())
         return kStatusFinishFile;
-    if (!WritePending())
+    if (mStream.fail() || mBuffer.pubsync() != 0)
     {
-        mStream.close();
+        mBuffer.CloseDiscarding();
         return kStatusWriteSamples;
     }
 
@@ -184,28 +152,30 @@ int InterfaceWavWriter::Close(std::int64_t frames)
         mStream.seekp(kRiffSizeOffset);
         if (mStream.fail() || !WriteU32(mStream, data32 + kHeaderSizeBeforeData))
             status = kStatusFinishFile;
+        mStream.clear();
         mStream.seekp(kDataSizeOffset);
         if (mStream.fail() || !WriteU32(mStream, data32))
             status = kStatusFinishFile;
+        mStream.clear();
+        if (mBuffer.pubsync() != 0)
+            status = kStatusFinishFile;
     }
-    mStream.close();
+    mBuffer.CloseDiscarding(); // everything went out above
     return status;
 }
 
 void InterfaceWavWriter::Abandon()
 {
-    mPendingSize = 0;
-    if (mStream.is_open())
-        mStream.close();
+    mBuffer.CloseDiscarding();
     mStream.clear();
 }
 
 int InterfaceWavReader::Open(const std::string& path, const InterfaceFormat& expected,
                              std::int64_t frames)
 {
-    if (!mStream.is_open())
-        UseLargeBuffer(mStream, mBuffer);
-    mStream.open(path, std::ios::in | std::ios::binary);
+    if (!mBuffer.Open(path, files::Access::Read))
+        return kStatusReadRiffId;
+    mStream.clear();
     return ReadInterfaceHeader(mStream, expected, frames);
 }
 
@@ -227,8 +197,7 @@ int InterfaceWavReader::Skip(std::size_t frames)
 
 void InterfaceWavReader::Close()
 {
-    if (mStream.is_open())
-        mStream.close();
+    mBuffer.Close();
     mStream.clear();
 }
 
@@ -307,6 +276,20 @@ int ReadInterfaceHeader(std::istream& in, const InterfaceFormat& expected, std::
     const std::int64_t dataFrames = (dataBytes / channels) / (bitsPerSample / 8);
     if (dataFrames != frames)
         return kStatusFrameMismatch;
+
+    // Every counted frame must be there: measured from here to the end of the stream.
+    const std::streampos firstSample = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streampos end = in.tellg();
+    in.seekg(firstSample);
+    const std::int64_t neededBytes =
+        dataFrames * channels * static_cast<std::int64_t>(bitsPerSample / 8);
+    if (in.fail() || firstSample < 0 || end < firstSample ||
+        static_cast<std::int64_t>(end - firstSample) < neededBytes)
+    {
+        in.clear(in.rdstate() | std::ios::failbit);
+        return kStatusFrameMismatch;
+    }
     return 0;
 }
 

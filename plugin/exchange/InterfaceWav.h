@@ -6,14 +6,17 @@
 // checks the header and reads the processed samples back.
 //
 // Every operation returns 0 or the LinkStatus code of its failure; nothing is published
-// here. The streams allow other processes to read and write the file while it is open.
-// One object is used from one thread at a time (the host's offline render thread).
+// here. The file is opened without following links (see files::File::OpenNoFollow): a link
+// at its path, or a folder that is a link, fails the open like a missing file. Other
+// processes may read and write the file while it is open. One object is used from one
+// thread at a time (the host's offline render thread).
+
+#include "platform/files/FileStreamBuf.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <istream>
-#include <memory>
+#include <ostream>
 #include <string>
 
 namespace calvento
@@ -38,8 +41,9 @@ class InterfaceWavWriter
 {
 public:
     // Creates or truncates the file at `path` and writes the 44-byte header with the sizes
-    // 36 and 0. 0, or kStatusCreateFile when the file does not open or a header write fails
-    // (also when this writer is still open from an earlier pass: that stream stays open
+    // 36 and 0. 0, or kStatusCreateFile when the file does not open (also when it is refused:
+    // a link, a folder that is a link, a file with another name elsewhere) or a header write
+    // fails, and when this writer is still open from an earlier pass (that stream stays open
     // until Close or Abandon).
     int Open(const std::string& path, const InterfaceFormat& format);
 
@@ -62,16 +66,11 @@ public:
     // Closes the file as it is, without patching it or writing gathered samples.
     void Abandon();
 
-    bool IsOpen() const { return mStream.is_open(); }
+    bool IsOpen() const { return mBuffer.IsOpen(); }
 
 private:
-    // Gathers `bytes` for the file; writes out what was gathered when it is full.
-    bool Append(const void* bytes, std::size_t size);
-    bool WritePending();
-
-    std::unique_ptr<char[]> mPending; // kInterfaceStreamBuffer bytes once the file opened
-    std::size_t mPendingSize = 0;
-    std::ofstream mStream;
+    files::FileStreamBuf mBuffer{kInterfaceStreamBuffer};
+    std::ostream mStream{&mBuffer};
     int mChannelCount = 1;
 };
 
@@ -80,9 +79,9 @@ class InterfaceWavReader
 {
 public:
     // Opens the file at `path` and reads its header up to the first sample (see
-    // ReadInterfaceHeader). A file that does not open fails at its first read with
-    // kStatusReadRiffId; so does a reader still open from an earlier pass. The stream stays
-    // open after a failure until Close.
+    // ReadInterfaceHeader). A file that does not open (or is refused, as for the writer)
+    // fails with kStatusReadRiffId, as does a reader still open from an earlier pass. The
+    // stream stays open after a failure until Close.
     int Open(const std::string& path, const InterfaceFormat& expected, std::int64_t frames);
 
     // Reads the next `frames` samples into `samples`. 0, or kStatusReadSamples; after a
@@ -96,11 +95,11 @@ public:
     // Closes the file if it is open.
     void Close();
 
-    bool IsOpen() const { return mStream.is_open(); }
+    bool IsOpen() const { return mBuffer.IsOpen(); }
 
 private:
-    std::unique_ptr<char[]> mBuffer;
-    std::ifstream mStream;
+    files::FileStreamBuf mBuffer{kInterfaceStreamBuffer};
+    std::istream mStream{&mBuffer};
 };
 
 // Reads a WAV header from `in` up to the first sample and checks it against `expected` and
@@ -108,9 +107,12 @@ private:
 // "fmt "/"FMT ", "data"/"DATA"), up to nine foreign chunks before the format chunk, a
 // format chunk longer than 16 bytes, foreign chunks after it (after eight skipped ones the
 // next chunk is taken as the data chunk whatever its id). The format tag is not checked.
-// Chunks are skipped by their stated size exactly (no pad byte).
+// Chunks are skipped by their stated size exactly (no pad byte). The stream must hold every
+// frame the data chunk counts: a file cut short (a companion that answered before it had
+// written everything) is refused here, so a render uses all of its samples or none.
 // Returns 0 with `in` at the first sample; kStatusWrongFormat (9) for other ids, channel
-// count, rate or sample width; kStatusFrameMismatch (14) for another frame count;
+// count, rate or sample width; kStatusFrameMismatch (14) for another frame count, or fewer
+// bytes after the data chunk's header than its frames need (also when `in` cannot tell);
 // kStatusNoFormatChunk (53) when ten chunks stand before the format chunk; the read codes
 // 47 to 63 when a read fails.
 int ReadInterfaceHeader(std::istream& in, const InterfaceFormat& expected, std::int64_t frames);

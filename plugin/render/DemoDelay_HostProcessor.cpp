@@ -2,6 +2,7 @@
 
 #include "platform/aax/AAX_IController.h"
 #include "platform/aax/AAX_IEffectParameters.h"
+#include "platform/files/Files.h"
 #include "platform/folders/Folders.h"
 #include "platform/net/SocketApi.h"
 #include "plugin/exchange/ExchangeLocation.h"
@@ -183,8 +184,10 @@ void DemoDelay_HostProcessor::OpenInterfaceOut(int channel)
         return;
     }
     const std::string folder = CompanionFolderPath(profile);
-    // A first render on this machine makes the folder; the companion finds it there.
-    if (!EnsureFolder(folder) || !mClaim.Claim(folder, kExchangeFileStem))
+    // A first render on this machine makes the folder; the companion finds it there. A
+    // folder that is a link is refused before its claim makes a lock file through it.
+    if (!EnsureFolder(folder) || !files::IsRealFolder(folder) ||
+        !mClaim.Claim(folder, kExchangeFileStem))
     {
         Fail(kStatusCreateFile);
         return;

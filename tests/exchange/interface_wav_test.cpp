@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -373,7 +377,18 @@ INSTANTIATE_TEST_SUITE_P(
                    48000.0f, 0},
         ReaderCase{"ZeroFrames", Shaped([](WavShape& s) { s.samples.clear(); }), 0, 44100.0f, 0},
         ReaderCase{"OddDataSizeRoundsDown", Shaped([](WavShape& s) { s.dataBytesOverride = 43; }),
-                   10, 44100.0f, 0}),
+                   10, 44100.0f, 0},
+        ReaderCase{"DataChunkLongerThanTheFile",
+                   Shaped(
+                       [](WavShape& s)
+                       {
+                           s.samples = Ramp(9);
+                           s.dataBytesOverride = 10 * 4;
+                       }),
+                   10, 44100.0f, kStatusFrameMismatch},
+        ReaderCase{"DataChunkOfFourGigabytesInASmallFile",
+                   Shaped([](WavShape& s) { s.dataBytesOverride = 0xfffffffcu; }), 0x3fffffff,
+                   44100.0f, kStatusFrameMismatch}),
     [](const ::testing::TestParamInfo<ReaderCase>& param)
     { return std::string(param.param.name); });
 
@@ -446,4 +461,111 @@ TEST(InterfaceWavHeader, ReadsFromAnyStream)
     std::istringstream in(WavShape{}.Bytes());
     EXPECT_EQ(ReadInterfaceHeader(in, InterfaceFormat{1, 44100.0f}, 10), 0);
     EXPECT_EQ(in.tellg(), std::streampos(44));
+
+    std::string cut = WavShape{}.Bytes();
+    cut.pop_back();
+    std::istringstream shortIn(cut);
+    EXPECT_EQ(ReadInterfaceHeader(shortIn, InterfaceFormat{1, 44100.0f}, 10), kStatusFrameMismatch)
+        << "one byte of the last frame missing";
 }
+
+// Links at the file's path or in place of its folder: neither side follows them, and what
+// they point to stays as it was.
+class InterfaceWavLinkTest : public InterfaceWavTest
+{
+protected:
+    void SetUp() override
+    {
+        InterfaceWavTest::SetUp();
+        outside = folder / "outside";
+        fs::create_directories(outside);
+        target = outside / "precious.wav";
+        targetBytes = WavShape{}.Bytes();
+        std::ofstream(target, std::ios::binary) << targetBytes;
+    }
+
+    // Plants a symbolic link at `link` to `to`; false where the system gives none (Windows
+    // without the privilege to make links).
+    static bool Link(const fs::path& to, const fs::path& link, bool folderLink = false)
+    {
+        std::error_code error;
+        if (folderLink)
+            fs::create_directory_symlink(to, link, error);
+        else
+            fs::create_symlink(to, link, error);
+        return !error;
+    }
+
+    std::string TargetBytes() const
+    {
+        std::ifstream in(target, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path outside;
+    fs::path target;
+    std::string targetBytes;
+};
+
+TEST_F(InterfaceWavLinkTest, ALinkAtTheFilesPathIsRefusedBothWays)
+{
+    if (!Link(target, path))
+        GTEST_SKIP() << "no symbolic links here";
+    InterfaceWavWriter writer;
+    EXPECT_EQ(writer.Open(path, InterfaceFormat{1, 44100.0f}), kStatusCreateFile);
+    EXPECT_FALSE(writer.IsOpen());
+    InterfaceWavReader reader;
+    EXPECT_EQ(OpenExpecting(reader, 10), kStatusReadRiffId) << "the target is a valid file";
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(TargetBytes(), targetBytes);
+    EXPECT_TRUE(fs::is_symlink(path));
+
+    // A dangling link is not followed to create its target either.
+    fs::remove(target);
+    EXPECT_EQ(writer.Open(path, InterfaceFormat{1, 44100.0f}), kStatusCreateFile);
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(InterfaceWavLinkTest, AFolderThatIsALinkIsRefusedBothWays)
+{
+    const fs::path linkedFolder = folder / "Calvento DX";
+    if (!Link(outside, linkedFolder, true))
+        GTEST_SKIP() << "no symbolic links here";
+    const std::string throughLink = (linkedFolder / "precious.wav").string();
+    InterfaceWavWriter writer;
+    EXPECT_EQ(writer.Open(throughLink, InterfaceFormat{1, 44100.0f}), kStatusCreateFile);
+    EXPECT_EQ(writer.Open((linkedFolder / "new.wav").string(), InterfaceFormat{1, 44100.0f}),
+              kStatusCreateFile);
+    InterfaceWavReader reader;
+    EXPECT_EQ(reader.Open(throughLink, InterfaceFormat{1, 44100.0f}, 10), kStatusReadRiffId);
+    EXPECT_EQ(TargetBytes(), targetBytes);
+    EXPECT_FALSE(fs::exists(outside / "new.wav"));
+
+    // The same folder named without the link works.
+    EXPECT_EQ(writer.Open((outside / "new.wav").string(), InterfaceFormat{1, 44100.0f}), 0);
+    writer.Abandon();
+}
+
+TEST_F(InterfaceWavLinkTest, AFileWithASecondNameIsRefusedBothWays)
+{
+    std::error_code error;
+    fs::create_hard_link(target, path, error);
+    if (error)
+        GTEST_SKIP() << "no hard links here: " << error.message();
+    InterfaceWavWriter writer;
+    EXPECT_EQ(writer.Open(path, InterfaceFormat{1, 44100.0f}), kStatusCreateFile);
+    InterfaceWavReader reader;
+    EXPECT_EQ(OpenExpecting(reader, 10), kStatusReadRiffId);
+    EXPECT_EQ(TargetBytes(), targetBytes);
+}
+
+#ifndef _WIN32
+TEST_F(InterfaceWavLinkTest, AFifoAtThePathIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    InterfaceWavWriter writer;
+    EXPECT_EQ(writer.Open(path, InterfaceFormat{1, 44100.0f}), kStatusCreateFile);
+    InterfaceWavReader reader;
+    EXPECT_EQ(OpenExpecting(reader, 10), kStatusReadRiffId);
+}
+#endif

@@ -109,6 +109,64 @@ TEST(CommandLine, RefusesMistakesWithAReason)
     }
 }
 
+TEST(CommandLine, SetValuesAreDecimalNumbersFrom0To1)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+        double value;
+    };
+    const Case cases[] = {
+        {"0", true, 0.0},
+        {"1", true, 1.0},
+        {"0.5", true, 0.5},
+        {".25", true, 0.25},
+        {"1.", true, 1.0},
+        {"+0.75", true, 0.75},
+        {"-0", true, 0.0},
+        {"3e-2", true, 0.03},
+        {"1E-1", true, 0.1},
+        {"5e-324", true, 5e-324},     // the smallest subnormal
+        {"2.2e-308", true, 2.2e-308}, // below the normal range
+        {"1e-400", true, 0.0},        // below every double: rounds to 0
+        {"0x1p-1", false, 0.0},
+        {"0X.8", false, 0.0},
+        {" 0.5", false, 0.0},
+        {"\t0.5", false, 0.0},
+        {"0.5 ", false, 0.0},
+        {"inf", false, 0.0},
+        {"-infinity", false, 0.0},
+        {"nan", false, 0.0},
+        {"NAN(1)", false, 0.0},
+        {"", false, 0.0},
+        {".", false, 0.0},
+        {"+", false, 0.0},
+        {"1e", false, 0.0},
+        {"1e+", false, 0.0},
+        {"e5", false, 0.0},
+        {"0.5.1", false, 0.0},
+        {"1,5", false, 0.0},
+        {"1e400", false, 0.0},
+        {"1.0000001", false, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        const ParsedCommandLine parsed =
+            Parse({"render", "in.wav", "out.wav", "--set", std::string("Men1=") + c.text});
+        EXPECT_EQ(parsed.ok, c.accepted) << '"' << c.text << "\" -> " << parsed.error;
+        if (!c.accepted)
+        {
+            EXPECT_NE(parsed.error.find("from 0 to 1"), std::string::npos) << parsed.error;
+        }
+        else if (parsed.ok)
+        {
+            ASSERT_EQ(parsed.line.settings.size(), 1u);
+            EXPECT_EQ(parsed.line.settings[0].value, c.value) << c.text;
+        }
+    }
+}
+
 TEST(CommandLine, UsageNamesEveryCommandAndTheExitStatuses)
 {
     const std::string usage = UsageText();

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,7 +91,9 @@ public:
     }
 
     // The render pass; answers the output. In place: the output buffer is the input's.
-    std::vector<float> RenderPass(const std::vector<float>& input, int block, bool inPlace = false)
+    // `afterPreRender` runs between PreRender and the first block.
+    std::vector<float> RenderPass(const std::vector<float>& input, int block, bool inPlace = false,
+                                  const std::function<void()>& afterPreRender = {})
     {
         int64_t start = -1, end = -1;
         EXPECT_EQ(processor->InitOutputBounds(0, static_cast<int64_t>(input.size()), &start, &end),
@@ -97,6 +101,8 @@ public:
         EXPECT_EQ(start, 0);
         EXPECT_EQ(end, static_cast<int64_t>(input.size()));
         EXPECT_EQ(processor->PreRender(1, 1, block), AAX_SUCCESS);
+        if (afterPreRender)
+            afterPreRender();
         std::vector<float> output(input.size(), 99.0f);
         if (inPlace)
             output = input;
@@ -219,10 +225,11 @@ TEST_F(RenderProcessorTest, LeftUntouchedTheFileReadsBackAsTheInput)
     EXPECT_EQ(instance.CommCode(), kStatusRunStarted);
 }
 
-TEST_F(RenderProcessorTest, AFailingReadFillsItsBlockFromTheInput)
+TEST_F(RenderProcessorTest, AShortDataChunkPassesTheWholeSelectionThrough)
 {
-    // The header promises every frame but the last 1536 samples are missing: blocks 0 to 2
-    // come from the file, block 3 fails part-way, blocks 3 and 4 are the input.
+    // The header promises every frame but the last 1536 samples are missing (a companion that
+    // answered before it had written everything): refused when the file is opened, so not a
+    // single block of it reaches the output.
     for (bool inPlace : {false, true})
     {
         TestCompanion companion(TestCompanion::Mode::TruncatedSamples);
@@ -231,11 +238,101 @@ TEST_F(RenderProcessorTest, AFailingReadFillsItsBlockFromTheInput)
         instance.Analyse(input, 1024);
         const std::vector<float> output = instance.RenderPass(input, 1024, inPlace);
 
+        EXPECT_EQ(output, input) << (inPlace ? "in place" : "separate buffers");
+        EXPECT_EQ(instance.CommCode(), kStatusFrameMismatch);
+        EXPECT_FALSE(instance.processor->RenderOk());
+    }
+}
+
+TEST_F(RenderProcessorTest, AFileCutDuringTheRenderPassFillsTheFailingBlockOnFromTheInput)
+{
+    // Cut by someone else after it was opened whole: the blocks read before the cut stay
+    // processed, the one that fails and every later one are the input.
+    constexpr std::size_t kKeptFrames = 100000; // more than one read-ahead of the file
+    for (bool inPlace : {false, true})
+    {
+        TestCompanion companion;
+        Instance instance(companion.service());
+        const std::vector<float> input = Signal(200000, 0.7f);
+        instance.Analyse(input, 1024);
+        const std::vector<float> output = instance.RenderPass(
+            input, 1024, inPlace,
+            [&]
+            {
+                const std::string path = instance.processor->InterfacePath();
+                fs::resize_file(path, fs::file_size(path) - (input.size() - kKeptFrames) * 4);
+            });
+
+        const std::size_t failingBlock = kKeptFrames / 1024;
         std::vector<float> expected = Transformed(input);
-        std::copy(input.begin() + 3 * 1024, input.end(), expected.begin() + 3 * 1024);
-        EXPECT_EQ(output, expected) << (inPlace ? "in place" : "separate buffers");
+        std::copy(input.begin() + static_cast<std::ptrdiff_t>(failingBlock * 1024), input.end(),
+                  expected.begin() + static_cast<std::ptrdiff_t>(failingBlock * 1024));
+        EXPECT_TRUE(output == expected) << (inPlace ? "in place" : "separate buffers");
         EXPECT_EQ(instance.CommCode(), kStatusReadSamples);
     }
+}
+
+// A symbolic link at `link` to the file `to`; false where the system makes none.
+bool PlantLink(const fs::path& to, const fs::path& link)
+{
+    std::error_code error;
+    fs::create_symlink(to, link, error);
+    return !error;
+}
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(RenderProcessorTest, ALinkPlantedAtTheExchangePathIsNotFollowed)
+{
+    const fs::path folder = sandbox.ExchangeFolder();
+    fs::create_directories(folder);
+    const fs::path target = fs::path(sandbox.Profile()) / "calvento_render_precious.txt";
+    std::ofstream(target, std::ios::binary) << "keep me";
+    const fs::path link = ExchangeFilePath(sandbox.Profile(), 0);
+    if (!PlantLink(target, link))
+        GTEST_SKIP() << "no symbolic links here";
+
+    TestCompanion companion;
+    Instance instance(companion.service());
+    const std::vector<float> input = Signal(3000, 0.5f);
+    const std::vector<float> output = instance.Render(input);
+    const std::string targetAfter = Contents(target);
+    fs::remove(link);
+    fs::remove(target);
+
+    EXPECT_EQ(output, input);
+    EXPECT_EQ(instance.CommCode(), kStatusCreateFile);
+    EXPECT_EQ(targetAfter, "keep me");
+    EXPECT_TRUE(companion.requests().empty());
+}
+
+TEST_F(RenderProcessorTest, ALinkSwappedInForTheProcessedFileIsNotRead)
+{
+    TestCompanion companion(TestCompanion::Mode::LeaveAlone);
+    Instance instance(companion.service());
+    const std::vector<float> input = Signal(3000, 0.5f);
+    instance.Analyse(input, 1024);
+
+    // The file as written, valid in every respect, now reached through a link.
+    const fs::path path = instance.processor->InterfacePath();
+    const fs::path target = fs::path(sandbox.Profile()) / "calvento_render_elsewhere.wav";
+    fs::copy_file(path, target, fs::copy_options::overwrite_existing);
+    fs::remove(path);
+    if (!PlantLink(target, path))
+    {
+        fs::remove(target);
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    const std::vector<float> output = instance.RenderPass(input, 1024);
+    fs::remove(path);
+    fs::remove(target);
+
+    EXPECT_EQ(output, input);
+    EXPECT_EQ(instance.CommCode(), kStatusReadRiffId);
 }
 
 TEST_F(RenderProcessorTest, ZeroFrameSelection)
@@ -396,6 +493,22 @@ TEST(RenderProcessorPosix, AnUnusableProfileFolderFailsWith24AndSkipsTheRequest)
     const std::vector<float> input = Signal(3000, 0.5f);
     EXPECT_EQ(instance.Render(input), input);
     EXPECT_EQ(instance.CommCode(), kStatusCreateFile) << "not hidden by a later 25";
+    EXPECT_TRUE(companion.requests().empty());
+}
+
+TEST(RenderProcessorPosix, ACompanionFolderThatIsALinkIsRefusedWith24)
+{
+    test::ProfileSandbox sandbox("calvento_render_folder_link");
+    const fs::path elsewhere = fs::path(sandbox.Profile()) / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, sandbox.ExchangeFolder());
+
+    TestCompanion companion;
+    Instance instance(companion.service());
+    const std::vector<float> input = Signal(3000, 0.5f);
+    EXPECT_EQ(instance.Render(input), input);
+    EXPECT_EQ(instance.CommCode(), kStatusCreateFile);
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "not even a lock file is made through the link";
     EXPECT_TRUE(companion.requests().empty());
 }
 

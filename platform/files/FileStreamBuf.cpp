@@ -1,0 +1,201 @@
+#include "platform/files/FileStreamBuf.h"
+
+#include <cstring>
+#include <new>
+
+namespace calvento::files
+{
+
+FileStreamBuf::FileStreamBuf(std::size_t bufferSize) : mBufferSize(bufferSize) {}
+
+FileStreamBuf::~FileStreamBuf()
+{
+    Close();
+}
+
+bool FileStreamBuf::Open(const std::string& path, Access access)
+{
+    if (mFile.IsOpen() || !File::OpenNoFollow(path, access, mFile))
+        return false;
+    if (!mBuffer && mBufferSize > sizeof mSmallBuffer)
+        mBuffer.reset(new (std::nothrow) char[mBufferSize]);
+    if (!mBuffer)
+        mBufferSize = sizeof mSmallBuffer;
+    mWriting = access == Access::CreateForWriting;
+    mFilePosition = 0;
+    Reset();
+    return true;
+}
+
+bool FileStreamBuf::Close()
+{
+    if (!mFile.IsOpen())
+        return false;
+    const bool flushed = Flush();
+    const bool closed = mFile.Close();
+    Reset();
+    return flushed && closed;
+}
+
+void FileStreamBuf::CloseDiscarding()
+{
+    Reset();
+    mFile.Close();
+}
+
+void FileStreamBuf::Reset()
+{
+    char* buffer = mBuffer ? mBuffer.get() : mSmallBuffer;
+    setg(buffer, buffer, buffer);
+    if (mWriting && mFile.IsOpen())
+        setp(buffer, buffer + mBufferSize);
+    else
+        setp(nullptr, nullptr);
+}
+
+bool FileStreamBuf::Flush()
+{
+    if (!mWriting || pbase() == pptr())
+        return true;
+    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+    const bool written = mFile.Write(pbase(), size);
+    if (written)
+        mFilePosition += static_cast<std::int64_t>(size);
+    // What failed to go out is dropped: the stream is failed from here on anyway.
+    Reset();
+    return written;
+}
+
+FileStreamBuf::int_type FileStreamBuf::underflow()
+{
+    if (gptr() < egptr())
+        return traits_type::to_int_type(*gptr());
+    if (mWriting || !mFile.IsOpen())
+        return traits_type::eof();
+    char* buffer = eback();
+    const std::int64_t count = mFile.Read(buffer, mBufferSize);
+    if (count <= 0)
+    {
+        setg(buffer, buffer, buffer);
+        return traits_type::eof();
+    }
+    mFilePosition += count;
+    setg(buffer, buffer, buffer + count);
+    return traits_type::to_int_type(*gptr());
+}
+
+std::streamsize FileStreamBuf::xsgetn(char* bytes, std::streamsize count)
+{
+    std::streamsize done = 0;
+    while (done < count)
+    {
+        const std::streamsize buffered = egptr() - gptr();
+        if (buffered > 0)
+        {
+            const std::streamsize now = buffered < count - done ? buffered : count - done;
+            std::memcpy(bytes + done, gptr(), static_cast<std::size_t>(now));
+            gbump(static_cast<int>(now));
+            done += now;
+            continue;
+        }
+        if (mWriting || !mFile.IsOpen())
+            break;
+        if (static_cast<std::size_t>(count - done) >= mBufferSize)
+        {
+            const std::int64_t read =
+                mFile.Read(bytes + done, static_cast<std::size_t>(count - done));
+            if (read <= 0)
+                break;
+            mFilePosition += read;
+            done += read;
+        }
+        else if (traits_type::eq_int_type(underflow(), traits_type::eof()))
+        {
+            break;
+        }
+    }
+    return done;
+}
+
+FileStreamBuf::int_type FileStreamBuf::overflow(int_type c)
+{
+    if (!mWriting || !mFile.IsOpen() || !Flush())
+        return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+std::streamsize FileStreamBuf::xsputn(const char* bytes, std::streamsize count)
+{
+    if (!mWriting || !mFile.IsOpen() || count <= 0)
+        return 0;
+    const auto size = static_cast<std::size_t>(count);
+    if (size <= static_cast<std::size_t>(epptr() - pptr()))
+    {
+        std::memcpy(pptr(), bytes, size);
+        pbump(static_cast<int>(count));
+        return count;
+    }
+    if (!Flush())
+        return 0;
+    if (size >= mBufferSize)
+    {
+        if (!mFile.Write(bytes, size))
+            return 0;
+        mFilePosition += count;
+        return count;
+    }
+    std::memcpy(pptr(), bytes, size);
+    pbump(static_cast<int>(count));
+    return count;
+}
+
+int FileStreamBuf::sync()
+{
+    return Flush() ? 0 : -1;
+}
+
+FileStreamBuf::pos_type FileStreamBuf::seekoff(off_type offset, std::ios_base::seekdir direction,
+                                               std::ios_base::openmode)
+{
+    const pos_type failed = pos_type(off_type(-1));
+    if (!mFile.IsOpen() || !Flush())
+        return failed;
+    if (direction == std::ios_base::end)
+    {
+        const std::int64_t position = mFile.Seek(offset, Whence::End);
+        if (position < 0)
+            return failed;
+        mFilePosition = position;
+        Reset();
+        return pos_type(off_type(position));
+    }
+
+    // Reading, the buffered bytes lie between the stream's position and the file's.
+    const std::int64_t current = mFilePosition - (egptr() - gptr());
+    const std::int64_t target = direction == std::ios_base::cur ? current + offset : offset;
+    if (target < 0)
+        return failed;
+    const std::int64_t bufferStart = mFilePosition - (egptr() - eback());
+    if (!mWriting && target >= bufferStart && target <= mFilePosition)
+    {
+        setg(eback(), eback() + (target - bufferStart), egptr());
+        return pos_type(off_type(target));
+    }
+    const std::int64_t position = mFile.Seek(target, Whence::Begin);
+    if (position < 0)
+        return failed;
+    mFilePosition = position;
+    Reset();
+    return pos_type(off_type(position));
+}
+
+FileStreamBuf::pos_type FileStreamBuf::seekpos(pos_type position, std::ios_base::openmode which)
+{
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+} // namespace calvento::files

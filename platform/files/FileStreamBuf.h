@@ -1,0 +1,59 @@
+#pragma once
+
+// A stream buffer over a File opened by File::OpenNoFollow, so that the exchange file's
+// code reads and writes through std::istream / std::ostream. One buffer of a size chosen at
+// construction serves reading or writing, whichever the file was opened for; reads and
+// writes at least that large go to the file directly. Seeking works in both directions and
+// past the end (a read there meets the end of the file). Not thread-safe.
+
+#include "platform/files/Files.h"
+
+#include <cstddef>
+#include <memory>
+#include <streambuf>
+#include <string>
+
+namespace calvento::files
+{
+
+class FileStreamBuf : public std::streambuf
+{
+public:
+    explicit FileStreamBuf(std::size_t bufferSize);
+    // Writes out what is buffered and closes the file.
+    ~FileStreamBuf() override;
+    FileStreamBuf(const FileStreamBuf&) = delete;
+    FileStreamBuf& operator=(const FileStreamBuf&) = delete;
+
+    // Opens `path` as File::OpenNoFollow does. false when it is refused or fails, and when
+    // a file is open already (that one stays open).
+    bool Open(const std::string& path, Access access);
+    bool IsOpen() const { return mFile.IsOpen(); }
+    // Writes out what is buffered, then closes. false when either failed.
+    bool Close();
+    // Closes without writing out what is buffered.
+    void CloseDiscarding();
+
+protected:
+    int_type underflow() override;
+    int_type overflow(int_type c) override;
+    int sync() override;
+    std::streamsize xsgetn(char* bytes, std::streamsize count) override;
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+
+private:
+    bool Flush();
+    void Reset();
+
+    File mFile;
+    bool mWriting = false;
+    std::int64_t mFilePosition = 0; // the system's position in the file
+    std::size_t mBufferSize;
+    std::unique_ptr<char[]> mBuffer;
+    char mSmallBuffer[512]; // used when the large buffer cannot be had
+};
+
+} // namespace calvento::files

@@ -1,0 +1,163 @@
+#include "platform/files/Files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace calvento::files
+{
+namespace
+{
+
+// The folder and the name of `path`; false when there is no name after the last '/'.
+bool SplitPath(const std::string& path, std::string& folder, std::string& name)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+    {
+        folder = ".";
+        name = path;
+    }
+    else
+    {
+        name = path.substr(slash + 1);
+        // Without trailing slashes: "link/" would resolve the link despite O_NOFOLLOW.
+        std::size_t end = slash;
+        while (end > 0 && path[end - 1] == '/')
+            --end;
+        folder = end == 0 ? "/" : path.substr(0, end);
+    }
+    return !name.empty() && name != "." && name != "..";
+}
+
+bool Acceptable(const struct stat& info)
+{
+    return (S_ISREG(info.st_mode) && info.st_nlink == 1) || S_ISCHR(info.st_mode);
+}
+
+int OpenInFolder(int folder, const std::string& name, Access access)
+{
+    // O_NONBLOCK: a FIFO planted at the path must not block the open; it is refused below.
+    const int flags = (access == Access::CreateForWriting ? O_WRONLY | O_CREAT : O_RDONLY) |
+                      O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = -1;
+    do
+        fd = openat(folder, name.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat info
+    {
+    };
+    const int blocking = fcntl(fd, F_GETFL);
+    const bool usable =
+        fstat(fd, &info) == 0 && Acceptable(info) && blocking != -1 &&
+        fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK) == 0 &&
+        (access != Access::CreateForWriting || !S_ISREG(info.st_mode) || ftruncate(fd, 0) == 0);
+    if (!usable)
+    {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+File::~File()
+{
+    Close();
+}
+
+File::File(File&& other) noexcept : mHandle(other.mHandle)
+{
+    other.mHandle = kNoHandle;
+}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other)
+    {
+        Close();
+        mHandle = other.mHandle;
+        other.mHandle = kNoHandle;
+    }
+    return *this;
+}
+
+std::int64_t File::Read(void* bytes, std::size_t size)
+{
+    if (!IsOpen())
+        return -1;
+    ssize_t count = 0;
+    do
+        count = read(static_cast<int>(mHandle), bytes, size);
+    while (count < 0 && errno == EINTR);
+    return count;
+}
+
+bool File::Write(const void* bytes, std::size_t size)
+{
+    if (!IsOpen())
+        return false;
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0)
+    {
+        const ssize_t count = write(static_cast<int>(mHandle), at, size);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        at += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+std::int64_t File::Seek(std::int64_t offset, Whence whence)
+{
+    if (!IsOpen())
+        return -1;
+    const int origin = whence == Whence::Begin     ? SEEK_SET
+                       : whence == Whence::Current ? SEEK_CUR
+                                                   : SEEK_END;
+    return lseek(static_cast<int>(mHandle), static_cast<off_t>(offset), origin);
+}
+
+bool File::Close()
+{
+    if (!IsOpen())
+        return false;
+    const int fd = static_cast<int>(mHandle);
+    mHandle = kNoHandle;
+    // After EINTR the descriptor is gone already on Linux; it is not closed a second time.
+    return close(fd) == 0 || errno == EINTR;
+}
+
+bool File::OpenNoFollow(const std::string& path, Access access, File& file)
+{
+    file.Close();
+    std::string folderPath, name;
+    if (!SplitPath(path, folderPath, name))
+        return false;
+    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const int fd = OpenInFolder(folder, name, access);
+    close(folder);
+    if (fd < 0)
+        return false;
+    file.mHandle = fd;
+    return true;
+}
+
+bool IsRealFolder(const std::string& folder)
+{
+    struct stat info
+    {
+    };
+    return !folder.empty() && lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace calvento::files

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset and runs every libFuzzer target for SECONDS (default 30) from its
+# generated seed corpus. Any finding (crash, sanitizer report, leak, timeout, out of memory)
+# stops the run with a non-zero exit; the input that caused it is kept in build/fuzz/findings/.
+# Usage: scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-30}"
+case "$seconds" in
+  '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;;
+esac
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
+
+build=build/fuzz
+mkdir -p "$build/findings" "$build/logs"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+failed=()
+while read -r target; do
+  [ -n "$target" ] || continue
+  corpus="$build/corpus/$target"   # grows across runs; the seeds stay as generated
+  mkdir -p "$corpus"
+  log="$build/logs/$target.log"
+  echo "=== fuzz $target for ${seconds}s"
+  if "$build/fuzz/$target" "$corpus" "$build/fuzz/seeds/$target" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$build/findings/$target-" >"$log" 2>&1; then
+    grep -E "DONE|stat::number_of_executed_units" "$log" | tail -2
+  else
+    echo "fuzz $target: FINDING (see $log and $build/findings/)" >&2
+    tail -40 "$log" >&2
+    failed+=("$target")
+  fi
+done <"$build/fuzz/targets.txt"
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "fuzz: findings in ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzz: no findings"
