@@ -10,6 +10,11 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__)
+// Functions built for SSSE3 and chosen at run time.
+#define CALVENTO_SSSE3 1
+#include <tmmintrin.h>
+#endif
 #endif
 
 namespace calvento::host
@@ -114,20 +119,41 @@ void DecodePcm16(const unsigned char* bytes, float* samples, size_t count)
     }
 }
 
-// The 24 bits go to the top of a 32-bit integer, which is scaled to -1..1.
-void DecodePcm24(const unsigned char* bytes, float* samples, size_t count)
+#if defined(CALVENTO_SSSE3)
+// 24-bit samples move with byte shuffles, which need SSSE3: checked once at run time.
+bool HasSsse3()
 {
-    size_t i = 0;
-#if defined(__SSE2__)
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+// The 24 bits go to the top of a 32-bit integer, which is scaled to -1..1.
+#if defined(CALVENTO_SSSE3)
+__attribute__((target("ssse3"))) size_t DecodePcm24Ssse3(const unsigned char* bytes, float* samples,
+                                                         size_t count)
+{
     const __m128 scale = _mm_set1_ps(1.0f / kPcm32Scale);
+    const __m128i toTop = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    size_t i = 0;
     // Four samples from a 16-byte load (12 bytes used), while the load stays in the buffer.
     for (; i + 6 <= count; i += 4)
     {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 3 * i));
-        const __m128i first = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
-        const __m128i second = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
-        const __m128i pcm = _mm_slli_epi32(_mm_unpacklo_epi64(first, second), 8);
+        const __m128i pcm = _mm_shuffle_epi8(v, toTop);
         _mm_storeu_ps(samples + i, _mm_mul_ps(_mm_cvtepi32_ps(pcm), scale));
+    }
+    return i;
+}
+#endif
+
+void DecodePcm24(const unsigned char* bytes, float* samples, size_t count)
+{
+    size_t i = 0;
+#if defined(CALVENTO_SSSE3)
+    if (HasSsse3())
+    {
+        i = DecodePcm24Ssse3(bytes, samples, count);
     }
 #endif
     for (; i < count; ++i)
@@ -179,23 +205,30 @@ void EncodePcm16(const float* samples, unsigned char* bytes, size_t count)
     }
 }
 
+#if defined(CALVENTO_SSSE3)
+__attribute__((target("ssse3"))) size_t EncodePcm24Ssse3(const float* samples, unsigned char* bytes,
+                                                         size_t count)
+{
+    const __m128i topBytes = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+    size_t i = 0;
+    // Four samples into 12 bytes of a 16-byte store, while the store stays in the buffer; the
+    // next four overwrite the 4 bytes beyond.
+    for (; i + 6 <= count; i += 4)
+    {
+        const __m128i packed = _mm_shuffle_epi8(ToPcm32x4(samples + i), topBytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 3 * i), packed);
+    }
+    return i;
+}
+#endif
+
 void EncodePcm24(const float* samples, unsigned char* bytes, size_t count)
 {
     size_t i = 0;
-#if defined(__SSE2__)
-    // Four samples into 12 bytes of a 16-byte store, while the store stays in the buffer; the
-    // next four overwrite the 4 bytes beyond.
-    const __m128i low24 = _mm_set1_epi64x(0x0000000000FFFFFF);
-    const __m128i high24 = _mm_set1_epi64x(0x00FFFFFF00000000);
-    for (; i + 6 <= count; i += 4)
+#if defined(CALVENTO_SSSE3)
+    if (HasSsse3())
     {
-        const __m128i top = _mm_srli_epi32(ToPcm32x4(samples + i), 8);
-        // Each 64-bit half: its two samples' 3 bytes side by side, then 2 zero bytes.
-        const __m128i pairs =
-            _mm_or_si128(_mm_and_si128(top, low24), _mm_srli_epi64(_mm_and_si128(top, high24), 8));
-        const __m128i packed =
-            _mm_or_si128(_mm_move_epi64(pairs), _mm_slli_si128(_mm_srli_si128(pairs, 8), 6));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 3 * i), packed);
+        i = EncodePcm24Ssse3(samples, bytes, count);
     }
 #endif
     for (; i < count; ++i)
