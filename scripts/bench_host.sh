@@ -91,6 +91,7 @@ commands = {
 }
 wall = {name: [] for name in commands}
 user = {name: [] for name in commands}
+cpu = {name: [] for name in commands}
 for _ in range(runs):
     for name, steps in commands.items():
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
@@ -98,13 +99,15 @@ for _ in range(runs):
         for step in steps:
             subprocess.run(step, check=True, stdout=subprocess.DEVNULL)
         wall[name].append(time.perf_counter() - start)
-        user[name].append(resource.getrusage(resource.RUSAGE_CHILDREN).ru_utime - before.ru_utime)
-m = {name: statistics.median(values) for name, values in wall.items()}
-u = {name: statistics.median(values) for name, values in user.items()}
-print(f"render {m['render']*1000:6.0f} ms (user {u['render']*1000:4.0f})   "
-      f"raw {m['raw']*1000:6.0f} ms (user {u['raw']*1000:4.0f})   "
-      f"cp twice {m['cp']*1000:6.0f} ms   "
-      f"render/raw {m['render']/m['raw']:5.2f} x (goal <= 1.15)   render/cp {m['render']/m['cp']:5.2f} x")
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        user[name].append(after.ru_utime - before.ru_utime)
+        cpu[name].append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+m, u, c = ({name: statistics.median(values) for name, values in table.items()}
+           for table in (wall, user, cpu))
+print(f"render {m['render']*1000:4.0f} ms (user {u['render']*1000:3.0f}, cpu {c['render']*1000:3.0f})  "
+      f"raw {m['raw']*1000:4.0f} ms (user {u['raw']*1000:3.0f}, cpu {c['raw']*1000:3.0f})  "
+      f"cp twice {m['cp']*1000:4.0f} ms  |  render/raw {m['render']/m['raw']:4.2f} x "
+      f"(goal <= 1.15), cpu {c['render']/c['raw']:4.2f} x  |  render/cp {m['render']/m['cp']:4.2f} x")
 PY
 }
 
@@ -116,7 +119,8 @@ peak_kb() {
 
 echo
 echo "== calvento-host render of a 10-minute 48 kHz mono file, no tool switched on, companion running"
-echo "   (medians of $runs interleaved runs each of: raw pipeline, render, cp twice)"
+echo "   (medians of $runs interleaved runs each of: raw pipeline, render, cp twice; cpu = user + system"
+echo "   time, which a loaded machine disturbs less than the wall-clock time)"
 for format in float32 pcm16 pcm24; do
   line=$(measure "$work/in10-$format.wav")
   printf '   %-7s  %s\n' "$format" "$line"
