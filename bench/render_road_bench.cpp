@@ -1,8 +1,9 @@
 // The analysis and render passes of a 10-minute 48 kHz mono selection in 1024-frame blocks,
-// through the render processor and its exchange file, against a plain loop that writes and
-// then reads the same bytes in the same block size. The processor's request goes to an
-// in-process companion that answers at once and leaves the file as it is, so the measured
-// difference is the processor's own cost (header, claim, checks, request round trip).
+// through the render processor and its exchange file, against the best raw loop of the same
+// bytes: plain write() calls in large pieces, then read() calls of the same size. The
+// processor's request goes to an in-process companion that answers at once and leaves the
+// file as it is, so the measured difference is the processor's own cost (header, claim,
+// checks, request round trip, copies between host blocks and file pieces).
 
 #include "bench/BenchRatio.h"
 
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -141,36 +146,65 @@ void BM_ProcessorAnalysisAndRender(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kFrames * 4 * 2);
 }
 
-void BM_PlainWriteThenRead(benchmark::State& state)
+// The best this machine does with the same bytes: one header, then the samples written with
+// plain write() calls in large pieces, and read back with read() calls of the same size.
+constexpr std::size_t kRawPieceBytes = 256 * 1024;
+
+bool WriteAll(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t put = ::write(fd, bytes, size);
+        if (put <= 0)
+            return false;
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, char* bytes, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void BM_RawWriteThenRead(benchmark::State& state)
 {
     const std::string path =
-        calvento::CompanionFolderPath(Home().folder.string()) + "/plain_loop.wav";
-    const std::vector<float> input = Block();
-    std::vector<float> output(kBlock);
+        calvento::CompanionFolderPath(Home().folder.string()) + "/raw_loop.wav";
+    const std::size_t total = static_cast<std::size_t>(kFrames) * 4;
+    std::vector<char> piece(kRawPieceBytes);
+    for (std::size_t i = 0; i < piece.size(); ++i)
+        piece[i] = static_cast<char>(i * 31);
     char header[44] = {};
+    bool ok = true;
     for (auto _ : state)
     {
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        std::fwrite(header, 1, sizeof header, out);
-        for (std::int64_t at = 0; at < kFrames; at += kBlock)
-        {
-            const auto frames =
-                static_cast<std::size_t>(std::min<std::int64_t>(kBlock, kFrames - at));
-            std::fwrite(input.data(), 4, frames, out);
-        }
-        std::fclose(out);
+        int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ok = ok && out >= 0 && WriteAll(out, header, sizeof header);
+        for (std::size_t done = 0; ok && done < total; done += kRawPieceBytes)
+            ok = WriteAll(out, piece.data(), std::min(kRawPieceBytes, total - done));
+        ok = out >= 0 && ::close(out) == 0 && ok;
 
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        std::fread(header, 1, sizeof header, in);
-        for (std::int64_t at = 0; at < kFrames; at += kBlock)
+        int in = ::open(path.c_str(), O_RDONLY);
+        ok = ok && in >= 0 && ReadAll(in, header, sizeof header);
+        for (std::size_t done = 0; ok && done < total; done += kRawPieceBytes)
         {
-            const auto frames =
-                static_cast<std::size_t>(std::min<std::int64_t>(kBlock, kFrames - at));
-            std::fread(output.data(), 4, frames, in);
-            benchmark::DoNotOptimize(output.data());
+            ok = ReadAll(in, piece.data(), std::min(kRawPieceBytes, total - done));
+            benchmark::DoNotOptimize(piece.data());
         }
-        std::fclose(in);
+        ok = in >= 0 && ::close(in) == 0 && ok;
     }
+    if (!ok)
+        state.SkipWithError("a transfer failed");
     state.SetBytesProcessed(state.iterations() * kFrames * 4 * 2);
 }
 
@@ -181,10 +215,10 @@ BENCHMARK(BM_ProcessorAnalysisAndRender)
     ->Iterations(1)
     ->Repetitions(7)
     ->UseRealTime();
-BENCHMARK(BM_PlainWriteThenRead)
+BENCHMARK(BM_RawWriteThenRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(7)
     ->UseRealTime();
-CALVENTO_BENCH_RATIO("render road / plain write-then-read", "BM_ProcessorAnalysisAndRender",
-                     "BM_PlainWriteThenRead", 1.15);
+CALVENTO_BENCH_RATIO("render road / raw write-then-read", "BM_ProcessorAnalysisAndRender",
+                     "BM_RawWriteThenRead", 1.2);

@@ -2,7 +2,20 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#if defined(__GNUC__)
+// Functions built for SSSE3 and chosen at run time.
+#define CALVENTO_SSSE3 1
+#include <tmmintrin.h>
+#endif
+#endif
 
 namespace calvento::host
 {
@@ -30,6 +43,203 @@ std::string Describe(int format)
     return text;
 }
 
+// Sample data that this file moves itself, with sf_read_raw and sf_write_raw in large
+// pieces and conversion loops over whole pieces: libsndfile would convert and transfer it in
+// pieces of a few kilobytes. The conversions give exactly the values libsndfile gives
+// (reading with normalisation, writing with clipping on). Other layouts go through
+// libsndfile's own conversion.
+enum class RawSamples
+{
+    None,
+    Float32, // little-endian IEEE float, the host's own samples
+    Pcm16,   // little-endian
+    Pcm24,   // little-endian
+};
+
+int RawSampleBytes(RawSamples raw)
+{
+    return raw == RawSamples::Float32 ? 4 : raw == RawSamples::Pcm24 ? 3 : 2;
+}
+
+// Only WAV files: their data chunk holds the samples as they are (FLAC, for one, has the
+// same sub-format codes for compressed data).
+RawSamples RawSamplesOf(SNDFILE* file, int format)
+{
+    const int major = format & SF_FORMAT_TYPEMASK;
+    if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) ||
+        sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) != SF_FALSE)
+    {
+        return RawSamples::None;
+    }
+    switch (format & SF_FORMAT_SUBMASK)
+    {
+    case SF_FORMAT_FLOAT:
+        return RawSamples::Float32;
+    case SF_FORMAT_PCM_16:
+        return RawSamples::Pcm16;
+    case SF_FORMAT_PCM_24:
+        return RawSamples::Pcm24;
+    default:
+        return RawSamples::None;
+    }
+}
+
+constexpr float kPcm16Scale = 32768.0f;
+constexpr float kPcm32Scale = 2147483648.0f;
+// The largest float below 2^31: its 32-bit integer keeps 0x7FFFFF in its top 24 bits.
+constexpr float kPcm32Highest = 2147483520.0f;
+
+int32_t RoundToInt(float value)
+{
+#if defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(value)); // NaN gives INT32_MIN
+#else
+    return std::isnan(value) ? INT32_MIN : static_cast<int32_t>(std::lrintf(value));
+#endif
+}
+
+void DecodePcm16(const unsigned char* bytes, float* samples, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(1.0f / kPcm16Scale);
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i pcm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+        const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(pcm, pcm), 16);
+        const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(pcm, pcm), 16);
+        _mm_storeu_ps(samples + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+        _mm_storeu_ps(samples + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const auto value = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        samples[i] = static_cast<float>(value) * (1.0f / kPcm16Scale);
+    }
+}
+
+#if defined(CALVENTO_SSSE3)
+// 24-bit samples move with byte shuffles, which need SSSE3: checked once at run time.
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+// The 24 bits go to the top of a 32-bit integer, which is scaled to -1..1.
+#if defined(CALVENTO_SSSE3)
+__attribute__((target("ssse3"))) size_t DecodePcm24Ssse3(const unsigned char* bytes, float* samples,
+                                                         size_t count)
+{
+    const __m128 scale = _mm_set1_ps(1.0f / kPcm32Scale);
+    const __m128i toTop = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    size_t i = 0;
+    // Four samples from a 16-byte load (12 bytes used), while the load stays in the buffer.
+    for (; i + 6 <= count; i += 4)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 3 * i));
+        const __m128i pcm = _mm_shuffle_epi8(v, toTop);
+        _mm_storeu_ps(samples + i, _mm_mul_ps(_mm_cvtepi32_ps(pcm), scale));
+    }
+    return i;
+}
+#endif
+
+void DecodePcm24(const unsigned char* bytes, float* samples, size_t count)
+{
+    size_t i = 0;
+#if defined(CALVENTO_SSSE3)
+    if (HasSsse3())
+    {
+        i = DecodePcm24Ssse3(bytes, samples, count);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const unsigned char* p = bytes + 3 * i;
+        const auto value = static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 |
+                                                static_cast<uint32_t>(p[1]) << 16 |
+                                                static_cast<uint32_t>(p[2]) << 24);
+        samples[i] = static_cast<float>(value) * (1.0f / kPcm32Scale);
+    }
+}
+
+// libsndfile's rule for integer samples written with clipping: scaled to 32 bits, clipped,
+// rounded to nearest (even), and the top bits kept; NaN gives the lowest value (std::min
+// and std::max hand back their first argument when a comparison fails).
+int32_t ToPcm32(float sample)
+{
+    return RoundToInt(std::max(std::min(sample * kPcm32Scale, kPcm32Highest), -kPcm32Scale));
+}
+
+#if defined(__SSE2__)
+// Four samples scaled, clipped and rounded as ToPcm32 does. The operands' order keeps NaN,
+// which converts to the lowest value.
+__m128i ToPcm32x4(const float* samples)
+{
+    const __m128 value = _mm_mul_ps(_mm_loadu_ps(samples), _mm_set1_ps(kPcm32Scale));
+    const __m128 clipped =
+        _mm_max_ps(_mm_set1_ps(-kPcm32Scale), _mm_min_ps(_mm_set1_ps(kPcm32Highest), value));
+    return _mm_cvtps_epi32(clipped);
+}
+#endif
+
+void EncodePcm16(const float* samples, unsigned char* bytes, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i pcm = _mm_packs_epi32(_mm_srai_epi32(ToPcm32x4(samples + i), 16),
+                                            _mm_srai_epi32(ToPcm32x4(samples + i + 4), 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 2 * i), pcm);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const int32_t pcm = ToPcm32(samples[i]);
+        bytes[2 * i] = static_cast<unsigned char>(pcm >> 16);
+        bytes[2 * i + 1] = static_cast<unsigned char>(pcm >> 24);
+    }
+}
+
+#if defined(CALVENTO_SSSE3)
+__attribute__((target("ssse3"))) size_t EncodePcm24Ssse3(const float* samples, unsigned char* bytes,
+                                                         size_t count)
+{
+    const __m128i topBytes = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+    size_t i = 0;
+    // Four samples into 12 bytes of a 16-byte store, while the store stays in the buffer; the
+    // next four overwrite the 4 bytes beyond.
+    for (; i + 6 <= count; i += 4)
+    {
+        const __m128i packed = _mm_shuffle_epi8(ToPcm32x4(samples + i), topBytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 3 * i), packed);
+    }
+    return i;
+}
+#endif
+
+void EncodePcm24(const float* samples, unsigned char* bytes, size_t count)
+{
+    size_t i = 0;
+#if defined(CALVENTO_SSSE3)
+    if (HasSsse3())
+    {
+        i = EncodePcm24Ssse3(samples, bytes, count);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const int32_t pcm = ToPcm32(samples[i]);
+        bytes[3 * i] = static_cast<unsigned char>(pcm >> 8);
+        bytes[3 * i + 1] = static_cast<unsigned char>(pcm >> 16);
+        bytes[3 * i + 2] = static_cast<unsigned char>(pcm >> 24);
+    }
+}
+
 class SndfileReader final : public AudioReader
 {
 public:
@@ -41,6 +251,7 @@ public:
         mInfo.frames = sf.seekable ? static_cast<int64_t>(sf.frames) : -1;
         mInfo.format = sf.format;
         mInfo.description = Describe(sf.format);
+        mRaw = RawSamplesOf(file, sf.format);
     }
     ~SndfileReader() override
     {
@@ -74,6 +285,10 @@ public:
 
     int64_t read(float* samples, int64_t frames, std::string& error) override
     {
+        if (mRaw != RawSamples::None)
+        {
+            return readRaw(samples, frames, error);
+        }
         const sf_count_t got = sf_readf_float(mFile, samples, frames);
         if (got < frames && sf_error(mFile) != SF_ERR_NO_ERROR)
         {
@@ -84,15 +299,55 @@ public:
     }
 
 private:
+    // Float samples land in `samples` straight; integer ones in mBytes, then converted.
+    int64_t readRaw(float* samples, int64_t frames, std::string& error)
+    {
+        const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(mInfo.channels);
+        const size_t width = static_cast<size_t>(RawSampleBytes(mRaw));
+        void* target = samples;
+        if (mRaw != RawSamples::Float32)
+        {
+            if (mBytes.size() < count * width)
+            {
+                mBytes.resize(count * width);
+            }
+            target = mBytes.data();
+        }
+        const sf_count_t bytes = static_cast<sf_count_t>(count * width);
+        const sf_count_t got = sf_read_raw(mFile, target, bytes);
+        if (got < bytes && sf_error(mFile) != SF_ERR_NO_ERROR)
+        {
+            error = std::string("read error: ") + sf_strerror(mFile);
+            return -1;
+        }
+        const size_t frameBytes = width * static_cast<size_t>(mInfo.channels);
+        const size_t framesRead = static_cast<size_t>(got) / frameBytes;
+        const size_t samplesRead = framesRead * static_cast<size_t>(mInfo.channels);
+        if (mRaw == RawSamples::Pcm16)
+        {
+            DecodePcm16(mBytes.data(), samples, samplesRead);
+        }
+        else if (mRaw == RawSamples::Pcm24)
+        {
+            DecodePcm24(mBytes.data(), samples, samplesRead);
+        }
+        return static_cast<int64_t>(framesRead);
+    }
+
     SNDFILE* mFile;
     std::string mPath;
     AudioInfo mInfo;
+    RawSamples mRaw = RawSamples::None;
+    std::vector<unsigned char> mBytes;
 };
 
 class SndfileWriter final : public AudioWriter
 {
 public:
-    explicit SndfileWriter(SNDFILE* file) : mFile(file) {}
+    SndfileWriter(SNDFILE* file, int channels, RawSamples raw)
+        : mFile(file), mChannels(channels), mRaw(raw)
+    {
+    }
     ~SndfileWriter() override
     {
         if (mFile != nullptr)
@@ -105,6 +360,10 @@ public:
 
     bool write(const float* samples, int64_t frames, std::string& error) override
     {
+        if (mRaw != RawSamples::None)
+        {
+            return writeRaw(samples, frames, error);
+        }
         if (sf_writef_float(mFile, samples, frames) != frames)
         {
             error = std::string("write error: ") + sf_strerror(mFile);
@@ -128,7 +387,41 @@ public:
     }
 
 private:
+    // Float samples leave from `samples` straight; integer ones are converted into mBytes.
+    bool writeRaw(const float* samples, int64_t frames, std::string& error)
+    {
+        const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(mChannels);
+        const size_t width = static_cast<size_t>(RawSampleBytes(mRaw));
+        const void* source = samples;
+        if (mRaw != RawSamples::Float32)
+        {
+            if (mBytes.size() < count * width)
+            {
+                mBytes.resize(count * width);
+            }
+            if (mRaw == RawSamples::Pcm16)
+            {
+                EncodePcm16(samples, mBytes.data(), count);
+            }
+            else
+            {
+                EncodePcm24(samples, mBytes.data(), count);
+            }
+            source = mBytes.data();
+        }
+        const auto bytes = static_cast<sf_count_t>(count * width);
+        if (count > 0 && sf_write_raw(mFile, source, bytes) != bytes)
+        {
+            error = std::string("write error: ") + sf_strerror(mFile);
+            return false;
+        }
+        return true;
+    }
+
     SNDFILE* mFile;
+    int mChannels;
+    RawSamples mRaw;
+    std::vector<unsigned char> mBytes;
 };
 
 } // namespace
@@ -173,7 +466,7 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Integer formats clip out-of-range samples instead of wrapping them around.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return std::make_unique<SndfileWriter>(file);
+    return std::make_unique<SndfileWriter>(file, like.channels, RawSamplesOf(file, like.format));
 }
 
 const char* AudioFormatsNote()

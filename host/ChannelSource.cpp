@@ -9,7 +9,7 @@ ChannelSource::ChannelSource(AudioReader& reader, int blockFrames)
     : mReader(reader), mChannels(reader.info().channels),
       mChunkFrames(std::max<int64_t>(blockFrames, kTransferFrames)),
       mInterleaved(static_cast<size_t>(mChunkFrames) * static_cast<size_t>(mChannels)),
-      mChannel(static_cast<size_t>(blockFrames)), mBlockFrames(blockFrames)
+      mChannel(mChannels > 1 ? static_cast<size_t>(blockFrames) : 0), mBlockFrames(blockFrames)
 {
 }
 
@@ -34,10 +34,18 @@ int64_t ChannelSource::next(int channel, std::string& error)
         }
     }
     const int64_t frames = std::min<int64_t>(mBlockFrames, mAvailable - mUsed);
-    const float* from = mInterleaved.data() + mUsed * mChannels + channel;
-    for (int64_t frame = 0; frame < frames; ++frame)
+    float* from = mInterleaved.data() + mUsed * mChannels + channel;
+    if (mChannels == 1)
     {
-        mChannel[static_cast<size_t>(frame)] = from[frame * mChannels];
+        mBlock = from;
+    }
+    else
+    {
+        for (int64_t frame = 0; frame < frames; ++frame)
+        {
+            mChannel[static_cast<size_t>(frame)] = from[frame * mChannels];
+        }
+        mBlock = mChannel.data();
     }
     mUsed += frames;
     return frames;

@@ -30,14 +30,17 @@ public:
     // -1 on a read error.
     int64_t next(int channel, std::string& error);
 
-    float* channelBlock() { return mChannel.data(); }
+    // The block that next() answered, valid until the next call. A mono file's blocks are
+    // handed out where they were read, without a copy.
+    float* channelBlock() { return mBlock; }
 
 private:
     AudioReader& mReader;
     int mChannels;
     int64_t mChunkFrames;
     std::vector<float> mInterleaved;
-    std::vector<float> mChannel;
+    std::vector<float> mChannel; // files of several channels only
+    float* mBlock = nullptr;
     int mBlockFrames;
     int64_t mAvailable = 0;
     int64_t mUsed = 0;

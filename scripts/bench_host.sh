@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
-# Benchmarks of the offline host, with the reference companion running:
-#   1. speed: `calvento-host render` of a 10-minute 48 kHz mono file with no tool switched on,
-#      against copying the same file twice with cp (goal: at most 2x);
+# Benchmarks of the offline host, with the reference companion running on the product port
+# and no tool switched on:
+#   1. speed: `calvento-host render` of a 10-minute 48 kHz mono file against the raw pipeline
+#      (bench/raw_pipeline.c: the same bytes moved with plain read/write calls; goal: at most
+#      1.15x), for float 32, PCM 16 and PCM 24 inputs. The runs are interleaved (raw pipeline,
+#      render, two copies with cp, again and again) and the medians compared, so that neither
+#      side profits from the other's warm state or from a quiet moment of the machine.
+#      Copying the file twice with cp is a second reference.
 #   2. memory: peak resident memory of a 1-minute and a 10-minute render (goal: within 10 %).
 #
-# Usage: scripts/bench_host.sh [BUILD_DIR]   (default build/linux; configured with the linux
-# preset and built when the programs are missing). Uses hyperfine when it is installed,
-# plain timing loops otherwise; /usr/bin/time (Debian package "time") for the memory figures.
-# Everything runs in a temporary folder, with HOME pointing into it so that the exchange
-# file stays there too; the companion is stopped on exit.
+# Usage: scripts/bench_host.sh [BUILD_DIR] [RUNS]   (default build/linux and 9 runs; BUILD_DIR
+# is configured with the linux preset and built when the programs are missing). Uses
+# /usr/bin/time (Debian package "time") for the memory figures. Everything runs in a
+# temporary folder, with HOME pointing into it so that the exchange file stays there too;
+# the companion is stopped on exit, also when a step fails. The companion listens on the
+# product port: nothing else may use it meanwhile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-build/linux}
+runs=${2:-9}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
-if [ ! -x "$build/calvento-host" ] || [ ! -x "$build/companion/reference-companion" ]; then
+if [ ! -x "$build/calvento-host" ] || [ ! -x "$build/companion/reference-companion" ] ||
+  [ ! -x "$build/bench/calvento_raw_pipeline" ]; then
   if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake --preset linux -B "$build" >/dev/null
   fi
-  cmake --build "$build" -j2 --target calvento-host Calvento reference-companion >/dev/null
+  cmake --build "$build" -j2 --target calvento-host Calvento reference-companion \
+    calvento_raw_pipeline >/dev/null
 fi
-for tool in sox /usr/bin/time; do
+for tool in sox /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "bench_host: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
@@ -49,49 +58,57 @@ for _ in $(seq 1 200); do
 done
 grep -q "listening on" "$work/companion.log" || { echo "bench_host: the companion does not listen" >&2; exit 1; }
 
-echo "bench_host: generating 10-minute 48 kHz mono files (float 32 and PCM 16) and a 1-minute one"
-sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/in10-float.wav" synth 600 pinknoise vol 0.5
+echo "bench_host: machine load before: $(uptime)"
+echo "bench_host: generating 10-minute 48 kHz mono files (float 32, PCM 16, PCM 24) and a 1-minute one"
+sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/in10-float32.wav" synth 600 pinknoise vol 0.5
 sox -n -r 48000 -c 1 -b 16 "$work/in10-pcm16.wav" synth 600 pinknoise vol 0.5
-sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/in1-float.wav" synth 60 pinknoise vol 0.5
+sox -n -r 48000 -c 1 -b 24 "$work/in10-pcm24.wav" synth 600 pinknoise vol 0.5
+sox -n -r 48000 -c 1 -b 32 -e floating-point "$work/in1-float32.wav" synth 60 pinknoise vol 0.5
 # Each input once through the host, so that its header is the one the host writes and a
 # render with no tool switched on gives the same bytes back.
-for f in in10-float in10-pcm16 in1-float; do
+for f in in10-float32 in10-pcm16 in10-pcm24 in1-float32; do
   "$host" render "$work/$f.wav" "$work/$f.tmp.wav" >/dev/null
   mv "$work/$f.tmp.wav" "$work/$f.wav"
 done
 
-# --- 1. speed: median seconds of the render and of two copies ----------------------------
-median_of_json() {
-  python3 -c '
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-print(r["render"], r["cp twice"])' "$1"
-}
-median_of_lines() { sort -g | sed -n 5p; }
-
-measure() { # input -> "render_s copy_s"
+# --- 1. speed: interleaved runs, medians of wall-clock and user time ----------------------
+measure() { # input -> one line of figures
   local in=$1 out="$work/out.wav"
   "$host" render "$in" "$out" >/dev/null # warm-up, and a check that the render succeeds
   if ! cmp -s "$in" "$out"; then
     echo "bench_host: with no tool switched on the output should equal the input" >&2
     exit 1
   fi
-  if command -v hyperfine >/dev/null; then
-    hyperfine --style none --warmup 1 --runs 10 --export-json "$work/speed.json" \
-      -n render "$host render $in $out" \
-      -n "cp twice" "cp $in $work/c1.wav && cp $in $work/c2.wav" >/dev/null
-    median_of_json "$work/speed.json"
-  else
-    local render_times=() copy_times=() start end
-    for _ in $(seq 1 10); do
-      start=$(date +%s.%N); "$host" render "$in" "$out" >/dev/null; end=$(date +%s.%N)
-      render_times+=("$(python3 -c "print($end - $start)")")
-      start=$(date +%s.%N); cp "$in" "$work/c1.wav"; cp "$in" "$work/c2.wav"; end=$(date +%s.%N)
-      copy_times+=("$(python3 -c "print($end - $start)")")
-    done
-    echo "$(printf '%s\n' "${render_times[@]}" | median_of_lines)" \
-      "$(printf '%s\n' "${copy_times[@]}" | median_of_lines)"
-  fi
+  "$build/bench/calvento_raw_pipeline" "$in" "$work/raw-out.wav" "$work/raw-exchange.wav"
+  cmp -s "$in" "$work/raw-out.wav" || { echo "bench_host: the raw pipeline's output differs" >&2; exit 1; }
+  python3 - "$runs" "$in" "$out" "$host" "$build/bench/calvento_raw_pipeline" "$work" <<'PY'
+import os, resource, statistics, subprocess, sys, time
+runs, src, out, host, raw, work = int(sys.argv[1]), *sys.argv[2:]
+commands = {
+    "raw": [[raw, src, f"{work}/raw-out.wav", f"{work}/raw-exchange.wav"]],
+    "render": [[host, "render", src, out]],
+    "cp": [["cp", src, f"{work}/c1.wav"], ["cp", src, f"{work}/c2.wav"]],
+}
+wall = {name: [] for name in commands}
+user = {name: [] for name in commands}
+cpu = {name: [] for name in commands}
+for _ in range(runs):
+    for name, steps in commands.items():
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start = time.perf_counter()
+        for step in steps:
+            subprocess.run(step, check=True, stdout=subprocess.DEVNULL)
+        wall[name].append(time.perf_counter() - start)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        user[name].append(after.ru_utime - before.ru_utime)
+        cpu[name].append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+m, u, c = ({name: statistics.median(values) for name, values in table.items()}
+           for table in (wall, user, cpu))
+print(f"render {m['render']*1000:4.0f} ms (user {u['render']*1000:3.0f}, cpu {c['render']*1000:3.0f})  "
+      f"raw {m['raw']*1000:4.0f} ms (user {u['raw']*1000:3.0f}, cpu {c['raw']*1000:3.0f})  "
+      f"cp twice {m['cp']*1000:4.0f} ms  |  render/raw {m['render']/m['raw']:4.2f} x "
+      f"(goal <= 1.15), cpu {c['render']/c['raw']:4.2f} x  |  render/cp {m['render']/m['cp']:4.2f} x")
+PY
 }
 
 # --- 2. memory: peak resident set of one render -------------------------------------------
@@ -102,17 +119,17 @@ peak_kb() {
 
 echo
 echo "== calvento-host render of a 10-minute 48 kHz mono file, no tool switched on, companion running"
-echo "   (median of 10 runs; 'cp twice' copies the same file twice)"
-for format in float pcm16; do
-  read -r render_s copy_s < <(measure "$work/in10-$format.wav")
-  ratio=$(python3 -c "print(f'{$render_s / $copy_s:.2f}')")
-  printf '   %-6s  render %6.3f s   cp twice %6.3f s   ratio %5s x   (goal <= 2)\n' \
-    "$format" "$render_s" "$copy_s" "$ratio"
+echo "   (medians of $runs interleaved runs each of: raw pipeline, render, cp twice; cpu = user + system"
+echo "   time, which a loaded machine disturbs less than the wall-clock time)"
+for format in float32 pcm16 pcm24; do
+  line=$(measure "$work/in10-$format.wav")
+  printf '   %-7s  %s\n' "$format" "$line"
 done
 
-peak1=$(peak_kb "$work/in1-float.wav")
-peak10=$(peak_kb "$work/in10-float.wav")
+peak1=$(peak_kb "$work/in1-float32.wav")
+peak10=$(peak_kb "$work/in10-float32.wav")
 growth=$(python3 -c "print(f'{($peak10 - $peak1) * 100.0 / $peak1:+.1f}')")
 echo "== peak resident memory (float 32 input)"
 printf '   1-minute render   %8s kB\n' "$peak1"
 printf '   10-minute render  %8s kB   (%s %%, goal within 10 %%)\n' "$peak10" "$growth"
+echo "bench_host: machine load after: $(uptime)"

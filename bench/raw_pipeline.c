@@ -1,0 +1,194 @@
+/*
+ * The least an offline render through an exchange file has to do, as plain system calls:
+ * the bytes that `calvento-host render IN OUT` moves for a WAV input, with no sample
+ * conversion and no plug-in.
+ *
+ *   analysis pass: read IN, write the exchange file (44-byte header, then 32-bit floats,
+ *                  one per sample of IN) in pieces of 65536 frames;
+ *   render pass:   read IN again, read the exchange file back, write OUT (a copy of IN)
+ *                  in pieces of 65536 frames.
+ *
+ * Usage: calvento_raw_pipeline IN OUT EXCHANGE
+ * IN is a RIFF WAVE file of any sample format; only its format and data chunks are looked at.
+ * Exits 0 when every transfer succeeded, 1 otherwise.
+ */
+
+#define _FILE_OFFSET_BITS 64
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+enum
+{
+    kPieceFrames = 65536,
+    kExchangeHeader = 44
+};
+
+static int ReadAll(int fd, void* buffer, size_t size)
+{
+    char* at = buffer;
+    while (size > 0)
+    {
+        const ssize_t got = read(fd, at, size);
+        if (got <= 0)
+            return 0;
+        at += got;
+        size -= (size_t)got;
+    }
+    return 1;
+}
+
+static int WriteAll(int fd, const void* buffer, size_t size)
+{
+    const char* at = buffer;
+    while (size > 0)
+    {
+        const ssize_t put = write(fd, at, size);
+        if (put <= 0)
+            return 0;
+        at += put;
+        size -= (size_t)put;
+    }
+    return 1;
+}
+
+static uint32_t Le32(const unsigned char* p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+/* The WAV layout of IN: where its samples start, how many bytes they take, the frame size. */
+struct Layout
+{
+    long long dataOffset;
+    long long dataBytes;
+    int channels;
+    int blockAlign;
+};
+
+static int ReadLayout(int fd, struct Layout* layout)
+{
+    unsigned char head[12];
+    unsigned char chunk[8];
+    unsigned char format[16];
+    long long at = 12;
+    if (!ReadAll(fd, head, sizeof head) || memcmp(head, "RIFF", 4) != 0 ||
+        memcmp(head + 8, "WAVE", 4) != 0)
+        return 0;
+    layout->channels = 0;
+    for (;;)
+    {
+        if (lseek(fd, at, SEEK_SET) != at || !ReadAll(fd, chunk, sizeof chunk))
+            return 0;
+        const uint32_t size = Le32(chunk + 4);
+        if (memcmp(chunk, "fmt ", 4) == 0)
+        {
+            if (size < 16 || !ReadAll(fd, format, sizeof format))
+                return 0;
+            layout->channels = format[2] | format[3] << 8;
+            layout->blockAlign = format[12] | format[13] << 8;
+        }
+        else if (memcmp(chunk, "data", 4) == 0)
+        {
+            layout->dataOffset = at + 8;
+            layout->dataBytes = size;
+            return layout->channels > 0 && layout->blockAlign > 0;
+        }
+        at += 8 + size + (size & 1);
+    }
+}
+
+struct Files
+{
+    int exchange;
+    int out;
+    float* samples;
+    int channels;
+    int blockAlign;
+};
+
+/* Reads the samples of IN in pieces; hands every piece to `each`. */
+static int Pass(int in, const struct Layout* layout, char* piece,
+                int (*each)(const char*, size_t, const struct Files*), const struct Files* files)
+{
+    if (lseek(in, layout->dataOffset, SEEK_SET) != layout->dataOffset)
+        return 0;
+    const size_t pieceBytes = (size_t)kPieceFrames * (size_t)layout->blockAlign;
+    for (long long left = layout->dataBytes; left > 0;)
+    {
+        const size_t now = left < (long long)pieceBytes ? (size_t)left : pieceBytes;
+        if (!ReadAll(in, piece, now) || !each(piece, now, files))
+            return 0;
+        left -= (long long)now;
+    }
+    return 1;
+}
+
+/* Analysis: one float per sample of the piece into the exchange file. */
+static int Analyse(const char* piece, size_t bytes, const struct Files* files)
+{
+    (void)piece;
+    const size_t frames = bytes / (size_t)files->blockAlign;
+    return WriteAll(files->exchange, files->samples,
+                    frames * (size_t)files->channels * sizeof(float));
+}
+
+/* Render: the piece's samples back from the exchange file, the piece into OUT. */
+static int Render(const char* piece, size_t bytes, const struct Files* files)
+{
+    const size_t frames = bytes / (size_t)files->blockAlign;
+    return ReadAll(files->exchange, files->samples,
+                   frames * (size_t)files->channels * sizeof(float)) &&
+           WriteAll(files->out, piece, bytes);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        fprintf(stderr, "usage: calvento_raw_pipeline IN OUT EXCHANGE\n");
+        return 1;
+    }
+    const int in = open(argv[1], O_RDONLY);
+    struct Layout layout;
+    if (in < 0 || !ReadLayout(in, &layout))
+    {
+        fprintf(stderr, "calvento_raw_pipeline: cannot read %s as a WAV file\n", argv[1]);
+        return 1;
+    }
+    const size_t pieceBytes = (size_t)kPieceFrames * (size_t)layout.blockAlign;
+    char* piece =
+        malloc(pieceBytes > (size_t)layout.dataOffset ? pieceBytes : (size_t)layout.dataOffset);
+    struct Files files = {-1, -1, NULL, layout.channels, layout.blockAlign};
+    files.samples = calloc((size_t)kPieceFrames * (size_t)layout.channels, sizeof(float));
+    char header[kExchangeHeader] = {0};
+    int ok = piece != NULL && files.samples != NULL;
+
+    files.exchange = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ok = ok && files.exchange >= 0 && WriteAll(files.exchange, header, sizeof header) &&
+         Pass(in, &layout, piece, Analyse, &files);
+    ok = files.exchange >= 0 && close(files.exchange) == 0 && ok;
+
+    files.exchange = open(argv[3], O_RDONLY);
+    files.out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ok = ok && files.exchange >= 0 && files.out >= 0 &&
+         ReadAll(files.exchange, header, sizeof header);
+    /* OUT starts with the header of IN. */
+    ok = ok && lseek(in, 0, SEEK_SET) == 0 && ReadAll(in, piece, (size_t)layout.dataOffset) &&
+         WriteAll(files.out, piece, (size_t)layout.dataOffset);
+    ok = ok && Pass(in, &layout, piece, Render, &files);
+    ok = files.exchange >= 0 && close(files.exchange) == 0 && ok;
+    ok = files.out >= 0 && close(files.out) == 0 && ok;
+    close(in);
+    free(piece);
+    free(files.samples);
+    if (!ok)
+    {
+        fprintf(stderr, "calvento_raw_pipeline: a transfer failed\n");
+        return 1;
+    }
+    return 0;
+}
