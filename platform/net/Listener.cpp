@@ -7,7 +7,7 @@
 namespace calvento::net
 {
 
-Connection::Connection(SocketHandle socket) : socket_(socket) {}
+Connection::Connection(SocketHandle socket) : mSocket(socket) {}
 
 Connection::~Connection()
 {
@@ -15,7 +15,7 @@ Connection::~Connection()
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : socket_(std::exchange(other.socket_, kInvalidSocket))
+    : mSocket(std::exchange(other.mSocket, kInvalidSocket))
 {
 }
 
@@ -24,7 +24,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
     if (this != &other)
     {
         close();
-        socket_ = std::exchange(other.socket_, kInvalidSocket);
+        mSocket = std::exchange(other.mSocket, kInvalidSocket);
     }
     return *this;
 }

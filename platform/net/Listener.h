@@ -25,7 +25,7 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    bool isOpen() const { return socket_ != kInvalidSocket; }
+    bool isOpen() const { return mSocket != kInvalidSocket; }
 
     // True when a read would not block (data, the peer's half-close or an error is there)
     // within `milliseconds`.
@@ -44,7 +44,7 @@ private:
     friend class Listener;
     explicit Connection(SocketHandle socket);
 
-    SocketHandle socket_ = kInvalidSocket;
+    SocketHandle mSocket = kInvalidSocket;
 };
 
 // Listens on 127.0.0.1 and, where the machine has an IPv6 loopback, on ::1 at the same port.
@@ -60,8 +60,8 @@ public:
     // fails (for example the port is taken). With `ipv6`, ::1 is added when it can listen at
     // the same port. Call once, before accept().
     bool open(std::uint16_t port, bool ipv6 = true);
-    std::uint16_t port() const { return port_; }
-    bool listensOnIPv6() const { return sockets_[1] != kInvalidSocket; }
+    std::uint16_t port() const { return mPort; }
+    bool listensOnIPv6() const { return mSockets[1] != kInvalidSocket; }
 
     // Waits for the next connection on either address. An unopened Connection once stop()
     // has been called, or when accepting failed.
@@ -73,12 +73,12 @@ public:
 private:
     void closeSockets();
 
-    SocketHandle sockets_[2] = {kInvalidSocket, kInvalidSocket}; // IPv4, IPv6
-    std::uint16_t port_ = 0;
+    SocketHandle mSockets[2] = {kInvalidSocket, kInvalidSocket}; // IPv4, IPv6
+    std::uint16_t mPort = 0;
 #ifdef _WIN32
-    bool libraryStarted_ = false; // WSAStartup succeeded; its WSACleanup is owed
+    bool mLibraryStarted = false; // WSAStartup succeeded; its WSACleanup is owed
 #endif
-    std::atomic<bool> stopped_{false};
+    std::atomic<bool> mStopped{false};
 };
 
 } // namespace calvento::net

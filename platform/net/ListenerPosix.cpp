@@ -59,18 +59,18 @@ bool Connection::waitReadable(std::uint32_t milliseconds)
         return false;
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(Descriptor(socket_), &readable);
+    FD_SET(Descriptor(mSocket), &readable);
     timeval limit{};
     limit.tv_sec = static_cast<time_t>(milliseconds / 1000);
     limit.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
-    return ::select(Descriptor(socket_) + 1, &readable, nullptr, nullptr, &limit) > 0;
+    return ::select(Descriptor(mSocket) + 1, &readable, nullptr, nullptr, &limit) > 0;
 }
 
 long Connection::read(char* buffer, std::size_t capacity)
 {
     for (;;)
     {
-        const ssize_t received = ::recv(Descriptor(socket_), buffer, capacity, 0);
+        const ssize_t received = ::recv(Descriptor(mSocket), buffer, capacity, 0);
         if (received >= 0 || errno != EINTR)
             return static_cast<long>(received);
     }
@@ -80,7 +80,7 @@ bool Connection::writeAll(const char* data, std::size_t length)
 {
     while (length > 0)
     {
-        const ssize_t sent = ::send(Descriptor(socket_), data, length, kSendFlags);
+        const ssize_t sent = ::send(Descriptor(mSocket), data, length, kSendFlags);
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)
@@ -93,7 +93,7 @@ bool Connection::writeAll(const char* data, std::size_t length)
 
 bool Connection::shutdownSend()
 {
-    return ::shutdown(Descriptor(socket_), SHUT_WR) == 0;
+    return ::shutdown(Descriptor(mSocket), SHUT_WR) == 0;
 }
 
 void Connection::reset()
@@ -103,14 +103,14 @@ void Connection::reset()
     linger abort{};
     abort.l_onoff = 1;
     abort.l_linger = 0;
-    ::setsockopt(Descriptor(socket_), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::setsockopt(Descriptor(mSocket), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     close();
 }
 
 void Connection::close()
 {
     if (isOpen())
-        ::close(Descriptor(std::exchange(socket_, kInvalidSocket)));
+        ::close(Descriptor(std::exchange(mSocket, kInvalidSocket)));
 }
 
 Listener::Listener() = default;
@@ -122,30 +122,30 @@ Listener::~Listener()
 
 bool Listener::open(std::uint16_t port, bool ipv6)
 {
-    if (sockets_[0] != kInvalidSocket)
+    if (mSockets[0] != kInvalidSocket)
         return false;
     sockaddr_in ipv4{};
     ipv4.sin_family = AF_INET;
     ipv4.sin_port = htons(port);
     ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sockets_[0] = ListenOn(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
-    if (sockets_[0] == kInvalidSocket)
+    mSockets[0] = ListenOn(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
+    if (mSockets[0] == kInvalidSocket)
         return false;
     socklen_t length = sizeof ipv4;
-    if (::getsockname(Descriptor(sockets_[0]), reinterpret_cast<sockaddr*>(&ipv4), &length) != 0)
+    if (::getsockname(Descriptor(mSockets[0]), reinterpret_cast<sockaddr*>(&ipv4), &length) != 0)
     {
         closeSockets();
         return false;
     }
-    port_ = ntohs(ipv4.sin_port);
+    mPort = ntohs(ipv4.sin_port);
 
     if (ipv6)
     {
         sockaddr_in6 loopback6{};
         loopback6.sin6_family = AF_INET6;
-        loopback6.sin6_port = htons(port_);
+        loopback6.sin6_port = htons(mPort);
         loopback6.sin6_addr = in6addr_loopback;
-        sockets_[1] =
+        mSockets[1] =
             ListenOn(reinterpret_cast<const sockaddr*>(&loopback6), sizeof loopback6, true);
     }
     return true;
@@ -153,12 +153,12 @@ bool Listener::open(std::uint16_t port, bool ipv6)
 
 Connection Listener::accept()
 {
-    while (!stopped_.load())
+    while (!mStopped.load())
     {
         fd_set readable;
         FD_ZERO(&readable);
         int highest = -1;
-        for (SocketHandle socket : sockets_)
+        for (SocketHandle socket : mSockets)
         {
             if (socket == kInvalidSocket)
                 continue;
@@ -171,7 +171,7 @@ Connection Listener::accept()
         const int ready = ::select(highest + 1, &readable, nullptr, nullptr, &limit);
         if (ready < 0 && errno != EINTR)
             return Connection();
-        for (SocketHandle socket : sockets_)
+        for (SocketHandle socket : mSockets)
         {
             if (ready <= 0 || socket == kInvalidSocket || !FD_ISSET(Descriptor(socket), &readable))
                 continue;
@@ -191,12 +191,12 @@ Connection Listener::accept()
 
 void Listener::stop()
 {
-    stopped_.store(true);
+    mStopped.store(true);
 }
 
 void Listener::closeSockets()
 {
-    for (SocketHandle& socket : sockets_)
+    for (SocketHandle& socket : mSockets)
     {
         if (socket != kInvalidSocket)
             ::close(Descriptor(std::exchange(socket, kInvalidSocket)));

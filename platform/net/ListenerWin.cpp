@@ -63,7 +63,7 @@ bool Connection::waitReadable(std::uint32_t milliseconds)
         return false;
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(Native(socket_), &readable);
+    FD_SET(Native(mSocket), &readable);
     timeval limit{};
     limit.tv_sec = static_cast<long>(milliseconds / 1000);
     limit.tv_usec = static_cast<long>((milliseconds % 1000) * 1000);
@@ -73,7 +73,7 @@ bool Connection::waitReadable(std::uint32_t milliseconds)
 long Connection::read(char* buffer, std::size_t capacity)
 {
     const int length = capacity > 0x7fffffff ? 0x7fffffff : static_cast<int>(capacity);
-    const int received = ::recv(Native(socket_), buffer, length, 0);
+    const int received = ::recv(Native(mSocket), buffer, length, 0);
     return received == SOCKET_ERROR ? -1 : received;
 }
 
@@ -82,7 +82,7 @@ bool Connection::writeAll(const char* data, std::size_t length)
     while (length > 0)
     {
         const int piece = length > 0x7fffffff ? 0x7fffffff : static_cast<int>(length);
-        const int sent = ::send(Native(socket_), data, piece, 0);
+        const int sent = ::send(Native(mSocket), data, piece, 0);
         if (sent == SOCKET_ERROR || sent == 0)
             return false;
         data += sent;
@@ -93,7 +93,7 @@ bool Connection::writeAll(const char* data, std::size_t length)
 
 bool Connection::shutdownSend()
 {
-    return ::shutdown(Native(socket_), SD_SEND) == 0;
+    return ::shutdown(Native(mSocket), SD_SEND) == 0;
 }
 
 void Connection::reset()
@@ -103,7 +103,7 @@ void Connection::reset()
     linger abort{};
     abort.l_onoff = 1;
     abort.l_linger = 0;
-    ::setsockopt(Native(socket_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+    ::setsockopt(Native(mSocket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
                  sizeof abort);
     close();
 }
@@ -112,47 +112,47 @@ void Connection::close()
 {
     if (!isOpen())
         return;
-    ::closesocket(Native(std::exchange(socket_, kInvalidSocket)));
+    ::closesocket(Native(std::exchange(mSocket, kInvalidSocket)));
     ::WSACleanup();
 }
 
-Listener::Listener() : libraryStarted_(StartLibrary()) {}
+Listener::Listener() : mLibraryStarted(StartLibrary()) {}
 
 Listener::~Listener()
 {
     closeSockets();
-    if (libraryStarted_)
+    if (mLibraryStarted)
         ::WSACleanup();
 }
 
 bool Listener::open(std::uint16_t port, bool ipv6)
 {
-    if (sockets_[0] != kInvalidSocket)
+    if (mSockets[0] != kInvalidSocket)
         return false;
-    if (!libraryStarted_)
+    if (!mLibraryStarted)
         return false;
     sockaddr_in ipv4{};
     ipv4.sin_family = AF_INET;
     ipv4.sin_port = htons(port);
     ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sockets_[0] = ListenOn(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
-    if (sockets_[0] == kInvalidSocket)
+    mSockets[0] = ListenOn(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
+    if (mSockets[0] == kInvalidSocket)
         return false;
     int length = sizeof ipv4;
-    if (::getsockname(Native(sockets_[0]), reinterpret_cast<sockaddr*>(&ipv4), &length) != 0)
+    if (::getsockname(Native(mSockets[0]), reinterpret_cast<sockaddr*>(&ipv4), &length) != 0)
     {
         closeSockets();
         return false;
     }
-    port_ = ntohs(ipv4.sin_port);
+    mPort = ntohs(ipv4.sin_port);
 
     if (ipv6)
     {
         sockaddr_in6 loopback6{};
         loopback6.sin6_family = AF_INET6;
-        loopback6.sin6_port = htons(port_);
+        loopback6.sin6_port = htons(mPort);
         loopback6.sin6_addr = in6addr_loopback;
-        sockets_[1] =
+        mSockets[1] =
             ListenOn(reinterpret_cast<const sockaddr*>(&loopback6), sizeof loopback6, true);
     }
     return true;
@@ -160,11 +160,11 @@ bool Listener::open(std::uint16_t port, bool ipv6)
 
 Connection Listener::accept()
 {
-    while (!stopped_.load())
+    while (!mStopped.load())
     {
         fd_set readable;
         FD_ZERO(&readable);
-        for (SocketHandle socket : sockets_)
+        for (SocketHandle socket : mSockets)
         {
             if (socket != kInvalidSocket)
                 FD_SET(Native(socket), &readable);
@@ -175,7 +175,7 @@ Connection Listener::accept()
         const int ready = ::select(0, &readable, nullptr, nullptr, &limit);
         if (ready == SOCKET_ERROR)
             return Connection();
-        for (SocketHandle socket : sockets_)
+        for (SocketHandle socket : mSockets)
         {
             if (ready <= 0 || socket == kInvalidSocket || !FD_ISSET(Native(socket), &readable))
                 continue;
@@ -196,12 +196,12 @@ Connection Listener::accept()
 
 void Listener::stop()
 {
-    stopped_.store(true);
+    mStopped.store(true);
 }
 
 void Listener::closeSockets()
 {
-    for (SocketHandle& socket : sockets_)
+    for (SocketHandle& socket : mSockets)
     {
         if (socket != kInvalidSocket)
             ::closesocket(Native(std::exchange(socket, kInvalidSocket)));
