@@ -71,8 +71,8 @@ int ApplyTool(PluginEditor& editor, const ToolChoice& choice, std::string& messa
             if (entries.empty())
                 message += "the tool offers no presets";
             else
-                message += "the tool offers no preset of that name; it offers " +
-                           QuotedList(entries);
+                message +=
+                    "the tool offers no preset of that name; it offers " + QuotedList(entries);
             return kExitUsage;
         }
         const VSTGUI::CPoint at = row->menu->centre();
@@ -94,7 +94,8 @@ int ApplyBand(PluginEditor& editor, const BandChoice& band, std::string& message
     std::vector<const EditorView*> fields = layout.rangeFields();
     if (layout.rangeSwitch() == nullptr || fields.size() != 2)
     {
-        message = "--band " + asked + ": the editor shows no frequency range (its status line says " +
+        message = "--band " + asked +
+                  ": the editor shows no frequency range (its status line says " +
                   Quoted(StatusText(layout)) + ")";
         return kExitUsage;
     }
@@ -154,9 +155,9 @@ bool MenuIndex(const PluginEditor& editor, const EditorEvent& event, int& index,
                     return true;
                 }
             }
-            message = "--event " + Quoted(event.source) + ": no entry " + Quoted(text) +
-                      (it->entries.empty() ? " there" : "; the menu offers " +
-                                                            QuotedList(it->entries));
+            message =
+                "--event " + Quoted(event.source) + ": no entry " + Quoted(text) +
+                (it->entries.empty() ? " there" : "; the menu offers " + QuotedList(it->entries));
             return false;
         }
     }
@@ -267,8 +268,7 @@ int RestoreState(PluginInstance& instance, const std::string& path, std::string&
     return kExitOk;
 }
 
-int WriteRequestedPicture(const PluginEditor& editor, const std::string& path,
-                          std::string& message)
+int WriteRequestedPicture(const PluginEditor& editor, const std::string& path, std::string& message)
 {
     if (path.empty())
         return kExitOk;
@@ -292,7 +292,8 @@ int RunEditor(const CommandLine& line, PluginSession& session, std::string& json
         PluginInstance::Create(session, static_cast<float>(line.sampleRate), false, message);
     if (instance == nullptr)
         return kExitError;
-    int status = line.stateFile.empty() ? kExitOk : RestoreState(*instance, line.stateFile, message);
+    int status =
+        line.stateFile.empty() ? kExitOk : RestoreState(*instance, line.stateFile, message);
     if (status != kExitOk)
         return status;
     std::unique_ptr<PluginEditor> editor = PluginEditor::Open(session, *instance, message);
@@ -325,8 +326,7 @@ int RunEditor(const CommandLine& line, PluginSession& session, std::string& json
         json = layout;
     }
     editor.reset();
-    if (!line.saveStateFile.empty() &&
-        !instance->saveState(session, line.saveStateFile, message))
+    if (!line.saveStateFile.empty() && !instance->saveState(session, line.saveStateFile, message))
         return kExitError;
     return kExitOk;
 }

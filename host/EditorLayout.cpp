@@ -112,7 +112,8 @@ std::vector<ToolRow> EditorLayout::toolRows() const
         }
         rows.push_back(row);
     }
-    std::sort(rows.begin(), rows.end(), [](const ToolRow& a, const ToolRow& b)
+    std::sort(rows.begin(), rows.end(),
+              [](const ToolRow& a, const ToolRow& b)
               { return a.toolSwitch->rect.top < b.toolSwitch->rect.top; });
     return rows;
 }
@@ -138,8 +139,8 @@ std::vector<const EditorView*> EditorLayout::rangeFields() const
         if (view.kind == "CTextEdit" && InRowOf(view, *row))
             fields.push_back(&view);
     }
-    std::sort(fields.begin(), fields.end(), [](const EditorView* a, const EditorView* b)
-              { return a->rect.left < b->rect.left; });
+    std::sort(fields.begin(), fields.end(),
+              [](const EditorView* a, const EditorView* b) { return a->rect.left < b->rect.left; });
     return fields;
 }
 

@@ -48,11 +48,10 @@ bool ParseButtons(const std::string& text, int& buttons)
         int bit;
     };
     static const Name kNames[] = {
-        {"left", VSTGUI::kLButton},     {"middle", VSTGUI::kMButton},
-        {"right", VSTGUI::kRButton},    {"shift", VSTGUI::kShift},
-        {"control", VSTGUI::kControl},  {"ctrl", VSTGUI::kControl},
-        {"alt", VSTGUI::kAlt},          {"option", VSTGUI::kAlt},
-        {"apple", VSTGUI::kApple},      {"command", VSTGUI::kApple},
+        {"left", VSTGUI::kLButton},  {"middle", VSTGUI::kMButton},  {"right", VSTGUI::kRButton},
+        {"shift", VSTGUI::kShift},   {"control", VSTGUI::kControl}, {"ctrl", VSTGUI::kControl},
+        {"alt", VSTGUI::kAlt},       {"option", VSTGUI::kAlt},      {"apple", VSTGUI::kApple},
+        {"command", VSTGUI::kApple},
     };
     buttons = 0;
     size_t start = 0;
@@ -195,8 +194,7 @@ bool ParseBandChoice(const std::string& text, BandChoice& band, std::string& err
 {
     const size_t colon = text.find(':');
     if (colon == std::string::npos || !ParseWhole(text.substr(0, colon), band.low) ||
-        !ParseWhole(text.substr(colon + 1), band.high) || band.low > 1000000 ||
-        band.high > 1000000)
+        !ParseWhole(text.substr(colon + 1), band.high) || band.low > 1000000 || band.high > 1000000)
     {
         error = "--band needs LOW:HIGH in whole hertz, got \"" + text + "\"";
         return false;

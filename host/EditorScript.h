@@ -25,9 +25,9 @@ struct EditorEvent
     Kind kind = Kind::Timer;
     double x = 0;
     double y = 0;
-    int buttons = 0;  // toolkit button and modifier bits (VSTGUI::CButton)
-    std::string text; // Type: the text; Menu: the entry's index or its text
-    int key = 0;      // Key
+    int buttons = 0;    // toolkit button and modifier bits (VSTGUI::CButton)
+    std::string text;   // Type: the text; Menu: the entry's index or its text
+    int key = 0;        // Key
     std::string source; // the event as written
 };
 

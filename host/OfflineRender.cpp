@@ -325,7 +325,6 @@ int Render::run(std::string& message)
     mReport.channelCount = info.channels;
     mReport.blockFrames = mLine.blockFrames;
 
-
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
     OutputFile output(mLine.output);
     std::unique_ptr<AudioWriter> writer = CreateAudioWriter(output.temporaryPath(), info, error);
@@ -409,7 +408,8 @@ int Render::run(std::string& message)
     }
     // What the user sees once the render is over: the next timer call shows its outcome.
     mEditor->timer();
-    if (const EditorView* status = mEditor->layout().statusLine())
+    const EditorLayout shown = mEditor->layout();
+    if (const EditorView* status = shown.statusLine())
     {
         mReport.hasStatusLine = true;
         mReport.statusText = status->text;

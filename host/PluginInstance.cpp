@@ -196,7 +196,6 @@ bool PluginInstance::listParameters(std::vector<ParameterInfo>& list, std::strin
     return true;
 }
 
-
 bool PluginInstance::saveState(const PluginSession& session, const std::string& path,
                                std::string& error)
 {

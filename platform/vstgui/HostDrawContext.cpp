@@ -117,8 +117,8 @@ void DrawContextTarget::text(const char* utf8, const HostRect& rect, const HostF
     mContext.drawString(utf8, FromHostRect(rect), static_cast<CHoriTxtAlign>(align));
 }
 
-void DrawContextTarget::image(const uint8_t* png, size_t size, const HostRect& dest,
-                              double offsetX, double offsetY)
+void DrawContextTarget::image(const uint8_t* png, size_t size, const HostRect& dest, double offsetX,
+                              double offsetY)
 {
     if (png == nullptr || size == 0)
     {

@@ -44,11 +44,11 @@ public:
     virtual void fillRect(const HostRect& rect, HostColor color) = 0;
     virtual void strokeRect(const HostRect& rect, HostColor color, double lineWidth,
                             bool antiAlias) = 0;
-    virtual void line(double x0, double y0, double x1, double y1, HostColor color,
-                      double lineWidth, bool antiAlias) = 0;
+    virtual void line(double x0, double y0, double x1, double y1, HostColor color, double lineWidth,
+                      bool antiAlias) = 0;
     // align: CHoriTxtAlign; the text is centred vertically in rect.
-    virtual void text(const char* utf8, const HostRect& rect, const HostFont& font,
-                      HostColor color, int32_t align) = 0;
+    virtual void text(const char* utf8, const HostRect& rect, const HostFont& font, HostColor color,
+                      int32_t align) = 0;
     // The part of a PNG picture that starts at (offsetX, offsetY), copied into dest.
     virtual void image(const uint8_t* png, size_t size, const HostRect& dest, double offsetX,
                        double offsetY) = 0;

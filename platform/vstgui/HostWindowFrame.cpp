@@ -101,8 +101,7 @@ int32 HostWindowFrame::popupMenu(COptionMenu& menu)
 void HostWindowFrame::startTextEdit(CTextEdit& field)
 {
     mEditingField = &field;
-    mWindow.startTextEdit(&field, field.getTag(), field.getText(),
-                          ToHostRect(field.getViewSize()));
+    mWindow.startTextEdit(&field, field.getTag(), field.getText(), ToHostRect(field.getViewSize()));
 }
 
 void HostWindowFrame::endTextEdit(CTextEdit& field)
