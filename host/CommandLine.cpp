@@ -67,6 +67,23 @@ bool ParseValue(const std::string& text, double& value)
     return end == text.c_str() + text.size() && std::isfinite(value);
 }
 
+// Which commands take an option, as bits; 0 for an unknown option.
+constexpr int kForRender = 1;
+constexpr int kForEditor = 2;
+constexpr int kForAny = kForRender | kForEditor;
+
+int OptionCommands(const std::string& name)
+{
+    if (name == "--set" || name == "--state" || name == "--save-state" || name == "--tool" ||
+        name == "--band" || name == "--png")
+        return kForAny;
+    if (name == "--block" || name == "--report")
+        return kForRender;
+    if (name == "--event" || name == "--layout" || name == "--rate")
+        return kForEditor;
+    return 0;
+}
+
 bool ParseBlock(const std::string& text, int& frames)
 {
     if (text.empty() || text[0] < '0' || text[0] > '9')
@@ -108,8 +125,7 @@ private:
     const std::vector<std::string>& mArgs;
     ParsedCommandLine mResult;
     std::vector<std::string> mPositional;
-    bool mRenderOptionSeen = false;
-    std::string mFirstRenderOption;
+    std::vector<std::string> mOptionsSeen; // the command options, in order
 };
 
 bool Parser::takeValue(const std::string& name, const std::string* inlineValue, size_t& i,
@@ -150,19 +166,46 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
     {
         return takeValue(name, inlineValue, i, value) && setOnce(name, value, line.pluginPath);
     }
-    if (name != "--set" && name != "--state" && name != "--save-state" && name != "--block" &&
-        name != "--report")
+    if (OptionCommands(name) == 0)
     {
         return fail("unknown option " + name);
     }
-    if (!mRenderOptionSeen)
-    {
-        mRenderOptionSeen = true;
-        mFirstRenderOption = name;
-    }
+    mOptionsSeen.push_back(name);
     if (!takeValue(name, inlineValue, i, value))
     {
         return false;
+    }
+    if (name == "--event")
+    {
+        EditorEvent event;
+        return ParseEditorEvent(value, event, mResult.error) ? (line.events.push_back(event), true)
+                                                             : false;
+    }
+    if (name == "--tool")
+    {
+        ToolChoice choice;
+        return ParseToolChoice(value, choice, mResult.error) ? (line.tools.push_back(choice), true)
+                                                             : false;
+    }
+    if (name == "--band")
+    {
+        if (line.band.given)
+        {
+            return fail("--band given twice");
+        }
+        return ParseBandChoice(value, line.band, mResult.error);
+    }
+    if (name == "--png")
+    {
+        return setOnce(name, value, line.pngFile);
+    }
+    if (name == "--layout")
+    {
+        return setOnce(name, value, line.layoutFile);
+    }
+    if (name == "--rate")
+    {
+        return ParseSampleRate(value, line.sampleRate, mResult.error);
     }
     if (name == "--set")
     {
@@ -275,6 +318,14 @@ ParsedCommandLine Parser::run()
             }
         }
     }
+    else if (command == "editor")
+    {
+        line.command = Command::Editor;
+        if (operands != 0)
+        {
+            fail("editor takes no arguments");
+        }
+    }
     else if (command == "state")
     {
         line.command = Command::StateShow;
@@ -291,9 +342,19 @@ ParsedCommandLine Parser::run()
     {
         fail("unknown command \"" + command + "\"");
     }
-    if (mRenderOptionSeen && line.command != Command::Render)
+    const int wanted = line.command == Command::Render   ? kForRender
+                       : line.command == Command::Editor ? kForEditor
+                                                         : 0;
+    for (const std::string& name : mOptionsSeen)
     {
-        fail(mFirstRenderOption + " applies only to render");
+        const int commands = OptionCommands(name);
+        if ((commands & wanted) == 0)
+        {
+            fail(name + (commands == kForAny      ? " applies only to render and editor"
+                         : commands == kForRender ? " applies only to render"
+                                                  : " applies only to editor"));
+            break;
+        }
     }
     mResult.ok = mResult.error.empty();
     return mResult;
@@ -314,6 +375,10 @@ std::string UsageText()
         "  calvento-host [--plugin PATH] params\n"
         "  calvento-host [--plugin PATH] render IN OUT [--set ID=VALUE]... [--state FILE]\n"
         "                [--save-state FILE] [--block FRAMES] [--report FILE]\n"
+        "                [--tool NAME[=PRESET]]... [--band LOW:HIGH] [--png FILE]\n"
+        "  calvento-host [--plugin PATH] editor [--state FILE] [--set ID=VALUE]...\n"
+        "                [--tool NAME[=PRESET]]... [--band LOW:HIGH] [--event EVENT]...\n"
+        "                [--png FILE] [--layout FILE] [--save-state FILE] [--rate HZ]\n"
         "  calvento-host state show FILE\n"
         "  calvento-host --help\n"
         "\n"
@@ -323,19 +388,34 @@ std::string UsageText()
         "Commands:\n"
         "  describe          print the plug-in's effect description as JSON\n"
         "  params            print the parameters of a new instance as JSON\n"
-        "  render IN OUT     process IN into OUT with one plug-in instance per channel\n"
+        "  render IN OUT     process IN into OUT with one plug-in instance per channel,\n"
+        "                    after choosing tools in the first instance's editor\n"
+        "  editor            open the editor headless, play the events, print its layout\n"
+        "                    as JSON\n"
         "  state show FILE   print the parameter values in a chunk record (--save-state)\n"
         "\n"
         "Options:\n"
         "  --plugin PATH      the plug-in bundle folder (Calvento.aaxplugin) or its library\n"
         "                     file; default: the bundle built beside this program\n"
-        "  --set ID=VALUE     before the render, set parameter ID to the normalized VALUE\n"
+        "  --set ID=VALUE     with the editor open, set parameter ID to the normalized VALUE\n"
         "                     (0 to 1), e.g. --set Par1=1 --set Men1=0.03; repeatable\n"
         "  --state FILE       restore a chunk record saved with --save-state first\n"
-        "  --save-state FILE  after the render, write the first channel's chunk record\n"
+        "  --save-state FILE  at the end, write the (first channel's) chunk record\n"
         "  --block FRAMES     frames per block handed to the plug-in (default 1024)\n"
         "  --report FILE      write a JSON report: per channel the final \"Comm\" status\n"
-        "                     code, its meaning, the frame count and every parameter value\n"
+        "                     code, its meaning, the frame count and every parameter value;\n"
+        "                     the editor's status line after the render\n"
+        "  --tool NAME[=PRESET]  in the editor, switch on the tool named NAME and choose\n"
+        "                     its preset by name; repeatable\n"
+        "  --band LOW:HIGH    in the editor, type the frequency range (whole hertz) and\n"
+        "                     switch it on\n"
+        "  --png FILE         a picture of the editor at the end (native build only)\n"
+        "  --event EVENT      a user action in the editor, in order; repeatable:\n"
+        "                     down|move|up|click:X,Y[:BUTTONS]  type:X,Y:TEXT\n"
+        "                     menu:X,Y:ENTRY  key:K  timer  (BUTTONS: left, middle,\n"
+        "                     right, shift, control, alt, apple joined by +)\n"
+        "  --layout FILE      write the editor's layout JSON there, not to standard output\n"
+        "  --rate HZ          the host's sample rate for the editor (default 48000)\n"
         "\n";
     text += AudioFormatsNote();
     text += "\n"

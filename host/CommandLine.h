@@ -2,6 +2,8 @@
 
 // The command line of calvento-host: commands, options, the usage text and exit statuses.
 
+#include "host/EditorScript.h"
+
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ enum class Command
     Describe,
     Params,
     Render,
+    Editor,
     StateShow,
 };
 
@@ -44,6 +47,16 @@ struct CommandLine
     std::string saveStateFile;
     std::string reportFile;
     int blockFrames = 1024;
+
+    // render and editor: the editor's tools and band, the picture of the editor
+    std::vector<ToolChoice> tools; // in command-line order
+    BandChoice band;
+    std::string pngFile;
+
+    // editor
+    std::vector<EditorEvent> events; // in command-line order
+    std::string layoutFile;
+    double sampleRate = 48000.0;
 
     // state show
     std::string chunkFile;

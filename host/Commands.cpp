@@ -1,6 +1,7 @@
 #include "host/Commands.h"
 
 #include "host/ChunkRecord.h"
+#include "host/EditorCommand.h"
 #include "host/HostSystem.h"
 #include "host/JsonWriter.h"
 #include "host/OfflineRender.h"
@@ -286,6 +287,9 @@ int RunCommand(const CommandLine& line, std::string& message)
         status = RunRender(line, *session, StderrIsTerminal(), report, message);
         break;
     }
+    case Command::Editor:
+        status = RunEditor(line, *session, json, message);
+        break;
     default:
         break;
     }

@@ -4,6 +4,7 @@
 #include "host/ChannelSinks.h"
 #include "host/ChannelSource.h"
 #include "host/ChunkRecord.h"
+#include "host/EditorCommand.h"
 #include "host/OutputFile.h"
 #include "host/PluginInstance.h"
 #include "host/Progress.h"
@@ -64,7 +65,8 @@ private:
         message = text;
         return status;
     }
-    bool prepareInstance(PluginInstance& instance, std::string& error, bool& usage);
+    int openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances, std::string& message);
+    void copyValues(PluginInstance& from, PluginInstance& to);
     bool renderChannel(PluginInstance& instance, int channel, ChannelSink& sink,
                        ChannelReport& result, std::string& error);
     bool analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& frames,
@@ -73,7 +75,6 @@ private:
     bool renderPass(AAX_CHostProcessor& processor, int channel, int64_t frames, ChannelSink& sink,
                     std::string& error);
     bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
-    bool saveState(PluginInstance& instance, std::string& error);
 
     const CommandLine& mLine;
     PluginSession& mSession;
@@ -82,42 +83,8 @@ private:
     std::unique_ptr<AudioReader> mReader;
     std::unique_ptr<ChannelSource> mSource;
     std::unique_ptr<Progress> mProgress;
-    ChunkRecord mState;
-    bool mHaveState = false;
+    std::unique_ptr<PluginEditor> mEditor;
 };
-
-bool Render::prepareInstance(PluginInstance& instance, std::string& error, bool& usage)
-{
-    AAX_IEffectParameters& parameters = instance.parameters();
-    if (mHaveState)
-    {
-        const AAX_Result result =
-            parameters.SetChunk(mState.field(kAAX_ChunkIDOffset), mState.record());
-        if (result != AAX_SUCCESS)
-        {
-            error = "the plug-in refused the saved state in " + mLine.stateFile + " (SetChunk " +
-                    std::to_string(result) + ")";
-            return false;
-        }
-    }
-    for (const ParameterSetting& setting : mLine.settings)
-    {
-        const AAX_Result result = instance.setParameter(setting.id, setting.value);
-        if (result == AAX_ERROR_INVALID_PARAMETER_ID)
-        {
-            usage = true;
-            error = "--set " + setting.id + ": the plug-in has no parameter with that identifier";
-            return false;
-        }
-        if (result != AAX_SUCCESS)
-        {
-            error =
-                "--set " + setting.id + ": " + ResultText("SetParameterNormalizedValue", result);
-            return false;
-        }
-    }
-    return true;
-}
 
 bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& sink,
                            ChannelReport& result, std::string& error)
@@ -295,48 +262,51 @@ bool Render::readChannelResult(PluginInstance& instance, ChannelReport& result, 
     return true;
 }
 
-bool Render::saveState(PluginInstance& instance, std::string& error)
+// The editor opens on the first instance, as a user opens the plug-in's window: the tools and
+// band are chosen there, and the other channels' instances take the first one's values, as
+// the instances of a multi-mono insert move together. The --set values come last, on every
+// instance.
+int Render::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances,
+                       std::string& message)
 {
-    AAX_IEffectParameters& parameters = instance.parameters();
-    AAX_CTypeID chunkID = 0;
-    AAX_Result result = parameters.GetChunkIDFromIndex(0, &chunkID);
-    uint32_t size = 0;
-    if (result == AAX_SUCCESS)
+    PluginInstance& first = *instances.front();
+    mEditor = PluginEditor::Open(mSession, first, message);
+    if (mEditor == nullptr)
     {
-        result = parameters.GetChunkSize(chunkID, &size);
+        return kExitError;
     }
-    if (result != AAX_SUCCESS)
+    int status = ApplyEditorChoices(*mEditor, mLine.tools, mLine.band, message);
+    if (status != kExitOk)
     {
-        error = "cannot save the state: " + ResultText("GetChunkSize", result);
-        return false;
+        return status;
     }
-    // The host fills the identifiers of the header; the plug-in writes size, version, name
-    // and data.
-    ChunkRecord record(size);
-    for (const auto& [number, value] : mSession.effect().properties)
+    for (size_t i = 1; i < instances.size(); ++i)
     {
-        if (number == AAX_eProperty_ManufacturerID)
-            record.setField(kChunkManufacturerOffset, static_cast<uint32_t>(value));
-        else if (number == AAX_eProperty_ProductID)
-            record.setField(kChunkProductOffset, static_cast<uint32_t>(value));
-        else if (number == AAX_eProperty_PlugInID_AudioSuite)
-            record.setField(kChunkPlugInOffset, static_cast<uint32_t>(value));
+        copyValues(first, *instances[i]);
     }
-    record.setField(kAAX_ChunkIDOffset, chunkID);
-    result = parameters.GetChunk(chunkID, record.record());
-    if (result != AAX_SUCCESS)
+    for (const auto& instance : instances)
     {
-        error = "cannot save the state: " + ResultText("GetChunk", result);
-        return false;
+        status = ApplySettings(*instance, mLine.settings, message);
+        if (status != kExitOk)
+        {
+            return status;
+        }
     }
-    if (record.dataSize() != static_cast<int32_t>(size))
+    return kExitOk;
+}
+
+void Render::copyValues(PluginInstance& from, PluginInstance& to)
+{
+    std::vector<ParameterInfo> list;
+    std::string ignored;
+    if (!from.listParameters(list, ignored))
     {
-        error = "cannot save the state: the plug-in wrote a chunk of " +
-                std::to_string(record.dataSize()) + " bytes into a record of " +
-                std::to_string(size);
-        return false;
+        return;
     }
-    return record.save(mLine.saveStateFile, error);
+    for (const ParameterInfo& info : list)
+    {
+        to.setParameter(info.id, info.value);
+    }
 }
 
 int Render::run(std::string& message)
@@ -355,15 +325,6 @@ int Render::run(std::string& message)
     mReport.channelCount = info.channels;
     mReport.blockFrames = mLine.blockFrames;
 
-    if (!mLine.stateFile.empty())
-    {
-        if (!mState.load(mLine.stateFile, error))
-        {
-            return fail(message, error);
-        }
-        mHaveState = true;
-    }
-
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
     OutputFile output(mLine.output);
     std::unique_ptr<AudioWriter> writer = CreateAudioWriter(output.temporaryPath(), info, error);
@@ -375,6 +336,12 @@ int Render::run(std::string& message)
     mReport.liveObjectsBefore = mSession.liveObjects();
     // One instance per channel, all alive together as in a multi-mono insert.
     std::vector<std::unique_ptr<PluginInstance>> instances;
+    // The editor closes before the instances go, whichever way the render ends.
+    struct EditorCloser
+    {
+        std::unique_ptr<PluginEditor>& editor;
+        ~EditorCloser() { editor.reset(); }
+    } closeEditor{mEditor};
     for (int channel = 0; channel < info.channels; ++channel)
     {
         auto instance =
@@ -383,12 +350,20 @@ int Render::run(std::string& message)
         {
             return fail(message, error);
         }
-        bool usage = false;
-        if (!prepareInstance(*instance, error, usage))
+        if (!mLine.stateFile.empty())
         {
-            return fail(message, error, usage ? kExitUsage : kExitError);
+            const int status = RestoreState(*instance, mLine.stateFile, message);
+            if (status != kExitOk)
+            {
+                return status;
+            }
         }
         instances.push_back(std::move(instance));
+    }
+    const int prepared = openEditor(instances, message);
+    if (prepared != kExitOk)
+    {
+        return prepared;
     }
     mReport.liveObjectsRendering = mSession.liveObjects();
 
@@ -426,10 +401,26 @@ int Render::run(std::string& message)
     {
         return fail(message, "cannot write " + mLine.output + ": " + error);
     }
-    if (!mLine.saveStateFile.empty() && !saveState(*instances.front(), error))
+    if (!mLine.saveStateFile.empty() &&
+        !instances.front()->saveState(mSession, mLine.saveStateFile, error))
     {
         return fail(message, error);
     }
+    // What the user sees once the render is over: the next timer call shows its outcome.
+    mEditor->timer();
+    const EditorLayout shown = mEditor->layout();
+    if (const EditorView* status = shown.statusLine())
+    {
+        mReport.hasStatusLine = true;
+        mReport.statusText = status->text;
+        mReport.statusColour = status->fontColor;
+    }
+    const int pictured = WriteRequestedPicture(*mEditor, mLine.pngFile, message);
+    if (pictured != kExitOk)
+    {
+        return pictured;
+    }
+    mEditor.reset();
     instances.clear();
     // The input may be the output's own path: it is closed before the output replaces it.
     mSource.reset();

@@ -1,5 +1,6 @@
 #include "host/PluginInstance.h"
 
+#include "host/ChunkRecord.h"
 #include "platform/aax/AAX_CEffectGUI.h"
 #include "platform/aax/AAX_CEffectParameters.h"
 #include "platform/aax/AAX_CHostProcessor.h"
@@ -193,6 +194,53 @@ bool PluginInstance::listParameters(std::vector<ParameterInfo>& list, std::strin
         list.push_back(std::move(info));
     }
     return true;
+}
+
+bool PluginInstance::saveState(const PluginSession& session, const std::string& path,
+                               std::string& error)
+{
+    AAX_IEffectParameters& parameters = *mParameters;
+    AAX_CTypeID chunkID = 0;
+    AAX_Result result = parameters.GetChunkIDFromIndex(0, &chunkID);
+    uint32_t size = 0;
+    if (result == AAX_SUCCESS)
+    {
+        result = parameters.GetChunkSize(chunkID, &size);
+    }
+    if (result != AAX_SUCCESS)
+    {
+        error = std::string("cannot save the state: the plug-in's GetChunkSize failed with ") +
+                std::to_string(result);
+        return false;
+    }
+    // The host fills the identifiers of the header; the plug-in writes size, version, name
+    // and data.
+    ChunkRecord record(size);
+    for (const auto& [number, value] : session.effect().properties)
+    {
+        if (number == AAX_eProperty_ManufacturerID)
+            record.setField(kChunkManufacturerOffset, static_cast<uint32_t>(value));
+        else if (number == AAX_eProperty_ProductID)
+            record.setField(kChunkProductOffset, static_cast<uint32_t>(value));
+        else if (number == AAX_eProperty_PlugInID_AudioSuite)
+            record.setField(kChunkPlugInOffset, static_cast<uint32_t>(value));
+    }
+    record.setField(kAAX_ChunkIDOffset, chunkID);
+    result = parameters.GetChunk(chunkID, record.record());
+    if (result != AAX_SUCCESS)
+    {
+        error = std::string("cannot save the state: the plug-in's GetChunk failed with ") +
+                std::to_string(result);
+        return false;
+    }
+    if (record.dataSize() != static_cast<int32_t>(size))
+    {
+        error = "cannot save the state: the plug-in wrote a chunk of " +
+                std::to_string(record.dataSize()) + " bytes into a record of " +
+                std::to_string(size);
+        return false;
+    }
+    return record.save(path, error);
 }
 
 } // namespace calvento::host

@@ -45,6 +45,8 @@ public:
     PluginInstance& operator=(const PluginInstance&) = delete;
 
     AAX_IEffectParameters& parameters();
+    // The host side of the instance: sample rate, automation, the update listener.
+    AAX_CSimpleHost& host() { return mHost; }
     // Null unless made withProcessor.
     AAX_CHostProcessor* processor() { return mProcessor; }
 
@@ -55,6 +57,10 @@ public:
     // surface does; the host's automation applies it at once. AAX_ERROR_INVALID_PARAMETER_ID for an
     // unknown id.
     AAX_Result setParameter(const std::string& id, double value);
+
+    // Writes the instance's chunk record (the host's identifiers from the session's effect
+    // description) to `path`. False with a message on failure.
+    bool saveState(const PluginSession& session, const std::string& path, std::string& error);
 
 private:
     PluginInstance() = default;

@@ -42,6 +42,17 @@ std::string RenderReportJson(const RenderReport& report)
         json.endObject();
     }
     json.endArray();
+    if (report.hasStatusLine)
+    {
+        const VSTGUI::CColor& c = report.statusColour;
+        json.key("statusLine").beginObject();
+        json.key("text").string(report.statusText);
+        json.key("colour").beginArray();
+        json.number(static_cast<int>(c.red)).number(static_cast<int>(c.green));
+        json.number(static_cast<int>(c.blue)).number(static_cast<int>(c.alpha));
+        json.endArray();
+        json.endObject();
+    }
     json.endObject();
     return json.text();
 }

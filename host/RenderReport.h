@@ -2,6 +2,8 @@
 
 // What a render did, channel by channel, and its JSON report (the render's --report file).
 
+#include "platform/vstgui/GuiTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -31,6 +33,10 @@ struct RenderReport
     int32_t liveObjectsRendering = 0; // while every instance lived
     int32_t liveObjectsAfter = 0;     // after every instance was released
     std::vector<ChannelReport> channels;
+    // The editor's status line after the render, as the user sees it.
+    bool hasStatusLine = false;
+    std::string statusText;
+    VSTGUI::CColor statusColour;
 };
 
 // The JSON report of a render.

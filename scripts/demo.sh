@@ -4,7 +4,7 @@
 # on, and print what changed. The companion is stopped on exit, also when a step fails.
 #
 # Usage: scripts/demo.sh            (results in out/: demo-input.wav, demo-processed.wav,
-#                                    demo-report.json, demo-state.chunk)
+#                                    demo-report.json, demo-state.chunk, demo-editor.png)
 #
 # The plug-in's exchange file lives under the user's profile folder; the demo points HOME at
 # out/demo-profile for the host and the companion, so that nothing lands in your own home.
@@ -50,43 +50,19 @@ for _ in $(seq 1 200); do
 done
 grep -q "listening on" "$out/demo-companion.log" || { echo "demo: the companion does not listen" >&2; exit 1; }
 
-# Ask the companion what it offers, as the plug-in's editor does, and choose tools and
-# presets by name: DC removal (subtract the mean), peak normalise to -1 dBFS, fade out 1 s.
-settings=$(python3 - <<'EOF'
-import re, socket, sys
-s = socket.create_connection(("127.0.0.1", 51121))
-s.sendall(b'{request:"parameters"}\n')
-s.shutdown(socket.SHUT_WR)
-answer = b""
-while True:
-    piece = s.recv(65536)
-    if not piece:
-        break
-    answer += piece
-answer = answer.decode()
-tools = re.search(r'"tools":\["(.*?)"\]', answer).group(1).split('","')
-groups = re.search(r'"presets":\[\[(.*?)\]\]', answer).group(1).split('],[')
-presets = [g.strip('"').split('","') if '"' in g else [] for g in groups]
-wanted = [("DC removal", "Subtract mean"), ("Peak normalise", "-1 dBFS"), ("Fade out", "1 s")]
-args = [f"--set NTools={len(tools) / 100:.2f}"]
-for tool, preset in wanted:
-    t = tools.index(tool)
-    p = presets[t].index(preset)
-    args += [f"--set Par{t + 1}=1", f"--set Men{t + 1}={p / 100:.2f}"]
-    print(f"demo:   tool {t + 1} \"{tool}\", preset {p} \"{preset}\"", file=sys.stderr)
-print(" ".join(args))
-EOF
-)
+# The tools and presets are chosen by name in the plug-in's editor, as a user does: DC removal
+# (subtract the mean), peak normalise to -1 dBFS, fade out 1 s.
+tools=(--tool "DC removal=Subtract mean" --tool "Peak normalise=-1 dBFS" --tool "Fade out=1 s")
 
 echo "demo: making a 6-second stereo input (a quiet chord with a DC offset)"
 sox -n -r 48000 -b 16 -c 2 "$out/demo-input.wav" \
   synth 6 sine 220 sine 331 tremolo 3 40 vol 0.2 dcshift 0.08
 
-echo "demo: rendering through the plug-in: $settings"
+echo "demo: rendering through the plug-in: ${tools[*]}"
 status=0
-# shellcheck disable=SC2086 # the settings are separate --set words
-"$host" render "$out/demo-input.wav" "$out/demo-processed.wav" $settings \
-  --report "$out/demo-report.json" --save-state "$out/demo-state.chunk" || status=$?
+"$host" render "$out/demo-input.wav" "$out/demo-processed.wav" "${tools[@]}" \
+  --report "$out/demo-report.json" --save-state "$out/demo-state.chunk" \
+  --png "$out/demo-editor.png" || status=$?
 
 stop_companion
 
@@ -99,7 +75,8 @@ comm=$(python3 - "$out/demo-report.json" <<'EOF' 2>/dev/null || echo "no report"
 import json, sys
 report = json.load(open(sys.argv[1]))
 print("; ".join("channel %d: status %d, %s" % (c["channel"] + 1, c["comm"], c["meaning"])
-                for c in report["channels"]))
+                for c in report["channels"])
+      + '; editor says "%s"' % report.get("statusLine", {}).get("text", ""))
 EOF
 )
 echo
@@ -112,4 +89,5 @@ esac
 printf '   before: peak %6s dBFS   RMS %6s dBFS   %s\n' "$in_peak" "$in_rms" "out/demo-input.wav"
 printf '   after:  peak %6s dBFS   RMS %6s dBFS   %s\n' "$out_peak" "$out_rms" "out/demo-processed.wav"
 echo "   report: out/demo-report.json   saved state: out/demo-state.chunk"
+echo "   editor: out/demo-editor.png"
 exit "$status"

@@ -20,6 +20,9 @@ public:
     // Tells the listener before and after the change.
     virtual void setTag(int32 tag);
     IControlListener* getListener() const { return mListener; }
+    // The host parameter the control stands for, for descriptions of the window (null when it
+    // stands for none); controls bound to a parameter override it.
+    virtual const char* getParameterIdentifier() const { return nullptr; }
     void setListener(IControlListener* listener) { mListener = listener; }
 
     float getValue() const { return mValue; }

@@ -6,7 +6,7 @@ namespace VSTGUI
 {
 
 CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor)
-    : CView(size), mPlatform(createPlatformFrame(systemWindow)), mEditor(editor)
+    : CView(size), mPlatform(createPlatformFrame(systemWindow, *this)), mEditor(editor)
 {
     attachTo(this);
 }

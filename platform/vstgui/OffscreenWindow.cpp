@@ -1,19 +1,16 @@
 #include "platform/vstgui/OffscreenWindow.h"
 
-#include "platform/vstgui/COptionMenu.h"
-#include "platform/vstgui/CTextEdit.h"
-
 namespace VSTGUI
 {
 
-void OffscreenWindow::invalidRect(const CRect& rect)
+void OffscreenWindow::invalidRect(const HostRect& rect)
 {
-    mInvalidRects.push_back(rect);
+    mInvalidRects.emplace_back(rect.left, rect.top, rect.right, rect.bottom);
 }
 
-int32 OffscreenWindow::popupMenu(COptionMenu& menu)
+int32_t OffscreenWindow::popupMenu(int32_t tag, const char* const*, int32_t, int32_t)
 {
-    mOpenedMenuTags.push_back(menu.getTag());
+    mOpenedMenuTags.push_back(tag);
     if (mMenuChoices.empty())
     {
         return -1;
@@ -23,20 +20,20 @@ int32 OffscreenWindow::popupMenu(COptionMenu& menu)
     return choice;
 }
 
-void OffscreenWindow::startTextEdit(CTextEdit& field)
+void OffscreenWindow::startTextEdit(const void* field, int32_t, const char*, const HostRect&)
 {
-    mEditingField = &field;
+    mEditingField = field;
 }
 
-void OffscreenWindow::endTextEdit(CTextEdit& field)
+void OffscreenWindow::endTextEdit(const void* field)
 {
-    if (mEditingField == &field)
+    if (mEditingField == field)
     {
         mEditingField = nullptr;
     }
 }
 
-void OffscreenWindow::forwardKeyToParent(int key)
+void OffscreenWindow::forwardKeyToParent(int32_t key)
 {
     mForwardedKeys.push_back(key);
 }

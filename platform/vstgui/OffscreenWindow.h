@@ -1,11 +1,13 @@
 #pragma once
 
 // A window without a screen: what a test or the offline host hands a frame as its "native"
-// window. It records what the frame asks of a window (redraw rectangles, keys for the parent,
-// the field in text editing, the menus opened) and answers pop-up menus from a queue of
-// choices set up in advance. [host UI thread]
+// window (an IHostWindow, so that it works across a module boundary). It records what the
+// frame asks of a window (redraw rectangles, keys for the parent, the field in text editing,
+// the menus opened), answers pop-up menus from a queue of choices set up in advance, and gives
+// the window's owner the frame that registered with it. [host UI thread]
 
-#include "platform/vstgui/IPlatformFrame.h"
+#include "platform/vstgui/GuiTypes.h"
+#include "platform/vstgui/HostWindow.h"
 
 #include <deque>
 #include <vector>
@@ -13,9 +15,17 @@
 namespace VSTGUI
 {
 
-class OffscreenWindow : public IPlatformFrame
+class OffscreenWindow : public IHostWindow
 {
 public:
+    OffscreenWindow() = default;
+    virtual ~OffscreenWindow() = default;
+    OffscreenWindow(const OffscreenWindow&) = delete;
+    OffscreenWindow& operator=(const OffscreenWindow&) = delete;
+
+    // The pointer a view container hands the editor as its native window.
+    void* systemWindow() { return static_cast<IHostWindow*>(this); }
+
     // The next menu that opens chooses entry index (any number: the menu ignores indices it
     // has no entry for). A menu that opens with no queued choice is dismissed.
     void pushMenuChoice(int32 index) { mMenuChoices.push_back(index); }
@@ -26,21 +36,28 @@ public:
     const std::vector<int>& forwardedKeys() const { return mForwardedKeys; }
     // Tags of the menus opened, in order.
     const std::vector<int32>& openedMenuTags() const { return mOpenedMenuTags; }
-    // The field in text editing, or null.
-    CTextEdit* editingField() const { return mEditingField; }
+    // The field in text editing (the token the frame gave), or null.
+    const void* editingField() const { return mEditingField; }
 
-    void invalidRect(const CRect& rect) override;
-    int32 popupMenu(COptionMenu& menu) override;
-    void startTextEdit(CTextEdit& field) override;
-    void endTextEdit(CTextEdit& field) override;
-    void forwardKeyToParent(int key) override;
+    // The frame living in the window, or null.
+    IHostFrame* frame() const { return mFrame; }
+
+    void attachFrame(IHostFrame* frame) override { mFrame = frame; }
+    void invalidRect(const HostRect& rect) override;
+    int32_t popupMenu(int32_t tag, const char* const* entries, int32_t entryCount,
+                      int32_t current) override;
+    void startTextEdit(const void* field, int32_t tag, const char* text,
+                       const HostRect& rect) override;
+    void endTextEdit(const void* field) override;
+    void forwardKeyToParent(int32_t key) override;
 
 private:
     std::deque<int32> mMenuChoices;
     std::vector<CRect> mInvalidRects;
     std::vector<int> mForwardedKeys;
     std::vector<int32> mOpenedMenuTags;
-    CTextEdit* mEditingField = nullptr;
+    const void* mEditingField = nullptr;
+    IHostFrame* mFrame = nullptr;
 };
 
 } // namespace VSTGUI

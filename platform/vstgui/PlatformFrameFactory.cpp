@@ -1,37 +1,17 @@
 #include "platform/vstgui/PlatformFrameFactory.h"
 
-#include "platform/vstgui/OffscreenWindow.h"
+#include "platform/vstgui/HostWindowFrame.h"
 
 namespace VSTGUI
 {
-namespace
-{
 
-// Hands every call on to a window the frame does not own.
-class BorrowedPlatformFrame : public IPlatformFrame
-{
-public:
-    explicit BorrowedPlatformFrame(IPlatformFrame& window) : mWindow(window) {}
-
-    void invalidRect(const CRect& rect) override { mWindow.invalidRect(rect); }
-    int32 popupMenu(COptionMenu& menu) override { return mWindow.popupMenu(menu); }
-    void startTextEdit(CTextEdit& field) override { mWindow.startTextEdit(field); }
-    void endTextEdit(CTextEdit& field) override { mWindow.endTextEdit(field); }
-    void forwardKeyToParent(int key) override { mWindow.forwardKeyToParent(key); }
-
-private:
-    IPlatformFrame& mWindow;
-};
-
-} // namespace
-
-std::unique_ptr<IPlatformFrame> createPlatformFrame(void* systemWindow)
+std::unique_ptr<IPlatformFrame> createPlatformFrame(void* systemWindow, CFrame& frame)
 {
     if (systemWindow == nullptr)
     {
         return nullptr;
     }
-    return std::make_unique<BorrowedPlatformFrame>(*static_cast<OffscreenWindow*>(systemWindow));
+    return std::make_unique<HostWindowFrame>(*static_cast<IHostWindow*>(systemWindow), frame);
 }
 
 } // namespace VSTGUI

@@ -9,9 +9,13 @@
 namespace VSTGUI
 {
 
-// systemWindow is an OffscreenWindow* on every build for now (borrowed: it must outlive the
-// frame); null gives no platform frame, and the frame then draws and dispatches events but
-// has no window to redraw, pop up menus, edit text or forward keys in.
-std::unique_ptr<IPlatformFrame> createPlatformFrame(void* systemWindow);
+class CFrame;
+
+// systemWindow is an IHostWindow* (HostWindow.h; for example an OffscreenWindow's
+// systemWindow()) on every build for now, borrowed: it must outlive the frame. The platform
+// frame registers `frame` with the window for as long as it lives. Null gives no platform
+// frame, and the frame then draws and dispatches events but has no window to redraw, pop up
+// menus, edit text or forward keys in.
+std::unique_ptr<IPlatformFrame> createPlatformFrame(void* systemWindow, CFrame& frame);
 
 } // namespace VSTGUI

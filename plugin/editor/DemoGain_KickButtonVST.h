@@ -27,4 +27,6 @@ public:
     // Borrowed; the host step runs only when both are set.
     AAX_IViewContainer* viewContainer = nullptr;
     const char* paramID = nullptr;
+
+    const char* getParameterIdentifier() const override { return paramID; }
 };

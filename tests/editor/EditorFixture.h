@@ -26,7 +26,7 @@ class TestViewContainer : public AAX_IViewContainer
 {
 public:
     int32_t GetType() override { return AAX_eViewContainer_Type_HWND; }
-    void* GetPtr() override { return &window; }
+    void* GetPtr() override { return window.systemWindow(); }
     AAX_Result GetModifiers(uint32_t* modifiers) override
     {
         if (modifiers == nullptr)

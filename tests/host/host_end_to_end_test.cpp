@@ -386,11 +386,17 @@ TEST_F(HostEndToEnd, WithoutACompanionEveryChannelPassesThroughAndExitsThree)
     EXPECT_EQ(Count(report, "\"frames\": 30000,"), 3u);
     // One instance per channel, both alive during the render, all released at the end.
     EXPECT_NE(report.find("\"instances\": 2,"), std::string::npos);
-    EXPECT_NE(report.find("\"before\": 0,\n    \"whileRendering\": 4,\n    \"after\": 0"),
+    // Two instances of parameters and processor, and the editor open on the first.
+    EXPECT_NE(report.find("\"before\": 0,\n    \"whileRendering\": 5,\n    \"after\": 0"),
               std::string::npos)
         << report;
     EXPECT_EQ(Count(report, "\"Comm\": 0.2"), 2u);
     EXPECT_EQ(Count(report, "\"maxfr\": 0.5,"), 2u);
+    // What the user sees: no companion answered the editor either.
+    EXPECT_NE(report.find("\"statusLine\": {\n    \"text\": \"Calvento DX app not installed?\",\n"
+                          "    \"colour\": [\n      255,\n      0,\n      0,\n      255\n    ]"),
+              std::string::npos)
+        << report;
     EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
 
     // Rendering a file onto itself replaces it only once the render is complete.
@@ -470,8 +476,9 @@ TEST_F(HostEndToEnd, StateSavedByOneRenderIsRestoredByTheNext)
          {"\"chunkID\": \"elck\"", "\"name\": \"Complete Controls State\"", "\"version\": -1",
           "\"dataSize\": 728", "\"manufacturerID\": \"MoRv\"", "\"productID\": \"Calv\"",
           "\"plugInID\": \"CVas\"", "\"Par1\": 0,", "\"Par2\": 1,", "\"Men2\": 0.05,",
-          "\"Par3\": 1,", "\"Par6\": 1,", "\"Men6\": 0.02,", "\"maxfr\": 0.5,", "\"NTools\": 0.06,",
-          "\"Comm\": 0.05\n"})
+          "\"Par3\": 1,", "\"Par6\": 1,", "\"Men6\": 0.02,",
+          // The editor wrote the companion's range limit, 24000 Hz at 48 kHz.
+          "\"maxfr\": 0.125,", "\"NTools\": 0.06,", "\"Comm\": 0.05\n"})
     {
         EXPECT_NE(result.out.find(piece), std::string::npos) << piece << "\n" << result.out;
     }
@@ -557,6 +564,192 @@ TEST_F(HostEndToEnd, UnreadableInputOrUnwritableOutputExitsOneAndLeavesNothing)
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(strayFiles({"in.wav", "garbage.wav", "bad.chunk"}), std::vector<std::string>{});
+}
+
+// The value of `"key": ` in a JSON text, up to the next line end or comma.
+std::string JsonField(const std::string& json, const std::string& key, size_t from = 0)
+{
+    const std::string quoted = "\"" + key + "\": ";
+    const size_t at = json.find(quoted, from);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + quoted.size();
+    return json.substr(start, json.find_first_of(",\n", start) - start);
+}
+
+TEST_F(HostEndToEnd, EditorWithoutACompanionShowsTheEmptyWindowAndSaysWhy)
+{
+    const RunResult result = host({"--plugin", kBundle, "editor", "--png", path("editor.png"),
+                                   "--layout", path("layout.json")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string layout = ReadTextFile(path("layout.json"));
+    EXPECT_EQ(JsonField(layout, "width"), "540") << layout;
+    EXPECT_EQ(JsonField(layout, "height"), "240");
+    EXPECT_NE(layout.find("\"status\": {\n    \"text\": \"Calvento DX app not installed?\",\n"
+                          "    \"colour\": [\n      255,\n      0,\n      0,\n      255\n    ]"),
+              std::string::npos)
+        << layout;
+    EXPECT_NE(layout.find("\"tools\": [],"), std::string::npos);
+    EXPECT_NE(layout.find("\"text\": \"Calvento DX (ver.)\""), std::string::npos);
+    if (kWindows)
+    {
+        EXPECT_FALSE(fs::exists(path("editor.png")));
+        EXPECT_NE(result.err.find("no picture of the editor yet"), std::string::npos) << result.err;
+    }
+}
+
+#ifndef _WIN32
+// The pixel at (x, y) of a PNG as "r,g,b", read with Python's standard library through a
+// small decoder (the picture is 8-bit RGBA, not interlaced).
+std::string PngPixel(const std::string& file, int x, int y, const std::string& folder)
+{
+    const std::string script =
+        "import struct, sys, zlib\n"
+        "d = open(sys.argv[1], 'rb').read()\n"
+        "pos, w, h, data = 8, 0, 0, b''\n"
+        "while pos < len(d):\n"
+        "    n, kind = struct.unpack('>I4s', d[pos:pos + 8])\n"
+        "    body = d[pos + 8:pos + 8 + n]\n"
+        "    if kind == b'IHDR': w, h, depth, colour = struct.unpack('>IIBB', body[:10])\n"
+        "    if kind == b'IDAT': data += body\n"
+        "    pos += 12 + n\n"
+        "raw = zlib.decompress(data)\n"
+        "bpp = 4 if colour == 6 else 3\n"
+        "stride = w * bpp\n"
+        "rows, prev = [], bytearray(stride)\n"
+        "for r in range(h):\n"
+        "    f = raw[r * (stride + 1)]\n"
+        "    line = bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])\n"
+        "    for i in range(stride):\n"
+        "        a = line[i - bpp] if i >= bpp else 0\n"
+        "        b = prev[i]\n"
+        "        c = prev[i - bpp] if i >= bpp else 0\n"
+        "        if f == 1: line[i] = (line[i] + a) & 255\n"
+        "        elif f == 2: line[i] = (line[i] + b) & 255\n"
+        "        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255\n"
+        "        elif f == 4:\n"
+        "            p = a + b - c\n"
+        "            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)\n"
+        "            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) "
+        "& 255\n"
+        "    rows.append(line)\n"
+        "    prev = line\n"
+        "x, y = int(sys.argv[2]), int(sys.argv[3])\n"
+        "px = rows[y][x * bpp:x * bpp + 3]\n"
+        "print('%dx%d %d,%d,%d' % (w, h, px[0], px[1], px[2]))\n";
+    const std::string scriptFile = folder + "/pixel.py";
+    std::ofstream(scriptFile) << script;
+    const RunResult run = RunProgram(
+        "/usr/bin/python3", {scriptFile, file, std::to_string(x), std::to_string(y)}, {}, folder);
+    return run.exitCode == 0 ? run.out.substr(0, run.out.find('\n')) : "error: " + run.err;
+}
+
+TEST_F(HostEndToEnd, EditorPictureHasTheFrameSizeAndBackground)
+{
+    startCompanion();
+    const RunResult result = host({"--plugin", kBundle, "editor", "--png", path("editor.png")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    ASSERT_TRUE(fs::exists(path("editor.png")));
+    // Six tools: 40 * 6 + 240 high.
+    EXPECT_EQ(PngPixel(path("editor.png"), 539, 479, mDir.string()), "540x480 59,59,59");
+    EXPECT_EQ(PngPixel(path("editor.png"), 0, 0, mDir.string()), "540x480 59,59,59");
+}
+#endif
+
+TEST_F(HostEndToEnd, EditorListsTheCompanionsToolsAndScriptedEventsChangeTheState)
+{
+    startCompanion();
+    RunResult result = host({"--plugin", kBundle, "editor"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string layout = result.out;
+    EXPECT_EQ(JsonField(layout, "width"), "540") << layout;
+    EXPECT_EQ(JsonField(layout, "height"), "480");
+    EXPECT_NE(layout.find("\"text\": \"---\""), std::string::npos);
+    size_t rows = 0;
+    for (const char* name :
+         {"DC removal", "Gain", "Polarity", "Fade in", "Fade out", "Peak normalise"})
+    {
+        const std::string row = std::string("\"name\": \"") + name + "\",\n      \"on\": false";
+        EXPECT_NE(layout.find(row), std::string::npos) << row << "\n" << layout;
+        ++rows;
+    }
+    EXPECT_EQ(Count(layout, "\"tool\": "), rows);
+    EXPECT_NE(layout.find("\"class\": \"DemoGain_OnOffButtonVSTvect\""), std::string::npos);
+    EXPECT_NE(layout.find("\"identifier\": \"Par6\""), std::string::npos);
+
+    // Tool 2 (Gain) in row y = 120: its switch at (50, 130), its menu at (400, 130); the range
+    // row at y = 360: the lower field at (275, 370).
+    result = host({"--plugin", kBundle, "editor", "--event", "click:50,130", "--event",
+                   "menu:400,130:5", "--event", "type:275,370:1500", "--event", "timer",
+                   "--save-state", path("editor.chunk")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(
+        result.out.find("\"name\": \"Gain\",\n      \"on\": true,\n      \"preset\": \"+3 dB\""),
+        std::string::npos)
+        << result.out;
+    result = host({"state", "show", path("editor.chunk")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* piece : {"\"Par1\": 0,", "\"Par2\": 1,", "\"Men2\": 0.05,",
+                              "\"minfr\": 0.0078125,", "\"NTools\": 0.06,"})
+        EXPECT_NE(result.out.find(piece), std::string::npos) << piece << "\n" << result.out;
+
+    // A menu entry by its text, and a menu event where no menu is.
+    result = host({"--plugin", kBundle, "editor", "--event", "menu:400,130:+3 dB"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("\"preset\": \"+3 dB\""), std::string::npos);
+    result = host({"--plugin", kBundle, "editor", "--event", "menu:10,10:1"});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+}
+
+TEST_F(HostEndToEnd, RenderWithToolsChosenInTheEditorIsWhatTheCompanionMakes)
+{
+    startCompanion();
+    const Audio input = MakeAudio(2, 48000, 48000, 7);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const RunResult result = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                   "--report", path("report.json"), "--tool", "Gain=+3 dB",
+                                   "--tool", "Polarity", "--tool", "Peak normalise=-1 dBFS"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Audio output = ReadWav(path("out.wav"));
+    ASSERT_EQ(output.channels, 2);
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        EXPECT_EQ(output.channel(c), CompanionResult(input.channel(c), 48000, kToolsOn, kPresets));
+    }
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_EQ(Count(report, "\"NTools\": 0.06,"), 2u) << report;
+    EXPECT_EQ(Count(report, "\"Men6\": 0.02,"), 2u);
+    EXPECT_NE(
+        report.find("\"statusLine\": {\n    \"text\": \"---\",\n"
+                    "    \"colour\": [\n      183,\n      183,\n      183,\n      255\n    ]"),
+        std::string::npos)
+        << report;
+}
+
+TEST_F(HostEndToEnd, UnknownToolOrPresetNamesTheCompanionsChoices)
+{
+    startCompanion();
+    WriteWav(path("in.wav"), MakeAudio(1, 100, 48000, 8), WavEncoding::Pcm16);
+    struct Case
+    {
+        std::string tool;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"Reverb", "it offers \"DC removal\", \"Gain\", \"Polarity\", \"Fade in\", \"Fade out\", "
+                   "\"Peak normalise\""},
+        {"Gain=+99 dB", "the tool offers no preset of that name; it offers \"-12 dB\", \"-6 dB\""},
+    };
+    for (const Case& c : cases)
+    {
+        const RunResult result = host(
+            {"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--tool", c.tool});
+        EXPECT_EQ(result.exitCode, 2) << c.tool << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
 }
 
 #ifndef _WIN32

@@ -1,0 +1,39 @@
+#include "host/EditorPicture.h"
+
+#include "platform/vstgui/CairoDrawContext.h"
+#include "platform/vstgui/HostDrawContext.h"
+
+#include <cmath>
+
+namespace calvento::host
+{
+
+bool EditorPicturesSupported()
+{
+    return true;
+}
+
+bool WriteEditorPicture(VSTGUI::IHostFrame& frame, const std::string& path, std::string& error)
+{
+    const VSTGUI::HostRect size = frame.size();
+    const int width = static_cast<int>(std::lround(size.right - size.left));
+    const int height = static_cast<int>(std::lround(size.bottom - size.top));
+    if (width <= 0 || height <= 0)
+    {
+        error = "the editor has no size to draw";
+        return false;
+    }
+    VSTGUI::CairoDrawContext context(width, height);
+    {
+        VSTGUI::DrawContextTarget target(context);
+        frame.draw(target);
+    }
+    if (!context.writePng(path))
+    {
+        error = "cannot write the picture " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace calvento::host

@@ -1,0 +1,222 @@
+#include "host/PluginEditor.h"
+
+#include "host/EditorPicture.h"
+#include "platform/aax/AAX_Properties.h"
+#include "platform/vstgui/HostDrawContext.h"
+
+#include <cstdio>
+
+namespace calvento::host
+{
+namespace
+{
+
+using GuiFactory = AAX_IEffectGUI* (*)();
+
+std::string PointText(double x, double y)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "(%g, %g)", x, y);
+    return text;
+}
+
+// Copies the frame's description of each view.
+class LayoutSink : public VSTGUI::IHostViewSink
+{
+public:
+    explicit LayoutSink(EditorLayout& layout) : mLayout(layout) {}
+
+    void view(const VSTGUI::HostViewInfo& info) override
+    {
+        EditorView view;
+        view.index = static_cast<int>(mLayout.views.size());
+        view.className = info.className != nullptr ? info.className : "";
+        view.kind = info.kind != nullptr ? info.kind : "";
+        view.identifier = info.identifier != nullptr ? info.identifier : "";
+        view.rect = VSTGUI::FromHostRect(info.rect);
+        view.isControl = info.isControl;
+        view.tag = info.tag;
+        view.value = info.value;
+        view.minimum = info.minimum;
+        view.maximum = info.maximum;
+        view.hasText = info.hasText;
+        view.text = info.text != nullptr ? info.text : "";
+        view.font = VSTGUI::CFontDesc(info.font.name, info.font.size, info.font.style);
+        view.fontColor = VSTGUI::FromHostColor(info.fontColor);
+        view.backColor = VSTGUI::FromHostColor(info.backColor);
+        view.frameColor = VSTGUI::FromHostColor(info.frameColor);
+        view.align = info.align;
+        for (int32_t i = 0; i < info.entryCount && info.entries != nullptr; ++i)
+            view.entries.emplace_back(info.entries[i] != nullptr ? info.entries[i] : "");
+        view.bitmapWidth = info.bitmapWidth;
+        view.bitmapHeight = info.bitmapHeight;
+        mLayout.views.push_back(std::move(view));
+    }
+
+private:
+    EditorLayout& mLayout;
+};
+
+} // namespace
+
+std::unique_ptr<PluginEditor> PluginEditor::Open(const PluginSession& session,
+                                                 PluginInstance& instance, std::string& error)
+{
+    const auto createGui =
+        reinterpret_cast<GuiFactory>(session.procedure(kAAX_ProcPtrID_Create_EffectGUI));
+    if (createGui == nullptr)
+    {
+        error = "the plug-in registered no editor";
+        return nullptr;
+    }
+    std::unique_ptr<PluginEditor> editor(new PluginEditor(instance));
+    editor->mGui = createGui();
+    if (editor->mGui == nullptr)
+    {
+        error = "the plug-in made no editor object";
+        return nullptr;
+    }
+    AAX_Result result = editor->mGui->Initialize(&instance.host(), &instance.parameters());
+    if (result != AAX_SUCCESS)
+    {
+        error = "the editor object's Initialize failed with " + std::to_string(result);
+        return nullptr;
+    }
+    AAX_IEffectGUI* gui = editor->mGui;
+    instance.host().SetUpdateListener([gui](const char* id) { gui->ParameterUpdated(id); });
+    result = gui->SetViewContainer(editor.get());
+    if (result != AAX_SUCCESS)
+    {
+        error = "the editor's SetViewContainer failed with " + std::to_string(result);
+        return nullptr;
+    }
+    if (editor->mWindow.frame() == nullptr)
+    {
+        error = "the editor made no view in the window it was given";
+        return nullptr;
+    }
+    editor->timer();
+    return editor;
+}
+
+PluginEditor::~PluginEditor()
+{
+    mInstance.host().SetUpdateListener(nullptr);
+    if (mGui != nullptr)
+    {
+        mGui->SetViewContainer(nullptr);
+        mGui->Uninitialize();
+        mGui->Release();
+    }
+}
+
+void PluginEditor::timer()
+{
+    mGui->TimerWakeup();
+}
+
+void PluginEditor::mouseDown(double x, double y, int buttons)
+{
+    if (VSTGUI::IHostFrame* frame = mWindow.frame())
+        frame->mouseDown(x, y, buttons);
+}
+
+void PluginEditor::mouseMoved(double x, double y, int buttons)
+{
+    if (VSTGUI::IHostFrame* frame = mWindow.frame())
+        frame->mouseMoved(x, y, buttons);
+}
+
+void PluginEditor::mouseUp(double x, double y, int buttons)
+{
+    if (VSTGUI::IHostFrame* frame = mWindow.frame())
+        frame->mouseUp(x, y, buttons);
+}
+
+void PluginEditor::click(double x, double y, int buttons)
+{
+    mouseDown(x, y, buttons);
+    mouseUp(x, y, buttons);
+}
+
+void PluginEditor::keyDown(int key)
+{
+    if (VSTGUI::IHostFrame* frame = mWindow.frame())
+        frame->keyDown(key);
+}
+
+bool PluginEditor::type(double x, double y, const std::string& text, std::string& error)
+{
+    click(x, y, VSTGUI::kLButton);
+    VSTGUI::IHostFrame* frame = mWindow.frame();
+    if (mWindow.editingField() == nullptr || frame == nullptr || !frame->commitText(text.c_str()))
+    {
+        error = "no text field opened at " + PointText(x, y);
+        return false;
+    }
+    return true;
+}
+
+bool PluginEditor::chooseMenuEntry(double x, double y, int index, std::string& error)
+{
+    const size_t opened = mWindow.openedMenuTags().size();
+    mWindow.pushMenuChoice(index);
+    click(x, y, VSTGUI::kLButton);
+    if (mWindow.openedMenuTags().size() == opened)
+    {
+        error = "no menu opened at " + PointText(x, y);
+        return false;
+    }
+    return true;
+}
+
+EditorLayout PluginEditor::layout() const
+{
+    EditorLayout layout;
+    VSTGUI::IHostFrame* frame = mWindow.frame();
+    if (frame == nullptr)
+        return layout;
+    const VSTGUI::HostRect size = frame->size();
+    layout.width = size.right - size.left;
+    layout.height = size.bottom - size.top;
+    layout.background = VSTGUI::FromHostColor(frame->backgroundColor());
+    LayoutSink sink(layout);
+    frame->describe(sink);
+    return layout;
+}
+
+bool PluginEditor::writePng(const std::string& path, bool& supported, std::string& error) const
+{
+    supported = EditorPicturesSupported();
+    if (!supported)
+        return true;
+    VSTGUI::IHostFrame* frame = mWindow.frame();
+    if (frame == nullptr)
+    {
+        error = "the editor has no view to draw";
+        return false;
+    }
+    return WriteEditorPicture(*frame, path, error);
+}
+
+AAX_Result PluginEditor::GetModifiers(uint32_t* modifiers)
+{
+    return modifiers == nullptr ? AAX_ERROR_NULL_OBJECT : AAX_SUCCESS;
+}
+
+AAX_Result PluginEditor::HandleParameterMouseDown(AAX_CParamID, uint32_t)
+{
+    return AAX_ERROR_UNIMPLEMENTED;
+}
+
+AAX_Result PluginEditor::HandleParameterMouseDrag(AAX_CParamID, uint32_t)
+{
+    return AAX_ERROR_UNIMPLEMENTED;
+}
+
+AAX_Result PluginEditor::HandleParameterMouseUp(AAX_CParamID, uint32_t)
+{
+    return AAX_ERROR_UNIMPLEMENTED;
+}
+
+} // namespace calvento::host
