@@ -23,17 +23,19 @@ bool WriteEditorPicture(VSTGUI::IHostFrame& frame, const std::string& path, std:
         error = "the editor has no size to draw";
         return false;
     }
-    VSTGUI::CairoDrawContext context(width, height);
+    bool written = false;
     {
-        VSTGUI::DrawContextTarget target(context);
-        frame.draw(target);
+        VSTGUI::CairoDrawContext context(width, height);
+        {
+            VSTGUI::DrawContextTarget target(context);
+            frame.draw(target);
+        }
+        written = context.writePng(path);
     }
-    if (!context.writePng(path))
-    {
+    VSTGUI::CairoDrawContext::releaseFontCaches();
+    if (!written)
         error = "cannot write the picture " + path;
-        return false;
-    }
-    return true;
+    return written;
 }
 
 } // namespace calvento::host

@@ -1,6 +1,7 @@
 #include "platform/vstgui/CairoDrawContext.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cstring>
 
@@ -174,6 +175,12 @@ bool CairoDrawContext::writePng(const std::string& path)
 {
     cairo_surface_flush(mSurface);
     return cairo_surface_write_to_png(mSurface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+void CairoDrawContext::releaseFontCaches()
+{
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 } // namespace VSTGUI

@@ -35,6 +35,11 @@ public:
     // Writes the image as a PNG file; answers whether it was written.
     bool writePng(const std::string& path);
 
+    // Cairo and fontconfig keep every font they looked up for the life of the process. A
+    // program that is done drawing (no context left) may drop them, so that a leak checker
+    // sees only what the program itself keeps.
+    static void releaseFontCaches();
+
     // The image, for callers that read pixels (owned by the context).
     cairo_surface_t* surface() const { return mSurface; }
 

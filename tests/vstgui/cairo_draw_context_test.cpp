@@ -4,7 +4,6 @@
 #include "platform/vstgui/CairoDrawContext.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,8 +75,7 @@ class CairoStaticData : public ::testing::Environment
 public:
     void TearDown() override
     {
-        cairo_debug_reset_static_data();
-        FcFini();
+        CairoDrawContext::releaseFontCaches();
     }
 };
 
