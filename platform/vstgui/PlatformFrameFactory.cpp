@@ -18,6 +18,7 @@ public:
     void startTextEdit(CTextEdit& field) override { mWindow.startTextEdit(field); }
     void endTextEdit(CTextEdit& field) override { mWindow.endTextEdit(field); }
     void forwardKeyToParent(int key) override { mWindow.forwardKeyToParent(key); }
+    void setSize(const CRect& size) override { mWindow.setSize(size); }
 
 private:
     IPlatformFrame& mWindow;
@@ -25,13 +26,18 @@ private:
 
 } // namespace
 
-std::unique_ptr<IPlatformFrame> createPlatformFrame(void* systemWindow)
+std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame& frame, void* systemWindow)
 {
     if (systemWindow == nullptr)
     {
         return nullptr;
     }
-    return std::make_unique<BorrowedPlatformFrame>(*static_cast<OffscreenWindow*>(systemWindow));
+    if (OffscreenWindow::exists(systemWindow))
+    {
+        return std::make_unique<BorrowedPlatformFrame>(
+            *static_cast<OffscreenWindow*>(systemWindow));
+    }
+    return createNativePlatformFrame(frame, systemWindow);
 }
 
 } // namespace VSTGUI
