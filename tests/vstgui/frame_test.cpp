@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,7 @@ TEST(CFrame, SizeAndBackgroundRedrawOnlyOnChange)
     CFrame frame(CRect(0, 0, 0, 0), &window, nullptr);
     frame.setSize(540, 360);
     EXPECT_EQ(frame.getViewSize(), CRect(0, 0, 540, 360));
+    EXPECT_EQ(window.size(), CRect(0, 0, 540, 360)) << "the window follows";
     window.clearInvalidRects();
 
     EXPECT_TRUE(frame.setBackgroundColor(kDarkGrey));
@@ -248,4 +250,34 @@ TEST(CFrame, WorksWithoutAWindow)
     EXPECT_EQ(button->getValue(), 1);
     EXPECT_EQ(frame.onKeyDown('x'), kKeyNotTaken);
     EXPECT_EQ(frame.getPlatformFrame(), nullptr);
+}
+
+TEST(CFrame, APointerThatIsNoLiveWindowGivesNoWindow)
+{
+    // Neither an offscreen window that exists nor a native window handle: a frame that draws
+    // and dispatches but has no window.
+    int notAWindow = 0;
+    auto gone = std::make_unique<OffscreenWindow>();
+    void* goneAddress = gone.get();
+    gone.reset();
+    OffscreenWindow live;
+    const struct
+    {
+        const char* name;
+        void* window;
+        bool expectWindow;
+    } cases[] = {
+        {"a live offscreen window", &live, true},
+        {"an offscreen window that is gone", goneAddress, false},
+        {"some other object", &notAWindow, false},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(OffscreenWindow::exists(c.window), c.expectWindow) << c.name;
+        CFrame frame(CRect(0, 0, 10, 10), c.window, nullptr);
+        EXPECT_EQ(frame.getPlatformFrame() != nullptr, c.expectWindow) << c.name;
+        frame.invalid();
+        EXPECT_EQ(frame.onKeyDown('x'), kKeyNotTaken) << c.name;
+    }
+    EXPECT_EQ(live.forwardedKeys(), std::vector<int>{'x'});
 }
