@@ -3,11 +3,10 @@
 namespace VSTGUI
 {
 
-// No native window on this platform yet: a pointer that is no OffscreenWindow gives a frame
-// without a window.
-std::unique_ptr<IPlatformFrame> createNativePlatformFrame(CFrame&, void*)
+// No native window on this platform: every window pointer is an OffscreenWindow.
+bool createNativePlatformFrame(CFrame&, void*, std::unique_ptr<IPlatformFrame>&)
 {
-    return nullptr;
+    return false;
 }
 
 } // namespace VSTGUI

@@ -6,15 +6,16 @@ namespace VSTGUI
 {
 
 // A window handle is told by IsWindow; a child window of it becomes the frame's window.
-std::unique_ptr<IPlatformFrame> createNativePlatformFrame(CFrame& frame, void* systemWindow)
+bool createNativePlatformFrame(CFrame& frame, void* systemWindow,
+                               std::unique_ptr<IPlatformFrame>& platform)
 {
     HWND parent = static_cast<HWND>(systemWindow);
     if (!IsWindow(parent))
-        return nullptr;
-    auto platform = std::make_unique<win::Win32Frame>(frame, parent);
-    if (platform->window() == nullptr)
-        return nullptr;
-    return platform;
+        return false;
+    auto window = std::make_unique<win::Win32Frame>(frame, parent);
+    if (window->window() != nullptr)
+        platform = std::move(window);
+    return true;
 }
 
 } // namespace VSTGUI

@@ -32,12 +32,15 @@ std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame& frame, void* systemW
     {
         return nullptr;
     }
-    if (OffscreenWindow::exists(systemWindow))
+    if (!OffscreenWindow::exists(systemWindow))
     {
-        return std::make_unique<BorrowedPlatformFrame>(
-            *static_cast<OffscreenWindow*>(systemWindow));
+        std::unique_ptr<IPlatformFrame> native;
+        if (createNativePlatformFrame(frame, systemWindow, native))
+        {
+            return native;
+        }
     }
-    return createNativePlatformFrame(frame, systemWindow);
+    return std::make_unique<BorrowedPlatformFrame>(*static_cast<OffscreenWindow*>(systemWindow));
 }
 
 } // namespace VSTGUI

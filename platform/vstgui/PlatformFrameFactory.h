@@ -11,19 +11,24 @@ namespace VSTGUI
 
 class CFrame;
 
-// systemWindow is told apart by what it points at, never by reading through it:
+// systemWindow is told apart without reading through it first:
 // - null: no platform frame; the frame then draws and dispatches events but has no window to
 //   redraw, pop up menus, edit text or forward keys in;
-// - the address of an OffscreenWindow that exists (OffscreenWindow::exists): that window,
-//   borrowed (it must outlive the frame);
-// - anything else: a native window of the platform (createNativePlatformFrame), or no
-//   platform frame when the platform has none or the pointer is no window of it.
-// frame is the frame under construction: the platform frame keeps it to draw and to hand it
-// the window's events.
+// - the address of an OffscreenWindow of this module that exists (OffscreenWindow::exists):
+//   that window, borrowed (it must outlive the frame);
+// - a native window of the platform (createNativePlatformFrame): a frame window in it, or no
+//   platform frame when that window cannot be made;
+// - anything else is taken for an OffscreenWindow made by another module (a host program
+//   handing its headless window to the plug-in library), which this module's list of windows
+//   cannot know; borrowed likewise.
+// frame is the frame under construction: a native platform frame keeps it to draw and to hand
+// it the window's events.
 std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame& frame, void* systemWindow);
 
-// One per platform: Windows makes a child window of systemWindow when it is a window handle
-// (IsWindow); other platforms answer null.
-std::unique_ptr<IPlatformFrame> createNativePlatformFrame(CFrame& frame, void* systemWindow);
+// One per platform. Answers whether systemWindow is a native window of this platform, and
+// then sets platform to a frame window in it (null when it cannot be made). Windows: a window
+// handle that IsWindow accepts; other platforms have none.
+bool createNativePlatformFrame(CFrame& frame, void* systemWindow,
+                               std::unique_ptr<IPlatformFrame>& platform);
 
 } // namespace VSTGUI

@@ -252,32 +252,20 @@ TEST(CFrame, WorksWithoutAWindow)
     EXPECT_EQ(frame.getPlatformFrame(), nullptr);
 }
 
-TEST(CFrame, APointerThatIsNoLiveWindowGivesNoWindow)
+TEST(CFrame, OffscreenWindowsKnowWhichOfThemExist)
 {
-    // Neither an offscreen window that exists nor a native window handle: a frame that draws
-    // and dispatches but has no window.
     int notAWindow = 0;
     auto gone = std::make_unique<OffscreenWindow>();
-    void* goneAddress = gone.get();
+    const void* goneAddress = gone.get();
     gone.reset();
     OffscreenWindow live;
-    const struct
-    {
-        const char* name;
-        void* window;
-        bool expectWindow;
-    } cases[] = {
-        {"a live offscreen window", &live, true},
-        {"an offscreen window that is gone", goneAddress, false},
-        {"some other object", &notAWindow, false},
-    };
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ(OffscreenWindow::exists(c.window), c.expectWindow) << c.name;
-        CFrame frame(CRect(0, 0, 10, 10), c.window, nullptr);
-        EXPECT_EQ(frame.getPlatformFrame() != nullptr, c.expectWindow) << c.name;
-        frame.invalid();
-        EXPECT_EQ(frame.onKeyDown('x'), kKeyNotTaken) << c.name;
-    }
+    EXPECT_TRUE(OffscreenWindow::exists(&live));
+    EXPECT_FALSE(OffscreenWindow::exists(goneAddress));
+    EXPECT_FALSE(OffscreenWindow::exists(&notAWindow));
+    EXPECT_FALSE(OffscreenWindow::exists(nullptr));
+
+    CFrame frame(CRect(0, 0, 10, 10), &live, nullptr);
+    ASSERT_NE(frame.getPlatformFrame(), nullptr);
+    EXPECT_EQ(frame.onKeyDown('x'), kKeyNotTaken);
     EXPECT_EQ(live.forwardedKeys(), std::vector<int>{'x'});
 }
