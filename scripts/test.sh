@@ -26,8 +26,16 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset" -j "$(nproc)"
   echo "=== $preset: tests"
   if [ "$preset" = windows ]; then
-    trap stop_wine_session EXIT
-    start_wine_session
+    # Wine makes windows only on an X display, and its desktop process is tied to one: the
+    # whole session, from wineboot on, runs on one virtual display (24-bit colour), so that the
+    # editor's window tests find a desktop ready on it. (A session booted without a display
+    # fails the first window it is asked for.)
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c \
+      "$(declare -f start_wine_session stop_wine_session)
+       trap stop_wine_session EXIT
+       start_wine_session
+       ctest --preset windows"
+  else
+    ctest --preset "$preset"
   fi
-  ctest --preset "$preset"
 done

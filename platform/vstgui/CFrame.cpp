@@ -6,7 +6,7 @@ namespace VSTGUI
 {
 
 CFrame::CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor)
-    : CView(size), mPlatform(createPlatformFrame(systemWindow, *this)), mEditor(editor)
+    : CView(size), mPlatform(createPlatformFrame(*this, systemWindow)), mEditor(editor)
 {
     attachTo(this);
 }
@@ -54,6 +54,15 @@ bool CFrame::setSize(CCoord width, CCoord height)
     const CRect& size = getViewSize();
     setViewSize(CRect(size.left, size.top, size.left + width, size.top + height));
     return true;
+}
+
+void CFrame::setViewSize(const CRect& rect, bool invalidate)
+{
+    if (mPlatform != nullptr)
+    {
+        mPlatform->setSize(rect);
+    }
+    CView::setViewSize(rect, invalidate);
 }
 
 bool CFrame::setBackgroundColor(const CColor& color)

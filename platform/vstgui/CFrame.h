@@ -34,6 +34,8 @@ public:
 
     // Keeps the top-left corner and sets width and height.
     bool setSize(CCoord width, CCoord height);
+    // Also moves and sizes the window (IPlatformFrame::setSize).
+    void setViewSize(const CRect& rect, bool invalidate = true) override;
     // Answers whether the colour changed; only a change redraws.
     bool setBackgroundColor(const CColor& color);
     const CColor& getBackgroundColor() const { return mBackgroundColor; }

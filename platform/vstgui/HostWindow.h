@@ -137,6 +137,8 @@ public:
     virtual void endTextEdit(const void* field) = 0;
     // A key that no view took.
     virtual void forwardKeyToParent(int32_t key) = 0;
+    // The frame's rectangle changed (frame coordinates of the window's content).
+    virtual void setSize(const HostRect& size) = 0;
 
 protected:
     ~IHostWindow() = default;

@@ -118,6 +118,11 @@ void HostWindowFrame::forwardKeyToParent(int key)
     mWindow.forwardKeyToParent(key);
 }
 
+void HostWindowFrame::setSize(const CRect& size)
+{
+    mWindow.setSize(HostRect{size.left, size.top, size.right, size.bottom});
+}
+
 HostRect HostWindowFrame::size()
 {
     return ToHostRect(mFrame.getViewSize());

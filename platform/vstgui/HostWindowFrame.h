@@ -29,6 +29,7 @@ public:
     void startTextEdit(CTextEdit& field) override;
     void endTextEdit(CTextEdit& field) override;
     void forwardKeyToParent(int key) override;
+    void setSize(const CRect& size) override;
 
     // IHostFrame
     HostRect size() override;

@@ -1,7 +1,8 @@
 #pragma once
 
 // What a frame needs from the window it lives in. One implementation per kind of window: the
-// headless OffscreenWindow now, a native window later. [host UI thread]
+// headless OffscreenWindow, and the native window of the Windows build (win/Win32Frame).
+// [host UI thread]
 
 #include "platform/vstgui/GuiTypes.h"
 
@@ -27,6 +28,8 @@ public:
     virtual void endTextEdit(CTextEdit& field) = 0;
     // A key that no view took goes to the parent (the host's) window.
     virtual void forwardKeyToParent(int key) = 0;
+    // The frame's rectangle (in the parent window's coordinates) changed; the window follows.
+    virtual void setSize(const CRect& size) = 0;
 };
 
 } // namespace VSTGUI

@@ -1,22 +1,9 @@
 #include "platform/vstgui/ModuleResource.h"
 
-#include <windows.h>
+#include "platform/vstgui/win/ModuleHandle.h"
 
 namespace VSTGUI
 {
-namespace
-{
-
-HMODULE thisModule()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&loadModuleResource), &module);
-    return module;
-}
-
-} // namespace
 
 std::string moduleResourcePath(int32)
 {
@@ -25,7 +12,7 @@ std::string moduleResourcePath(int32)
 
 bool loadModuleResource(int32 id, std::vector<uint8_t>& bytes)
 {
-    const HMODULE module = thisModule();
+    const HMODULE module = win::thisModuleHandle();
     if (module == nullptr)
         return false;
     HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), "PNG");

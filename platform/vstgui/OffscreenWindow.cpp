@@ -1,7 +1,49 @@
 #include "platform/vstgui/OffscreenWindow.h"
 
+#include <mutex>
+#include <set>
+
 namespace VSTGUI
 {
+namespace
+{
+
+// The addresses of the windows that exist, so that a frame can tell one from a native window
+// handle without reading through the pointer.
+struct LiveWindows
+{
+    std::mutex mutex;
+    std::set<const void*> addresses;
+};
+
+LiveWindows& liveWindows()
+{
+    static LiveWindows windows;
+    return windows;
+}
+
+} // namespace
+
+OffscreenWindow::OffscreenWindow()
+{
+    LiveWindows& live = liveWindows();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.addresses.insert(this);
+}
+
+OffscreenWindow::~OffscreenWindow()
+{
+    LiveWindows& live = liveWindows();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.addresses.erase(this);
+}
+
+bool OffscreenWindow::exists(const void* pointer)
+{
+    LiveWindows& live = liveWindows();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    return live.addresses.count(pointer) != 0;
+}
 
 void OffscreenWindow::invalidRect(const HostRect& rect)
 {
@@ -36,6 +78,11 @@ void OffscreenWindow::endTextEdit(const void* field)
 void OffscreenWindow::forwardKeyToParent(int32_t key)
 {
     mForwardedKeys.push_back(key);
+}
+
+void OffscreenWindow::setSize(const HostRect& size)
+{
+    mSize = size;
 }
 
 } // namespace VSTGUI

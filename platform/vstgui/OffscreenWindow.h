@@ -18,13 +18,17 @@ namespace VSTGUI
 class OffscreenWindow : public IHostWindow
 {
 public:
-    OffscreenWindow() = default;
-    virtual ~OffscreenWindow() = default;
+    OffscreenWindow();
+    virtual ~OffscreenWindow();
     OffscreenWindow(const OffscreenWindow&) = delete;
     OffscreenWindow& operator=(const OffscreenWindow&) = delete;
 
     // The pointer a view container hands the editor as its native window.
     void* systemWindow() { return static_cast<IHostWindow*>(this); }
+
+    // [any thread] Whether pointer is the address of an OffscreenWindow of this module that
+    // exists now: how a frame tells this window from a native one without reading through it.
+    static bool exists(const void* pointer);
 
     // The next menu that opens chooses entry index (any number: the menu ignores indices it
     // has no entry for). A menu that opens with no queued choice is dismissed.
@@ -50,6 +54,10 @@ public:
                        const HostRect& rect) override;
     void endTextEdit(const void* field) override;
     void forwardKeyToParent(int32_t key) override;
+    void setSize(const HostRect& size) override;
+
+    // The frame's last rectangle.
+    CRect size() const { return CRect(mSize.left, mSize.top, mSize.right, mSize.bottom); }
 
 private:
     std::deque<int32> mMenuChoices;
@@ -58,6 +66,7 @@ private:
     std::vector<int32> mOpenedMenuTags;
     const void* mEditingField = nullptr;
     IHostFrame* mFrame = nullptr;
+    HostRect mSize{};
 };
 
 } // namespace VSTGUI

@@ -24,9 +24,11 @@ std::string CapabilitiesAnswer(const std::vector<std::string>& tools,
     return answer;
 }
 
-OpenEditor::OpenEditor(const std::string& answer, float sampleRate, bool deferred)
+OpenEditor::OpenEditor(const std::string& answer, float sampleRate, bool deferred,
+                       void* nativeWindow)
     : host(sampleRate)
 {
+    container.nativeWindow = nativeWindow;
     if (!answer.empty())
     {
         PeerScript script;

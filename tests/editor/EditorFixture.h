@@ -20,13 +20,14 @@
 namespace calvento::test
 {
 
-// A host's view container: type 3 with an offscreen window. It declines every mouse event
-// unless told to take them, and records what it was offered.
+// A host's view container: type 3 with an offscreen window, or with a native window when one
+// is given. It declines every mouse event unless told to take them, and records what it was
+// offered.
 class TestViewContainer : public AAX_IViewContainer
 {
 public:
     int32_t GetType() override { return AAX_eViewContainer_Type_HWND; }
-    void* GetPtr() override { return window.systemWindow(); }
+    void* GetPtr() override { return nativeWindow != nullptr ? nativeWindow : window.systemWindow(); }
     AAX_Result GetModifiers(uint32_t* modifiers) override
     {
         if (modifiers == nullptr)
@@ -48,6 +49,7 @@ public:
     }
 
     VSTGUI::OffscreenWindow window;
+    void* nativeWindow = nullptr; // a window handle on Windows
     bool takeEvents = false;
     uint32_t hostModifiers = 0;
     std::vector<std::string> offered; // "down Par1 16", in order
@@ -70,9 +72,10 @@ class OpenEditor
 {
 public:
     // Builds the editor against a peer answering `answer` (none: nobody listens), the host at
-    // `sampleRate`, applying values at once unless `deferred`.
+    // `sampleRate`, applying values at once unless `deferred`, in `nativeWindow` when given
+    // (else in the container's offscreen window).
     explicit OpenEditor(const std::string& answer, float sampleRate = 44100.0f,
-                        bool deferred = false);
+                        bool deferred = false, void* nativeWindow = nullptr);
     ~OpenEditor();
 
     // Closes and opens the editor again, as a user does; the model keeps its values.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,7 @@ TEST(CFrame, SizeAndBackgroundRedrawOnlyOnChange)
     CFrame frame(CRect(0, 0, 0, 0), &window, nullptr);
     frame.setSize(540, 360);
     EXPECT_EQ(frame.getViewSize(), CRect(0, 0, 540, 360));
+    EXPECT_EQ(window.size(), CRect(0, 0, 540, 360)) << "the window follows";
     window.clearInvalidRects();
 
     EXPECT_TRUE(frame.setBackgroundColor(kDarkGrey));
@@ -248,4 +250,22 @@ TEST(CFrame, WorksWithoutAWindow)
     EXPECT_EQ(button->getValue(), 1);
     EXPECT_EQ(frame.onKeyDown('x'), kKeyNotTaken);
     EXPECT_EQ(frame.getPlatformFrame(), nullptr);
+}
+
+TEST(CFrame, OffscreenWindowsKnowWhichOfThemExist)
+{
+    int notAWindow = 0;
+    auto gone = std::make_unique<OffscreenWindow>();
+    const void* goneAddress = gone.get();
+    gone.reset();
+    OffscreenWindow live;
+    EXPECT_TRUE(OffscreenWindow::exists(&live));
+    EXPECT_FALSE(OffscreenWindow::exists(goneAddress));
+    EXPECT_FALSE(OffscreenWindow::exists(&notAWindow));
+    EXPECT_FALSE(OffscreenWindow::exists(nullptr));
+
+    CFrame frame(CRect(0, 0, 10, 10), &live, nullptr);
+    ASSERT_NE(frame.getPlatformFrame(), nullptr);
+    EXPECT_EQ(frame.onKeyDown('x'), kKeyNotTaken);
+    EXPECT_EQ(live.forwardedKeys(), std::vector<int>{'x'});
 }
