@@ -194,6 +194,17 @@ __m128i QuantizePcm32X4(const float* samples)
 }
 #endif
 
+// Float 32 samples as the file stores them are this machine's floats: no conversion.
+bool FloatsAsStored(WavEncoding encoding)
+{
+#if defined(CALVENTO_WAV_SSE2)
+    return encoding == WavEncoding::Float32;
+#else
+    (void)encoding;
+    return false;
+#endif
+}
+
 void DecodeSamples(WavEncoding encoding, const unsigned char* p, float* samples, size_t count)
 {
     size_t i = 0;
@@ -263,10 +274,6 @@ void DecodeSamples(WavEncoding encoding, const unsigned char* p, float* samples,
         }
         break;
     case WavEncoding::Float32:
-#if defined(CALVENTO_WAV_SSE2)
-        std::memcpy(samples, p, count * 4);
-        i = count;
-#endif
         for (; i < count; ++i)
         {
             uint32_t bitsValue = Le32(p + 4 * i);
@@ -371,10 +378,6 @@ void EncodeSamples(WavEncoding encoding, const float* samples, unsigned char* p,
         }
         break;
     case WavEncoding::Float32:
-#if defined(CALVENTO_WAV_SSE2)
-        std::memcpy(p, samples, count * 4);
-        i = count;
-#endif
         for (; i < count; ++i)
         {
             uint32_t bitsValue;
@@ -572,11 +575,17 @@ int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
         return 0;
     }
     const size_t bytes = static_cast<size_t>(wanted) * static_cast<size_t>(mBlockAlign);
-    if (mBytes.size() < bytes)
+    // Float samples of this machine's byte order land in `samples` straight.
+    unsigned char* target = reinterpret_cast<unsigned char*>(samples);
+    if (!FloatsAsStored(mEncoding))
     {
-        mBytes.resize(bytes);
+        if (mBytes.size() < bytes)
+        {
+            mBytes.resize(bytes);
+        }
+        target = mBytes.data();
     }
-    const size_t got = std::fread(mBytes.data(), 1, bytes, mFile);
+    const size_t got = std::fread(target, 1, bytes, mFile);
     if (got < bytes && std::ferror(mFile))
     {
         error = "read error";
@@ -585,7 +594,10 @@ int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
     const int64_t framesRead = static_cast<int64_t>(got / static_cast<size_t>(mBlockAlign));
     mFramesLeft = framesRead < wanted ? 0 : mFramesLeft - framesRead;
     const size_t count = static_cast<size_t>(framesRead) * static_cast<size_t>(mInfo.channels);
-    DecodeSamples(mEncoding, mBytes.data(), samples, count);
+    if (!FloatsAsStored(mEncoding))
+    {
+        DecodeSamples(mEncoding, mBytes.data(), samples, count);
+    }
     return framesRead;
 }
 
@@ -690,12 +702,16 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
         error = "the output would exceed the 4 GB size limit of a WAV file";
         return false;
     }
-    if (mBytes.size() < bytes)
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(samples);
+    if (!FloatsAsStored(mEncoding))
     {
-        mBytes.resize(bytes);
+        if (mBytes.size() < bytes)
+        {
+            mBytes.resize(bytes);
+        }
+        EncodeSamples(mEncoding, samples, mBytes.data(), count);
+        p = mBytes.data();
     }
-    unsigned char* p = mBytes.data();
-    EncodeSamples(mEncoding, samples, p, count);
     if (std::fwrite(p, 1, bytes, mFile) != bytes)
     {
         error = std::string("write error: ") + std::strerror(errno);
