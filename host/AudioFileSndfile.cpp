@@ -11,8 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #if defined(__GNUC__)
-// Functions built for SSSE3 and chosen at run time.
+// Functions built for SSSE3 and AVX2 and chosen at run time.
 #define CALVENTO_SSSE3 1
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 #endif
@@ -98,9 +99,38 @@ int32_t RoundToInt(float value)
 #endif
 }
 
+#if defined(CALVENTO_SSSE3)
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Eight samples a step where SSE2 takes four: half the instructions of the loops below.
+__attribute__((target("avx2"))) size_t DecodePcm16Avx2(const unsigned char* bytes, float* samples,
+                                                       size_t count)
+{
+    const __m256 scale = _mm256_set1_ps(1.0f / kPcm16Scale);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i pcm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+        _mm256_storeu_ps(samples + i,
+                         _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(pcm)), scale));
+    }
+    return i;
+}
+#endif
+
 void DecodePcm16(const unsigned char* bytes, float* samples, size_t count)
 {
     size_t i = 0;
+#if defined(CALVENTO_SSSE3)
+    if (HasAvx2())
+    {
+        i = DecodePcm16Avx2(bytes, samples, count);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128 scale = _mm_set1_ps(1.0f / kPcm16Scale);
     for (; i + 8 <= count; i += 8)
@@ -147,13 +177,39 @@ __attribute__((target("ssse3"))) size_t DecodePcm24Ssse3(const unsigned char* by
 }
 #endif
 
+#if defined(CALVENTO_SSSE3)
+__attribute__((target("avx2"))) size_t DecodePcm24Avx2(const unsigned char* bytes, float* samples,
+                                                       size_t count)
+{
+    const __m256 scale = _mm256_set1_ps(1.0f / kPcm32Scale);
+    const __m256i toTop = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    size_t i = 0;
+    // Four samples from each 16-byte half (12 bytes used), while the loads stay in the buffer.
+    for (; i + 10 <= count; i += 8)
+    {
+        const unsigned char* at = bytes + 3 * i;
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 12)), 1);
+        const __m256i pcm = _mm256_shuffle_epi8(v, toTop);
+        _mm256_storeu_ps(samples + i, _mm256_mul_ps(_mm256_cvtepi32_ps(pcm), scale));
+    }
+    return i;
+}
+#endif
+
 void DecodePcm24(const unsigned char* bytes, float* samples, size_t count)
 {
     size_t i = 0;
 #if defined(CALVENTO_SSSE3)
+    if (HasAvx2())
+    {
+        i = DecodePcm24Avx2(bytes, samples, count);
+    }
     if (HasSsse3())
     {
-        i = DecodePcm24Ssse3(bytes, samples, count);
+        i += DecodePcm24Ssse3(bytes + 3 * i, samples + i, count - i);
     }
 #endif
     for (; i < count; ++i)
@@ -186,9 +242,42 @@ __m128i ToPcm32x4(const float* samples)
 }
 #endif
 
+#if defined(CALVENTO_SSSE3)
+// Eight samples scaled, clipped and rounded as ToPcm32 does.
+__attribute__((target("avx2"), always_inline)) inline __m256i ToPcm32x8(const float* samples)
+{
+    const __m256 value = _mm256_mul_ps(_mm256_loadu_ps(samples), _mm256_set1_ps(kPcm32Scale));
+    const __m256 clipped = _mm256_max_ps(_mm256_set1_ps(-kPcm32Scale),
+                                         _mm256_min_ps(_mm256_set1_ps(kPcm32Highest), value));
+    return _mm256_cvtps_epi32(clipped);
+}
+
+__attribute__((target("avx2"))) size_t EncodePcm16Avx2(const float* samples, unsigned char* bytes,
+                                                       size_t count)
+{
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        // The pack works within each 128-bit half; the permutation puts the halves in order.
+        const __m256i packed =
+            _mm256_packs_epi32(_mm256_srai_epi32(ToPcm32x8(samples + i), 16),
+                               _mm256_srai_epi32(ToPcm32x8(samples + i + 8), 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + 2 * i),
+                            _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    return i;
+}
+#endif
+
 void EncodePcm16(const float* samples, unsigned char* bytes, size_t count)
 {
     size_t i = 0;
+#if defined(CALVENTO_SSSE3)
+    if (HasAvx2())
+    {
+        i = EncodePcm16Avx2(samples, bytes, count);
+    }
+#endif
 #if defined(__SSE2__)
     for (; i + 8 <= count; i += 8)
     {
@@ -222,13 +311,38 @@ __attribute__((target("ssse3"))) size_t EncodePcm24Ssse3(const float* samples, u
 }
 #endif
 
+#if defined(CALVENTO_SSSE3)
+__attribute__((target("avx2"))) size_t EncodePcm24Avx2(const float* samples, unsigned char* bytes,
+                                                       size_t count)
+{
+    const __m256i topBytes =
+        _mm256_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1, 1, 2, 3, 5, 6, 7,
+                         9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+    size_t i = 0;
+    // Each half's four samples into 12 bytes of a 16-byte store, the second half's store
+    // overwriting the first's 4 bytes beyond, while the stores stay in the buffer.
+    for (; i + 10 <= count; i += 8)
+    {
+        const __m256i packed = _mm256_shuffle_epi8(ToPcm32x8(samples + i), topBytes);
+        unsigned char* at = bytes + 3 * i;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 12), _mm256_extracti128_si256(packed, 1));
+    }
+    return i;
+}
+#endif
+
 void EncodePcm24(const float* samples, unsigned char* bytes, size_t count)
 {
     size_t i = 0;
 #if defined(CALVENTO_SSSE3)
+    if (HasAvx2())
+    {
+        i = EncodePcm24Avx2(samples, bytes, count);
+    }
     if (HasSsse3())
     {
-        i = EncodePcm24Ssse3(samples, bytes, count);
+        i += EncodePcm24Ssse3(samples + i, bytes + 3 * i, count - i);
     }
 #endif
     for (; i < count; ++i)

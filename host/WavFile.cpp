@@ -5,6 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+// x86: little-endian, with SSE2 everywhere.
+#define CALVENTO_WAV_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace calvento::host
 {
 namespace
@@ -158,6 +164,245 @@ int64_t Quantize(float value, double scale, int64_t low, int64_t high)
         return high;
     }
     return static_cast<int64_t>(scaled);
+}
+
+// The sample conversions, over whole pieces. Each gives the values of the per-sample rules
+// (Quantize when writing) exactly: scaling by a power of two is exact in float as in
+// double, clipping to whole bounds before rounding gives what rounding before clipping
+// gives, and the SSE conversion rounds to nearest even as nearbyint does.
+
+#if defined(CALVENTO_WAV_SSE2)
+// Four samples scaled, rounded and clipped to low..high (whole numbers a float holds); NaN
+// gives 0.
+__m128i QuantizeX4(const float* samples, float scale, float low, float high)
+{
+    const __m128 value = _mm_mul_ps(_mm_loadu_ps(samples), _mm_set1_ps(scale));
+    const __m128 number = _mm_and_ps(value, _mm_cmpord_ps(value, value)); // NaN to 0
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(number, _mm_set1_ps(low)), _mm_set1_ps(high)));
+}
+
+// 32-bit samples: 2^31 - 1 is no float, so values clipped to 2^31 (which the conversion
+// turns into INT32_MIN) become INT32_MAX.
+__m128i QuantizePcm32X4(const float* samples)
+{
+    const __m128 value = _mm_mul_ps(_mm_loadu_ps(samples), _mm_set1_ps(2147483648.0f));
+    const __m128 number = _mm_and_ps(value, _mm_cmpord_ps(value, value));
+    const __m128 top = _mm_set1_ps(2147483648.0f);
+    const __m128i converted =
+        _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(number, _mm_set1_ps(-2147483648.0f)), top));
+    return _mm_xor_si128(converted, _mm_castps_si128(_mm_cmpge_ps(number, top)));
+}
+#endif
+
+// Float 32 samples as the file stores them are this machine's floats: no conversion.
+bool FloatsAsStored(WavEncoding encoding)
+{
+#if defined(CALVENTO_WAV_SSE2)
+    return encoding == WavEncoding::Float32;
+#else
+    (void)encoding;
+    return false;
+#endif
+}
+
+void DecodeSamples(WavEncoding encoding, const unsigned char* p, float* samples, size_t count)
+{
+    size_t i = 0;
+    switch (encoding)
+    {
+    case WavEncoding::Pcm8:
+        for (; i < count; ++i)
+        {
+            samples[i] = static_cast<float>(static_cast<int>(p[i]) - 128) * (1.0f / 128.0f);
+        }
+        break;
+    case WavEncoding::Pcm16:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m128i pcm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+            const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+            const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(pcm, pcm), 16);
+            const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(pcm, pcm), 16);
+            _mm_storeu_ps(samples + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+            _mm_storeu_ps(samples + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            samples[i] =
+                static_cast<float>(static_cast<int16_t>(Le16(p + 2 * i))) * (1.0f / 32768.0f);
+        }
+        break;
+    case WavEncoding::Pcm24:
+        // The 24 bits at the top of a 32-bit integer, scaled by 2^-31.
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 4 <= count; i += 4)
+        {
+            const unsigned char* s = p + 3 * i;
+            const __m128i pcm = _mm_setr_epi32(static_cast<int>(Le32(s) << 8),
+                                               static_cast<int>(Le32(s + 2) & 0xFFFFFF00u),
+                                               static_cast<int>(Le32(s + 5) & 0xFFFFFF00u),
+                                               static_cast<int>(Le32(s + 8) & 0xFFFFFF00u));
+            _mm_storeu_ps(samples + i,
+                          _mm_mul_ps(_mm_cvtepi32_ps(pcm), _mm_set1_ps(1.0f / 2147483648.0f)));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            const unsigned char* s = p + 3 * i;
+            const auto v = static_cast<int32_t>(static_cast<uint32_t>(s[0]) << 8 |
+                                                static_cast<uint32_t>(s[1]) << 16 |
+                                                static_cast<uint32_t>(s[2]) << 24);
+            samples[i] = static_cast<float>(v) * (1.0f / 2147483648.0f);
+        }
+        break;
+    case WavEncoding::Pcm32:
+        // int32 to float rounds to nearest even once, as int32 to double to float does.
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128i pcm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
+            _mm_storeu_ps(samples + i,
+                          _mm_mul_ps(_mm_cvtepi32_ps(pcm), _mm_set1_ps(1.0f / 2147483648.0f)));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            samples[i] = static_cast<float>(
+                static_cast<double>(static_cast<int32_t>(Le32(p + 4 * i))) / 2147483648.0);
+        }
+        break;
+    case WavEncoding::Float32:
+        for (; i < count; ++i)
+        {
+            uint32_t bitsValue = Le32(p + 4 * i);
+            std::memcpy(&samples[i], &bitsValue, 4);
+        }
+        break;
+    case WavEncoding::Float64:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 2 <= count; i += 2)
+        {
+            const __m128d value = _mm_loadu_pd(reinterpret_cast<const double*>(p + 8 * i));
+            _mm_storel_pi(reinterpret_cast<__m64*>(samples + i), _mm_cvtpd_ps(value));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            uint64_t bitsValue = Le64(p + 8 * i);
+            double value;
+            std::memcpy(&value, &bitsValue, 8);
+            samples[i] = static_cast<float>(value);
+        }
+        break;
+    }
+}
+
+void EncodeSamples(WavEncoding encoding, const float* samples, unsigned char* p, size_t count)
+{
+    size_t i = 0;
+    switch (encoding)
+    {
+    case WavEncoding::Pcm8:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 16 <= count; i += 16)
+        {
+            const __m128i low =
+                _mm_packs_epi32(QuantizeX4(samples + i, 128.0f, -128.0f, 127.0f),
+                                QuantizeX4(samples + i + 4, 128.0f, -128.0f, 127.0f));
+            const __m128i high =
+                _mm_packs_epi32(QuantizeX4(samples + i + 8, 128.0f, -128.0f, 127.0f),
+                                QuantizeX4(samples + i + 12, 128.0f, -128.0f, 127.0f));
+            // -128..127 offset by 128: the sign bit flipped.
+            const __m128i bytes = _mm_xor_si128(_mm_packs_epi16(low, high), _mm_set1_epi8(-128));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), bytes);
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            p[i] = static_cast<unsigned char>(Quantize(samples[i], 128.0, -128, 127) + 128);
+        }
+        break;
+    case WavEncoding::Pcm16:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m128i pcm =
+                _mm_packs_epi32(QuantizeX4(samples + i, 32768.0f, -32768.0f, 32767.0f),
+                                QuantizeX4(samples + i + 4, 32768.0f, -32768.0f, 32767.0f));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * i), pcm);
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            PutLe16(p + 2 * i, static_cast<uint32_t>(Quantize(samples[i], 32768.0, -32768, 32767)));
+        }
+        break;
+    case WavEncoding::Pcm24:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 4 <= count; i += 4)
+        {
+            alignas(16) int32_t pcm[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(pcm),
+                            QuantizeX4(samples + i, 8388608.0f, -8388608.0f, 8388607.0f));
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto v = static_cast<uint32_t>(pcm[k]);
+                p[3 * (i + k)] = static_cast<unsigned char>(v);
+                p[3 * (i + k) + 1] = static_cast<unsigned char>(v >> 8);
+                p[3 * (i + k) + 2] = static_cast<unsigned char>(v >> 16);
+            }
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            const uint32_t v =
+                static_cast<uint32_t>(Quantize(samples[i], 8388608.0, -8388608, 8388607));
+            p[3 * i] = static_cast<unsigned char>(v);
+            p[3 * i + 1] = static_cast<unsigned char>(v >> 8);
+            p[3 * i + 2] = static_cast<unsigned char>(v >> 16);
+        }
+        break;
+    case WavEncoding::Pcm32:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 4 <= count; i += 4)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), QuantizePcm32X4(samples + i));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            PutLe32(p + 4 * i, static_cast<uint32_t>(Quantize(samples[i], 2147483648.0,
+                                                              -2147483648LL, 2147483647LL)));
+        }
+        break;
+    case WavEncoding::Float32:
+        for (; i < count; ++i)
+        {
+            uint32_t bitsValue;
+            std::memcpy(&bitsValue, &samples[i], 4);
+            PutLe32(p + 4 * i, bitsValue);
+        }
+        break;
+    case WavEncoding::Float64:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 2 <= count; i += 2)
+        {
+            const __m128d value = _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + i))));
+            _mm_storeu_pd(reinterpret_cast<double*>(p + 8 * i), value);
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            const double value = samples[i];
+            uint64_t bitsValue;
+            std::memcpy(&bitsValue, &value, 8);
+            PutLe64(p + 8 * i, bitsValue);
+        }
+        break;
+    }
 }
 
 } // namespace
@@ -330,11 +575,17 @@ int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
         return 0;
     }
     const size_t bytes = static_cast<size_t>(wanted) * static_cast<size_t>(mBlockAlign);
-    if (mBytes.size() < bytes)
+    // Float samples of this machine's byte order land in `samples` straight.
+    unsigned char* target = reinterpret_cast<unsigned char*>(samples);
+    if (!FloatsAsStored(mEncoding))
     {
-        mBytes.resize(bytes);
+        if (mBytes.size() < bytes)
+        {
+            mBytes.resize(bytes);
+        }
+        target = mBytes.data();
     }
-    const size_t got = std::fread(mBytes.data(), 1, bytes, mFile);
+    const size_t got = std::fread(target, 1, bytes, mFile);
     if (got < bytes && std::ferror(mFile))
     {
         error = "read error";
@@ -343,55 +594,9 @@ int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
     const int64_t framesRead = static_cast<int64_t>(got / static_cast<size_t>(mBlockAlign));
     mFramesLeft = framesRead < wanted ? 0 : mFramesLeft - framesRead;
     const size_t count = static_cast<size_t>(framesRead) * static_cast<size_t>(mInfo.channels);
-    const unsigned char* p = mBytes.data();
-    switch (mEncoding)
+    if (!FloatsAsStored(mEncoding))
     {
-    case WavEncoding::Pcm8:
-        for (size_t i = 0; i < count; ++i)
-        {
-            samples[i] = static_cast<float>(static_cast<int>(p[i]) - 128) / 128.0f;
-        }
-        break;
-    case WavEncoding::Pcm16:
-        for (size_t i = 0; i < count; ++i)
-        {
-            samples[i] = static_cast<float>(static_cast<int16_t>(Le16(p + 2 * i))) / 32768.0f;
-        }
-        break;
-    case WavEncoding::Pcm24:
-        for (size_t i = 0; i < count; ++i)
-        {
-            const unsigned char* s = p + 3 * i;
-            int32_t v = static_cast<int32_t>(static_cast<uint32_t>(s[0]) << 8 |
-                                             static_cast<uint32_t>(s[1]) << 16 |
-                                             static_cast<uint32_t>(s[2]) << 24) >>
-                        8;
-            samples[i] = static_cast<float>(v) / 8388608.0f;
-        }
-        break;
-    case WavEncoding::Pcm32:
-        for (size_t i = 0; i < count; ++i)
-        {
-            samples[i] = static_cast<float>(
-                static_cast<double>(static_cast<int32_t>(Le32(p + 4 * i))) / 2147483648.0);
-        }
-        break;
-    case WavEncoding::Float32:
-        for (size_t i = 0; i < count; ++i)
-        {
-            uint32_t bitsValue = Le32(p + 4 * i);
-            std::memcpy(&samples[i], &bitsValue, 4);
-        }
-        break;
-    case WavEncoding::Float64:
-        for (size_t i = 0; i < count; ++i)
-        {
-            uint64_t bitsValue = Le64(p + 8 * i);
-            double value;
-            std::memcpy(&value, &bitsValue, 8);
-            samples[i] = static_cast<float>(value);
-        }
-        break;
+        DecodeSamples(mEncoding, mBytes.data(), samples, count);
     }
     return framesRead;
 }
@@ -497,59 +702,15 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
         error = "the output would exceed the 4 GB size limit of a WAV file";
         return false;
     }
-    if (mBytes.size() < bytes)
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(samples);
+    if (!FloatsAsStored(mEncoding))
     {
-        mBytes.resize(bytes);
-    }
-    unsigned char* p = mBytes.data();
-    switch (mEncoding)
-    {
-    case WavEncoding::Pcm8:
-        for (size_t i = 0; i < count; ++i)
+        if (mBytes.size() < bytes)
         {
-            p[i] = static_cast<unsigned char>(Quantize(samples[i], 128.0, -128, 127) + 128);
+            mBytes.resize(bytes);
         }
-        break;
-    case WavEncoding::Pcm16:
-        for (size_t i = 0; i < count; ++i)
-        {
-            PutLe16(p + 2 * i, static_cast<uint32_t>(Quantize(samples[i], 32768.0, -32768, 32767)));
-        }
-        break;
-    case WavEncoding::Pcm24:
-        for (size_t i = 0; i < count; ++i)
-        {
-            const uint32_t v =
-                static_cast<uint32_t>(Quantize(samples[i], 8388608.0, -8388608, 8388607));
-            p[3 * i] = static_cast<unsigned char>(v);
-            p[3 * i + 1] = static_cast<unsigned char>(v >> 8);
-            p[3 * i + 2] = static_cast<unsigned char>(v >> 16);
-        }
-        break;
-    case WavEncoding::Pcm32:
-        for (size_t i = 0; i < count; ++i)
-        {
-            PutLe32(p + 4 * i, static_cast<uint32_t>(Quantize(samples[i], 2147483648.0,
-                                                              -2147483648LL, 2147483647LL)));
-        }
-        break;
-    case WavEncoding::Float32:
-        for (size_t i = 0; i < count; ++i)
-        {
-            uint32_t bitsValue;
-            std::memcpy(&bitsValue, &samples[i], 4);
-            PutLe32(p + 4 * i, bitsValue);
-        }
-        break;
-    case WavEncoding::Float64:
-        for (size_t i = 0; i < count; ++i)
-        {
-            const double value = samples[i];
-            uint64_t bitsValue;
-            std::memcpy(&bitsValue, &value, 8);
-            PutLe64(p + 8 * i, bitsValue);
-        }
-        break;
+        EncodeSamples(mEncoding, samples, mBytes.data(), count);
+        p = mBytes.data();
     }
     if (std::fwrite(p, 1, bytes, mFile) != bytes)
     {

@@ -132,25 +132,33 @@ std::streamsize FileStreamBuf::xsputn(const char* bytes, std::streamsize count)
 {
     if (!mWriting || !mFile.IsOpen() || count <= 0)
         return 0;
-    const auto size = static_cast<std::size_t>(count);
-    if (size <= static_cast<std::size_t>(epptr() - pptr()))
+    auto left = static_cast<std::size_t>(count);
+    for (;;)
     {
-        std::memcpy(pptr(), bytes, size);
-        pbump(static_cast<int>(count));
-        return count;
-    }
-    if (!Flush())
-        return 0;
-    if (size >= mBufferSize)
-    {
-        if (!mFile.Write(bytes, size))
+        const auto room = static_cast<std::size_t>(epptr() - pptr());
+        if (left <= room)
+        {
+            std::memcpy(pptr(), bytes, left);
+            pbump(static_cast<int>(left));
+            return count;
+        }
+        if (pptr() == pbase() && left >= mBufferSize)
+        {
+            // Nothing buffered and at least a buffer's worth: straight to the file.
+            if (!mFile.Write(bytes, left))
+                return 0;
+            mFilePosition += static_cast<std::int64_t>(left);
+            return count;
+        }
+        // The buffer is filled up before it goes out, so the file gets whole pieces of the
+        // buffer's size rather than a piece cut short before each block that does not fit.
+        std::memcpy(pptr(), bytes, room);
+        pbump(static_cast<int>(room));
+        bytes += room;
+        left -= room;
+        if (!Flush())
             return 0;
-        mFilePosition += count;
-        return count;
     }
-    std::memcpy(pptr(), bytes, size);
-    pbump(static_cast<int>(count));
-    return count;
 }
 
 int FileStreamBuf::sync()

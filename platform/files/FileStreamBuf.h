@@ -9,6 +9,7 @@
 #include "platform/files/Files.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -33,6 +34,32 @@ public:
     bool Close();
     // Closes without writing out what is buffered.
     void CloseDiscarding();
+
+    // sputn and sgetn for blocks of samples, inline: a block that fits the buffer is one
+    // copy, without the stream's checks or a virtual call; others take the general path.
+    // Answer the bytes written or read.
+    std::size_t PutBlock(const void* bytes, std::size_t count)
+    {
+        if (count <= static_cast<std::size_t>(epptr() - pptr()) && count > 0)
+        {
+            std::memcpy(pptr(), bytes, count);
+            pbump(static_cast<int>(count));
+            return count;
+        }
+        return static_cast<std::size_t>(
+            sputn(static_cast<const char*>(bytes), static_cast<std::streamsize>(count)));
+    }
+    std::size_t GetBlock(void* bytes, std::size_t count)
+    {
+        if (count <= static_cast<std::size_t>(egptr() - gptr()) && count > 0)
+        {
+            std::memcpy(bytes, gptr(), count);
+            gbump(static_cast<int>(count));
+            return count;
+        }
+        return static_cast<std::size_t>(
+            sgetn(static_cast<char*>(bytes), static_cast<std::streamsize>(count)));
+    }
 
 protected:
     int_type underflow() override;

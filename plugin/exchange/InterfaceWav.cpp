@@ -103,27 +103,35 @@ int InterfaceWavWriter::Open(const std::string& path, const InterfaceFormat& for
 
 int InterfaceWavWriter::Write(const float* samples, std::size_t frames)
 {
+    if (mStream.fail())
+        return kStatusWriteSamples;
     if (frames == 0)
-        return mStream.fail() ? kStatusWriteSamples : 0;
+        return 0;
     if (samples == nullptr)
         return kStatusWriteSamples;
-    return WriteBytes(mStream, samples, frames * kInterfaceSampleSize) ? 0 : kStatusWriteSamples;
+    // Straight into the stream's buffer; a short write fails the stream as ostream::write
+    // would.
+    const std::size_t bytes = frames * kInterfaceSampleSize;
+    if (mBuffer.PutBlock(samples, bytes) != bytes)
+    {
+        mStream.setstate(std::ios::badbit);
+        return kStatusWriteSamples;
+    }
+    return 0;
 }
 
 int InterfaceWavWriter::WriteSilence(std::size_t frames)
 {
     static const float kSilence[1024] = {};
     constexpr std::size_t kSilenceFrames = sizeof kSilence / sizeof kSilence[0];
-    if (mStream.fail())
-        return kStatusWriteSamples;
     while (frames > 0)
     {
         const std::size_t now = frames < kSilenceFrames ? frames : kSilenceFrames;
-        if (!WriteBytes(mStream, kSilence, now * kInterfaceSampleSize))
-            return kStatusWriteSamples;
+        if (const int status = Write(kSilence, now))
+            return status;
         frames -= now;
     }
-    return 0;
+    return mStream.fail() ? kStatusWriteSamples : 0;
 }
 
 int InterfaceWavWriter::Close(std::int64_t frames)
@@ -181,11 +189,21 @@ int InterfaceWavReader::Open(const std::string& path, const InterfaceFormat& exp
 
 int InterfaceWavReader::Read(float* samples, std::size_t frames)
 {
+    if (mStream.fail())
+        return kStatusReadSamples;
     if (frames == 0)
-        return mStream.fail() ? kStatusReadSamples : 0;
+        return 0;
     if (samples == nullptr)
         return kStatusReadSamples;
-    return ReadBytes(mStream, samples, frames * kInterfaceSampleSize) ? 0 : kStatusReadSamples;
+    // Straight from the stream's buffer; a short read fails the stream as istream::read
+    // would.
+    const std::size_t bytes = frames * kInterfaceSampleSize;
+    if (mBuffer.GetBlock(samples, bytes) != bytes)
+    {
+        mStream.setstate(std::ios::eofbit | std::ios::failbit);
+        return kStatusReadSamples;
+    }
+    return 0;
 }
 
 int InterfaceWavReader::Skip(std::size_t frames)

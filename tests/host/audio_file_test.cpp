@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -136,6 +138,196 @@ TEST_F(AudioFileTest, WavWriterClipsAndRoundsIntegerSamples)
     {
         EXPECT_EQ(static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8), expected[i])
             << i;
+    }
+}
+
+// The per-sample rules the writer and reader follow, written out plainly: the whole-piece
+// conversions must give exactly these bytes and values.
+int64_t ReferenceQuantize(float value, double scale, int64_t low, int64_t high)
+{
+    if (std::isnan(value))
+    {
+        return 0;
+    }
+    const double scaled = std::nearbyint(static_cast<double>(value) * scale);
+    return scaled <= static_cast<double>(low)    ? low
+           : scaled >= static_cast<double>(high) ? high
+                                                 : static_cast<int64_t>(scaled);
+}
+
+std::vector<unsigned char> ReferenceEncode(WavEncoding encoding, const std::vector<float>& in)
+{
+    std::vector<unsigned char> out;
+    auto put = [&out](uint64_t v, int bytes)
+    {
+        for (int b = 0; b < bytes; ++b)
+        {
+            out.push_back(static_cast<unsigned char>(v >> (8 * b)));
+        }
+    };
+    for (const float x : in)
+    {
+        switch (encoding)
+        {
+        case WavEncoding::Pcm8:
+            put(static_cast<uint64_t>(ReferenceQuantize(x, 128.0, -128, 127) + 128), 1);
+            break;
+        case WavEncoding::Pcm16:
+            put(static_cast<uint64_t>(ReferenceQuantize(x, 32768.0, -32768, 32767)), 2);
+            break;
+        case WavEncoding::Pcm24:
+            put(static_cast<uint64_t>(ReferenceQuantize(x, 8388608.0, -8388608, 8388607)), 3);
+            break;
+        case WavEncoding::Pcm32:
+            put(static_cast<uint64_t>(
+                    ReferenceQuantize(x, 2147483648.0, -2147483648LL, 2147483647LL)),
+                4);
+            break;
+        case WavEncoding::Float32:
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &x, 4);
+            put(bits, 4);
+            break;
+        }
+        case WavEncoding::Float64:
+        {
+            const double d = x;
+            uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            put(bits, 8);
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+float ReferenceDecode(WavEncoding encoding, const unsigned char* p)
+{
+    auto le = [p](int bytes)
+    {
+        uint64_t v = 0;
+        for (int b = 0; b < bytes; ++b)
+        {
+            v |= static_cast<uint64_t>(p[b]) << (8 * b);
+        }
+        return v;
+    };
+    switch (encoding)
+    {
+    case WavEncoding::Pcm8:
+        return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;
+    case WavEncoding::Pcm16:
+        return static_cast<float>(static_cast<int16_t>(le(2))) / 32768.0f;
+    case WavEncoding::Pcm24:
+        return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(le(3)) << 8) >> 8) /
+               8388608.0f;
+    case WavEncoding::Pcm32:
+        return static_cast<float>(static_cast<double>(static_cast<int32_t>(le(4))) / 2147483648.0);
+    case WavEncoding::Float32:
+    {
+        const auto bits = static_cast<uint32_t>(le(4));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    case WavEncoding::Float64:
+    {
+        const uint64_t bits = le(8);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return static_cast<float>(d);
+    }
+    }
+    return 0.0f;
+}
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(AudioFileTest, WavConversionsOverWholePiecesFollowThePerSampleRules)
+{
+    // Clipping edges, rounding halfway points of every width, NaN, infinities, signed zero,
+    // subnormals, and random values in and beyond -1..1.
+    std::vector<float> in = {NAN,
+                             -NAN,
+                             INFINITY,
+                             -INFINITY,
+                             0.0f,
+                             -0.0f,
+                             1.0f,
+                             -1.0f,
+                             std::nextafter(1.0f, 2.0f),
+                             std::nextafter(1.0f, 0.0f),
+                             std::nextafter(-1.0f, -2.0f),
+                             1e30f,
+                             -1e30f,
+                             3.4e38f,
+                             1e-40f,
+                             -1e-40f,
+                             0.5f / 128.0f,
+                             1.5f / 128.0f,
+                             -0.5f / 128.0f,
+                             0.5f / 32768.0f,
+                             1.5f / 32768.0f,
+                             -2.5f / 32768.0f,
+                             0.5f / 8388608.0f,
+                             -1.5f / 8388608.0f,
+                             32767.5f / 32768.0f,
+                             127.5f / 128.0f,
+                             8388607.5f / 8388608.0f};
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> wide(-1.5f, 1.5f);
+    while (in.size() < 1000)
+    {
+        in.push_back(wide(random));
+    }
+    const WavEncoding encodings[] = {WavEncoding::Pcm8,    WavEncoding::Pcm16,
+                                     WavEncoding::Pcm24,   WavEncoding::Pcm32,
+                                     WavEncoding::Float32, WavEncoding::Float64};
+    for (WavEncoding encoding : encodings)
+    {
+        SCOPED_TRACE(WavEncodingName(encoding));
+        const std::string file = path("rules.wav");
+        std::string error;
+        auto writer = WavWriter::Create(file, WavInfo(encoding, 1), error);
+        ASSERT_NE(writer, nullptr) << error;
+        // Pieces of awkward sizes, so that every loop meets its remainder.
+        size_t done = 0;
+        for (size_t piece = 1; done < in.size(); piece = piece * 3 + 1)
+        {
+            const size_t now = std::min(piece, in.size() - done);
+            ASSERT_TRUE(writer->write(in.data() + done, static_cast<int64_t>(now), error));
+            done += now;
+        }
+        ASSERT_TRUE(writer->close(error)) << error;
+        const std::vector<unsigned char> bytes = ReadBytes(file);
+        const std::vector<unsigned char> expected = ReferenceEncode(encoding, in);
+        ASSERT_GE(bytes.size(), expected.size());
+        const size_t offset = bytes.size() - expected.size() - (expected.size() & 1);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + offset));
+
+        // Reading random bytes back (every bit pattern a sample may hold).
+        std::vector<unsigned char> noise(bytes.begin(), bytes.begin() + offset);
+        const size_t width = expected.size() / in.size();
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            noise.push_back(static_cast<unsigned char>(random()));
+        }
+        WriteBytes(file, noise);
+        auto reader = WavReader::Open(file, error);
+        ASSERT_NE(reader, nullptr) << error;
+        const std::vector<float> read = ReadAll(*reader, 37);
+        ASSERT_EQ(read.size(), in.size());
+        for (size_t i = 0; i < read.size(); ++i)
+        {
+            const float want = ReferenceDecode(encoding, noise.data() + offset + width * i);
+            EXPECT_TRUE(SameBits(read[i], want) || (std::isnan(read[i]) && std::isnan(want)))
+                << "sample " << i << ": " << read[i] << " instead of " << want;
+        }
     }
 }
 
