@@ -169,11 +169,34 @@ def companion_request_seeds():
     yield "empty", b""
 
 
+def capabilities_answer(tools, presets, version="2.1", range_max="20000"):
+    groups = ",".join("[" + ",".join('"%s"' % p for p in group) + "]" for group in presets)
+    return ('{"version":"%s","tools":[%s],"presets":[%s],"rangeMax":%s}'
+            % (version, ",".join('"%s"' % t for t in tools), groups, range_max)).encode()
+
+
+def capabilities_answer_seeds():
+    yield "example", capabilities_answer(["A", "B"], [["a1", "a2"], ["b1"]])
+    yield "reference", capabilities_answer(
+        ["DC removal", "Gain", "Polarity"], [["Subtract mean", "High-pass 5 Hz"], [],
+                                             ["Invert"]], "1.0", "96000")
+    yield "keys_reordered", (b'{"rangeMax":96000.5,"presets":[["x"]],"tools":["T"],'
+                             b'"version":"9"}')
+    yield "twenty_tools", capabilities_answer(["T%d" % i for i in range(20)],
+                                              [["p%d" % k for k in range(5)]] * 20)
+    yield "long_names", capabilities_answer(["N" * 120], [["P" * 120] * 3], "V" * 25)
+    yield "no_range", b'{"version":"1","tools":["A"],"presets":[["a"]]}'
+    yield "empty", b""
+
+
 SEEDS = {
     "interface_wav": interface_wav_seeds,
     "wav_reader": wav_reader_seeds,
     "chunk_record": chunk_record_seeds,
     "companion_request": companion_request_seeds,
+    "capabilities_answer": capabilities_answer_seeds,
+    # The companion reads the same exchange files the plug-in writes.
+    "companion_exchange": interface_wav_seeds,
 }
 
 

@@ -23,7 +23,7 @@ failed=()
 while read -r target; do
   [ -n "$target" ] || continue
   corpus="$build/corpus/$target"   # grows across runs; the seeds stay as generated
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "$build/fuzz/seeds/$target"
   log="$build/logs/$target.log"
   echo "=== fuzz $target for ${seconds}s"
   if "$build/fuzz/$target" "$corpus" "$build/fuzz/seeds/$target" \
