@@ -4,9 +4,12 @@
 #include "host/ChannelSinks.h"
 #include "host/ChannelSource.h"
 #include "host/ChunkRecord.h"
+#include "host/Interruption.h"
 #include "host/OutputFile.h"
+#include "host/OutputSet.h"
 #include "host/PluginInstance.h"
 #include "host/Progress.h"
+#include "host/TemporaryFiles.h"
 #include "platform/aax/AAX_CHostProcessor.h"
 #include "plugin/protocol/ParameterIds.h"
 #include "plugin/protocol/StatusCodes.h"
@@ -57,10 +60,18 @@ public:
     }
 
     int run(std::string& message);
+    // A word on the input that the user must hear whatever the outcome; empty when none.
+    const std::string& warning() const { return mWarning; }
 
 private:
     int fail(std::string& message, const std::string& text, int status = kExitError)
     {
+        if (InterruptRequested())
+        {
+            message = std::string("interrupted by ") + InterruptName() +
+                      ": the render stopped and nothing was written";
+            return InterruptExitStatus();
+        }
         message = text;
         return status;
     }
@@ -73,7 +84,7 @@ private:
     bool renderPass(AAX_CHostProcessor& processor, int channel, int64_t frames, ChannelSink& sink,
                     std::string& error);
     bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
-    bool saveState(PluginInstance& instance, std::string& error);
+    bool saveState(PluginInstance& instance, OutputFile& file, std::string& error);
 
     const CommandLine& mLine;
     PluginSession& mSession;
@@ -84,6 +95,7 @@ private:
     std::unique_ptr<Progress> mProgress;
     ChunkRecord mState;
     bool mHaveState = false;
+    std::string mWarning;
 };
 
 bool Render::prepareInstance(PluginInstance& instance, std::string& error, bool& usage)
@@ -158,6 +170,10 @@ bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& f
     }
     for (;;)
     {
+        if (InterruptRequested())
+        {
+            return false;
+        }
         const int64_t got = mSource->next(channel, error);
         if (got < 0)
         {
@@ -227,6 +243,12 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
     int64_t rendered = 0;
     for (;;)
     {
+        if (InterruptRequested())
+        {
+            // The plug-in ends its run (and gives up its claim) as after the last block.
+            processor.PostRender();
+            return false;
+        }
         const int64_t got = mSource->next(channel, error);
         if (got < 0)
         {
@@ -295,7 +317,7 @@ bool Render::readChannelResult(PluginInstance& instance, ChannelReport& result, 
     return true;
 }
 
-bool Render::saveState(PluginInstance& instance, std::string& error)
+bool Render::saveState(PluginInstance& instance, OutputFile& file, std::string& error)
 {
     AAX_IEffectParameters& parameters = instance.parameters();
     AAX_CTypeID chunkID = 0;
@@ -336,7 +358,7 @@ bool Render::saveState(PluginInstance& instance, std::string& error)
                 std::to_string(size);
         return false;
     }
-    return record.save(mLine.saveStateFile, error);
+    return record.writeTo(file, error);
 }
 
 int Render::run(std::string& message)
@@ -354,6 +376,14 @@ int Render::run(std::string& message)
     mReport.sampleRate = info.sampleRate;
     mReport.channelCount = info.channels;
     mReport.blockFrames = mLine.blockFrames;
+    mReport.inputDeclaredFrames = info.declaredFrames;
+    if (info.declaredFrames >= 0)
+    {
+        mWarning = "warning: " + mLine.input +
+                   " ends before the length its header gives: " + std::to_string(info.frames) +
+                   " of " + std::to_string(info.declaredFrames) +
+                   " frames; the frames present are rendered";
+    }
 
     if (!mLine.stateFile.empty())
     {
@@ -366,7 +396,11 @@ int Render::run(std::string& message)
 
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
     OutputFile output(mLine.output);
-    std::unique_ptr<AudioWriter> writer = CreateAudioWriter(output.temporaryPath(), info, error);
+    std::unique_ptr<AudioWriter> writer;
+    {
+        TemporaryFiles::Guard guard;
+        writer = CreateAudioWriter(output.temporaryPath(), info, error);
+    }
     if (writer == nullptr)
     {
         return fail(message, "cannot write " + mLine.output + ": " + error);
@@ -426,9 +460,18 @@ int Render::run(std::string& message)
     {
         return fail(message, "cannot write " + mLine.output + ": " + error);
     }
-    if (!mLine.saveStateFile.empty() && !saveState(*instances.front(), error))
+    // Audio, saved state and report are moved into place together once all are written.
+    OutputSet outputs;
+    outputs.add(output);
+    std::unique_ptr<OutputFile> stateFile;
+    if (!mLine.saveStateFile.empty())
     {
-        return fail(message, error);
+        stateFile = std::make_unique<OutputFile>(mLine.saveStateFile);
+        if (!saveState(*instances.front(), *stateFile, error))
+        {
+            return fail(message, error);
+        }
+        outputs.add(*stateFile);
     }
     instances.clear();
     // The input may be the output's own path: it is closed before the output replaces it.
@@ -440,11 +483,17 @@ int Render::run(std::string& message)
         return fail(message, "the plug-in still has " + std::to_string(mReport.liveObjectsAfter) +
                                  " live objects after every instance was released");
     }
-    if (!output.commit(error))
+    std::unique_ptr<OutputFile> reportFile;
+    if (!mLine.reportFile.empty())
     {
-        return fail(message, error);
+        reportFile = std::make_unique<OutputFile>(mLine.reportFile);
+        if (!WriteRenderReport(mReport, *reportFile, error))
+        {
+            return fail(message, error);
+        }
+        outputs.add(*reportFile);
     }
-    if (!mLine.reportFile.empty() && !SaveRenderReport(mReport, mLine.reportFile, error))
+    if (InterruptRequested() || !outputs.commit(error))
     {
         return fail(message, error);
     }
@@ -456,7 +505,15 @@ int Render::run(std::string& message)
 int RunRender(const CommandLine& line, PluginSession& session, bool showProgress,
               RenderReport& report, std::string& message)
 {
-    return Render(line, session, showProgress, report).run(message);
+    WatchInterruptions();
+    Render render(line, session, showProgress, report);
+    const int status = render.run(message);
+    const std::string warning = render.warning();
+    if (!warning.empty())
+    {
+        message = warning + (message.empty() ? "" : "\n") + message;
+    }
+    return status;
 }
 
 } // namespace calvento::host
