@@ -20,6 +20,9 @@ struct AudioInfo
     int sampleRate = 0;
     int channels = 0;
     int64_t frames = -1; // -1 when the file does not tell its length
+    // The length the header gives when the file ends before it (a WAV file cut short; `frames`
+    // then counts the whole frames present); otherwise -1.
+    int64_t declaredFrames = -1;
     int format = 0;
     uint32_t channelMask = 0;
     std::string description; // e.g. "WAV, PCM 16-bit"

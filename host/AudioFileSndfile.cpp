@@ -1,5 +1,7 @@
 #include "host/AudioFile.h"
 
+#include "host/WavFile.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -378,6 +380,7 @@ public:
     SndfileReader& operator=(const SndfileReader&) = delete;
 
     const AudioInfo& info() const override { return mInfo; }
+    void setDeclaredFrames(int64_t frames) { mInfo.declaredFrames = frames; }
 
     bool rewind(std::string& error) override
     {
@@ -555,7 +558,20 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
         error = "cannot read " + path + ": no audio channels";
         return nullptr;
     }
-    return std::make_unique<SndfileReader>(file, sf, path);
+    auto reader = std::make_unique<SndfileReader>(file, sf, path);
+    // libsndfile counts a WAV file cut short up to its end without a word; the built-in
+    // reader tells what the header claimed.
+    const int major = sf.format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX)
+    {
+        std::string ignored;
+        auto wav = WavReader::Open(path, ignored);
+        if (wav != nullptr && wav->info().declaredFrames > reader->info().frames)
+        {
+            reader->setDeclaredFrames(wav->info().declaredFrames);
+        }
+    }
+    return reader;
 }
 
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const AudioInfo& like,

@@ -1,7 +1,9 @@
 #include "host/ChannelSinks.h"
 
 #include "host/ChannelSource.h"
+#include "host/Interruption.h"
 #include "host/OutputFile.h"
+#include "host/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,6 +54,7 @@ public:
 
     bool create(std::string& error)
     {
+        TemporaryFiles::Guard guard;
         mStream = std::fopen(mFile.temporaryPath().c_str(), "w+b");
         if (mStream == nullptr)
         {
@@ -164,6 +167,11 @@ bool ChannelSinks::interleave(int64_t frames, Progress& progress, std::string& e
     }
     for (int64_t done = 0; done < frames;)
     {
+        if (InterruptRequested())
+        {
+            error = "interrupted";
+            return false;
+        }
         const int64_t now = std::min(block, frames - done);
         for (int c = 0; c < count; ++c)
         {

@@ -102,7 +102,12 @@ bool ChunkRecord::load(const std::string& path, std::string& error)
 bool ChunkRecord::save(const std::string& path, std::string& error) const
 {
     OutputFile output(path);
-    return output.write(bytes(), mSize, error) && output.commit(error);
+    return writeTo(output, error) && output.commit(error);
+}
+
+bool ChunkRecord::writeTo(OutputFile& file, std::string& error) const
+{
+    return file.write(bytes(), mSize, error);
 }
 
 std::string FourCCText(uint32_t code)

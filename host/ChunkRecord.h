@@ -12,6 +12,8 @@
 namespace calvento::host
 {
 
+class OutputFile;
+
 // A record's bytes, kept in a buffer aligned for AAX_SPlugInChunk.
 class ChunkRecord
 {
@@ -44,6 +46,8 @@ public:
     // Writes the record to `path` through a temporary file beside it, so that a failure
     // leaves no half-written file. False with a message on failure.
     bool save(const std::string& path, std::string& error) const;
+    // Writes the record as the temporary file of `file`, which the caller moves into place.
+    bool writeTo(OutputFile& file, std::string& error) const;
 
 private:
     std::vector<uint64_t> mWords;

@@ -5,9 +5,12 @@
 #include "host/ChannelSource.h"
 #include "host/ChunkRecord.h"
 #include "host/EditorCommand.h"
+#include "host/Interruption.h"
 #include "host/OutputFile.h"
+#include "host/OutputSet.h"
 #include "host/PluginInstance.h"
 #include "host/Progress.h"
+#include "host/TemporaryFiles.h"
 #include "platform/aax/AAX_CHostProcessor.h"
 #include "plugin/protocol/ParameterIds.h"
 #include "plugin/protocol/StatusCodes.h"
@@ -58,10 +61,18 @@ public:
     }
 
     int run(std::string& message);
+    // A word on the input that the user must hear whatever the outcome; empty when none.
+    const std::string& warning() const { return mWarning; }
 
 private:
     int fail(std::string& message, const std::string& text, int status = kExitError)
     {
+        if (InterruptRequested())
+        {
+            message = std::string("interrupted by ") + InterruptName() +
+                      ": the render stopped and nothing was written";
+            return InterruptExitStatus();
+        }
         message = text;
         return status;
     }
@@ -84,6 +95,7 @@ private:
     std::unique_ptr<ChannelSource> mSource;
     std::unique_ptr<Progress> mProgress;
     std::unique_ptr<PluginEditor> mEditor;
+    std::string mWarning;
 };
 
 bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& sink,
@@ -125,6 +137,10 @@ bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& f
     }
     for (;;)
     {
+        if (InterruptRequested())
+        {
+            return false;
+        }
         const int64_t got = mSource->next(channel, error);
         if (got < 0)
         {
@@ -194,6 +210,12 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
     int64_t rendered = 0;
     for (;;)
     {
+        if (InterruptRequested())
+        {
+            // The plug-in ends its run (and gives up its claim) as after the last block.
+            processor.PostRender();
+            return false;
+        }
         const int64_t got = mSource->next(channel, error);
         if (got < 0)
         {
@@ -324,10 +346,22 @@ int Render::run(std::string& message)
     mReport.sampleRate = info.sampleRate;
     mReport.channelCount = info.channels;
     mReport.blockFrames = mLine.blockFrames;
+    mReport.inputDeclaredFrames = info.declaredFrames;
+    if (info.declaredFrames >= 0)
+    {
+        mWarning = "warning: " + mLine.input +
+                   " ends before the length its header gives: " + std::to_string(info.frames) +
+                   " of " + std::to_string(info.declaredFrames) +
+                   " frames; the frames present are rendered";
+    }
 
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
     OutputFile output(mLine.output);
-    std::unique_ptr<AudioWriter> writer = CreateAudioWriter(output.temporaryPath(), info, error);
+    std::unique_ptr<AudioWriter> writer;
+    {
+        TemporaryFiles::Guard guard;
+        writer = CreateAudioWriter(output.temporaryPath(), info, error);
+    }
     if (writer == nullptr)
     {
         return fail(message, "cannot write " + mLine.output + ": " + error);
@@ -401,10 +435,18 @@ int Render::run(std::string& message)
     {
         return fail(message, "cannot write " + mLine.output + ": " + error);
     }
-    if (!mLine.saveStateFile.empty() &&
-        !instances.front()->saveState(mSession, mLine.saveStateFile, error))
+    // Audio, saved state and report are moved into place together once all are written.
+    OutputSet outputs;
+    outputs.add(output);
+    std::unique_ptr<OutputFile> stateFile;
+    if (!mLine.saveStateFile.empty())
     {
-        return fail(message, error);
+        stateFile = std::make_unique<OutputFile>(mLine.saveStateFile);
+        if (!instances.front()->saveState(mSession, *stateFile, error))
+        {
+            return fail(message, error);
+        }
+        outputs.add(*stateFile);
     }
     // What the user sees once the render is over: the next timer call shows its outcome.
     mEditor->timer();
@@ -431,11 +473,17 @@ int Render::run(std::string& message)
         return fail(message, "the plug-in still has " + std::to_string(mReport.liveObjectsAfter) +
                                  " live objects after every instance was released");
     }
-    if (!output.commit(error))
+    std::unique_ptr<OutputFile> reportFile;
+    if (!mLine.reportFile.empty())
     {
-        return fail(message, error);
+        reportFile = std::make_unique<OutputFile>(mLine.reportFile);
+        if (!WriteRenderReport(mReport, *reportFile, error))
+        {
+            return fail(message, error);
+        }
+        outputs.add(*reportFile);
     }
-    if (!mLine.reportFile.empty() && !SaveRenderReport(mReport, mLine.reportFile, error))
+    if (InterruptRequested() || !outputs.commit(error))
     {
         return fail(message, error);
     }
@@ -447,7 +495,15 @@ int Render::run(std::string& message)
 int RunRender(const CommandLine& line, PluginSession& session, bool showProgress,
               RenderReport& report, std::string& message)
 {
-    return Render(line, session, showProgress, report).run(message);
+    WatchInterruptions();
+    Render render(line, session, showProgress, report);
+    const int status = render.run(message);
+    const std::string warning = render.warning();
+    if (!warning.empty())
+    {
+        message = warning + (message.empty() ? "" : "\n") + message;
+    }
+    return status;
 }
 
 } // namespace calvento::host

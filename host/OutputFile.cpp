@@ -1,6 +1,7 @@
 #include "host/OutputFile.h"
 
 #include "host/HostSystem.h"
+#include "host/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,18 +27,22 @@ std::string UniqueSuffix()
 OutputFile::OutputFile(std::string finalPath, const std::string& tag)
     : mFinal(std::move(finalPath)), mTemporary(mFinal + "." + UniqueSuffix() + "." + tag + ".tmp")
 {
+    TemporaryFiles::Add(mTemporary);
 }
 
 OutputFile::~OutputFile()
 {
     if (!mCommitted)
     {
+        TemporaryFiles::Guard guard;
         std::remove(mTemporary.c_str());
+        TemporaryFiles::Forget(mTemporary);
     }
 }
 
 bool OutputFile::write(const void* data, size_t size, std::string& error)
 {
+    TemporaryFiles::Guard guard;
     std::FILE* file = std::fopen(mTemporary.c_str(), "wb");
     if (file == nullptr)
     {
@@ -56,11 +61,13 @@ bool OutputFile::write(const void* data, size_t size, std::string& error)
 
 bool OutputFile::commit(std::string& error)
 {
+    TemporaryFiles::Guard guard;
     if (!MoveFileOnto(mTemporary, mFinal, error))
     {
         return false;
     }
     mCommitted = true;
+    TemporaryFiles::Forget(mTemporary);
     return true;
 }
 

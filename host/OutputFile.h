@@ -2,7 +2,8 @@
 
 // An output written under a temporary name beside its final path and moved into place by
 // commit(), so that a failed run leaves no half-written file. Without commit() the
-// destructor removes the temporary file.
+// destructor removes the temporary file. The temporary name is on the TemporaryFiles list
+// until then. OutputSet moves several outputs into place together.
 
 #include <cstddef>
 #include <string>

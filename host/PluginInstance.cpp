@@ -1,5 +1,7 @@
 #include "host/PluginInstance.h"
 
+#include "host/OutputFile.h"
+
 #include "host/ChunkRecord.h"
 #include "platform/aax/AAX_CEffectGUI.h"
 #include "platform/aax/AAX_CEffectParameters.h"
@@ -199,6 +201,19 @@ bool PluginInstance::listParameters(std::vector<ParameterInfo>& list, std::strin
 bool PluginInstance::saveState(const PluginSession& session, const std::string& path,
                                std::string& error)
 {
+    ChunkRecord record;
+    return stateRecord(session, record, error) && record.save(path, error);
+}
+
+bool PluginInstance::saveState(const PluginSession& session, OutputFile& file, std::string& error)
+{
+    ChunkRecord record;
+    return stateRecord(session, record, error) && record.writeTo(file, error);
+}
+
+bool PluginInstance::stateRecord(const PluginSession& session, ChunkRecord& record,
+                                 std::string& error)
+{
     AAX_IEffectParameters& parameters = *mParameters;
     AAX_CTypeID chunkID = 0;
     AAX_Result result = parameters.GetChunkIDFromIndex(0, &chunkID);
@@ -215,7 +230,7 @@ bool PluginInstance::saveState(const PluginSession& session, const std::string& 
     }
     // The host fills the identifiers of the header; the plug-in writes size, version, name
     // and data.
-    ChunkRecord record(size);
+    record = ChunkRecord(size);
     for (const auto& [number, value] : session.effect().properties)
     {
         if (number == AAX_eProperty_ManufacturerID)
@@ -240,7 +255,7 @@ bool PluginInstance::saveState(const PluginSession& session, const std::string& 
                 std::to_string(size);
         return false;
     }
-    return record.save(path, error);
+    return true;
 }
 
 } // namespace calvento::host

@@ -19,6 +19,9 @@ class AAX_CHostProcessor;
 namespace calvento::host
 {
 
+class ChunkRecord;
+class OutputFile;
+
 struct ParameterInfo
 {
     int32_t index = 0;
@@ -61,9 +64,13 @@ public:
     // Writes the instance's chunk record (the host's identifiers from the session's effect
     // description) to `path`. False with a message on failure.
     bool saveState(const PluginSession& session, const std::string& path, std::string& error);
+    // The same record written into `file`'s temporary, to be committed with other outputs.
+    bool saveState(const PluginSession& session, OutputFile& file, std::string& error);
 
 private:
     PluginInstance() = default;
+    // The instance's saved-state record, its header identifiers filled from the description.
+    bool stateRecord(const PluginSession& session, ChunkRecord& record, std::string& error);
 
     AAX_CSimpleHost mHost;
     AAX_CEffectParameters* mParameters = nullptr;

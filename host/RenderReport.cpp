@@ -17,6 +17,11 @@ std::string RenderReportJson(const RenderReport& report)
     json.key("sampleRate").number(report.sampleRate);
     json.key("channelCount").number(report.channelCount);
     json.key("frames").number(report.frames);
+    json.key("inputTruncated").boolean(report.inputDeclaredFrames >= 0);
+    if (report.inputDeclaredFrames >= 0)
+    {
+        json.key("inputDeclaredFrames").number(report.inputDeclaredFrames);
+    }
     json.key("blockFrames").number(report.blockFrames);
     json.key("instances").number(static_cast<int64_t>(report.channels.size()));
     json.key("liveObjects").beginObject();
@@ -60,10 +65,20 @@ std::string RenderReportJson(const RenderReport& report)
 bool SaveRenderReport(const RenderReport& report, const std::string& path, std::string& error)
 {
     OutputFile file(path);
-    const std::string json = RenderReportJson(report);
-    if (!file.write(json.data(), json.size(), error) || !file.commit(error))
+    if (!WriteRenderReport(report, file, error) || !file.commit(error))
     {
         error = "cannot write the report " + path;
+        return false;
+    }
+    return true;
+}
+
+bool WriteRenderReport(const RenderReport& report, OutputFile& file, std::string& error)
+{
+    const std::string json = RenderReportJson(report);
+    if (!file.write(json.data(), json.size(), error))
+    {
+        error = "report: " + error;
         return false;
     }
     return true;

@@ -12,6 +12,8 @@
 namespace calvento::host
 {
 
+class OutputFile;
+
 struct ChannelReport
 {
     int channel = 0;
@@ -28,6 +30,7 @@ struct RenderReport
     int sampleRate = 0;
     int channelCount = 0;
     int64_t frames = 0;
+    int64_t inputDeclaredFrames = -1; // the input header's length when the file ends before it
     int blockFrames = 0;
     int32_t liveObjectsBefore = 0;    // before any instance was made
     int32_t liveObjectsRendering = 0; // while every instance lived
@@ -45,5 +48,9 @@ std::string RenderReportJson(const RenderReport& report);
 // Writes the JSON report to `path` through a temporary file beside it. False with a message
 // naming the report on failure; no file is then left behind.
 bool SaveRenderReport(const RenderReport& report, const std::string& path, std::string& error);
+
+// Writes the JSON report as the temporary file of `file`, which the caller moves into place.
+// False with a message naming the report on failure.
+bool WriteRenderReport(const RenderReport& report, OutputFile& file, std::string& error);
 
 } // namespace calvento::host

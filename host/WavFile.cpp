@@ -21,6 +21,8 @@ constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kTagExtensible = 0xFFFE;
 constexpr int kMaxChannels = 256;
 constexpr int64_t kMaxRiffBytes = 0xFFFFFFFFLL;
+// The data size a streaming writer leaves in the header: the length is not known.
+constexpr uint32_t kStreamingDataSize = 0xFFFFFFFFu;
 
 // The tail that every WAVE_FORMAT_EXTENSIBLE sub-format GUID shares after its 16-bit tag.
 constexpr unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
@@ -542,6 +544,10 @@ bool WavReader::parse(std::string& error)
             mInfo.sampleRate = static_cast<int>(rate);
             mInfo.channels = channels;
             mInfo.frames = dataBytes / blockAlign;
+            if (size != kStreamingDataSize && dataBytes < size)
+            {
+                mInfo.declaredFrames = size / blockAlign;
+            }
             mInfo.format |= static_cast<int>(mEncoding);
             mInfo.description = std::string("WAV, ") + WavEncodingName(mEncoding);
             mFramesLeft = mInfo.frames;

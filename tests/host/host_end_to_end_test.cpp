@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -167,10 +168,10 @@ protected:
     }
 
     // Starts the reference companion on port 51121 and waits until it listens.
-    void startCompanion()
+    void startCompanion(const std::vector<std::string>& arguments = {})
     {
         const std::string out = path("companion.out");
-        ASSERT_TRUE(mCompanion.start(kCompanionProgram, {}, mEnvironment,
+        ASSERT_TRUE(mCompanion.start(kCompanionProgram, arguments, mEnvironment,
                                      OutputFiles{out, path("companion.err")}))
             << mCompanion.error();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -751,6 +752,159 @@ TEST_F(HostEndToEnd, UnknownToolOrPresetNamesTheCompanionsChoices)
     }
     EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
 }
+
+TEST_F(HostEndToEnd, AFailedOutputLeavesNoOutputAtAll)
+{
+    WriteWav(path("in.wav"), MakeAudio(2, 3000, 48000, 7), WavEncoding::Pcm16);
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--report", path("no-such-folder/r.json"), "--save-state", path("s.chunk")},
+         "report: cannot write " + path("no-such-folder/r.json")},
+        {{"--save-state", path("no-such-folder/s.chunk"), "--report", path("r.json")},
+         "cannot write " + path("no-such-folder/s.chunk")},
+    };
+    for (const Case& c : cases)
+    {
+        const RunResult result =
+            host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav")}, c.options));
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
+    }
+
+    // The report's move fails last (a folder has its name): the audio it would have replaced
+    // is put back and the new saved state removed.
+    WriteWav(path("out.wav"), MakeAudio(1, 10, 48000, 8), WavEncoding::Pcm16);
+    const std::string before = ReadTextFile(path("out.wav"));
+    fs::create_directory(path("report.json"));
+    const RunResult result =
+        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--save-state",
+              path("s.chunk"), "--report", path("report.json")});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("undone: removed " + path("s.chunk") + ", put the previous " +
+                              path("out.wav") + " back"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadTextFile(path("out.wav")), before);
+    EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
+}
+
+TEST_F(HostEndToEnd, AnInputCutShortIsNamedAndWhatItHoldsIsRendered)
+{
+    startCompanion();
+    const Audio input = MakeAudio(1, 4000, 48000, 9);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const uintmax_t header = fs::file_size(path("in.wav")) - 4000 * sizeof(float);
+    fs::resize_file(path("in.wav"), header + 2500 * sizeof(float) + 3); // a frame cut too
+    const RunResult result = host(Join({"--plugin", kBundle, "render", path("in.wav"),
+                                        path("out.wav"), "--report", path("report.json")},
+                                       kToolSettings));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("calvento-host: warning: " + path("in.wav") +
+                              " ends before the length its header gives: 2500 of 4000 frames"),
+              std::string::npos)
+        << result.err;
+    const std::vector<float> present(input.samples.begin(), input.samples.begin() + 2500);
+    EXPECT_EQ(ReadWav(path("out.wav")).samples,
+              CompanionResult(present, 48000, kToolsOn, kPresets));
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_NE(report.find("\"frames\": 2500,\n  \"inputTruncated\": true,\n  "
+                          "\"inputDeclaredFrames\": 4000,"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Count(report, "\"comm\": 5,"), 1u) << report;
+
+    // A whole file says so too, and gets no warning.
+    WriteWav(path("whole.wav"), input, WavEncoding::Float32);
+    const RunResult whole = host({"--plugin", kBundle, "render", path("whole.wav"), path("out.wav"),
+                                  "--report", path("report.json")});
+    EXPECT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+    EXPECT_NE(ReadTextFile(path("report.json")).find("\"inputTruncated\": false,"),
+              std::string::npos);
+}
+
+#ifndef _WIN32
+// The data size in the header of the first exchange file, 0 while it is being written.
+uint32_t ExchangeDataSize(const fs::path& folder)
+{
+    std::ifstream file(folder / "Calvento_interface_0.wav", std::ios::binary);
+    unsigned char size[4] = {};
+    file.seekg(40);
+    file.read(reinterpret_cast<char*>(size), 4);
+    return file ? static_cast<uint32_t>(size[0] | size[1] << 8 | size[2] << 16 | size[3] << 24) : 0;
+}
+
+// A render interrupted in its analysis pass, or while the plug-in waits for the companion
+// (which never answers, or answers slowly), ends with 128 + the first signal's number and
+// leaves nothing behind: no output, no temporary file, no lock file of the exchange-file claim.
+TEST_F(HostEndToEnd, AnInterruptedRenderLeavesNothingBehind)
+{
+    constexpr int kFrames = 48000;
+    struct Case
+    {
+        std::vector<int> signals;
+        std::vector<std::string> companion;
+        int channels;
+        bool atRequest; // signalled once the exchange file is complete and the request sent
+        int status;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {{SIGINT}, {"--fault", "silent"}, 1, false, 130, "SIGINT"},
+        {{SIGINT}, {"--fault", "silent"}, 2, true, 130, "SIGINT"},
+        {{SIGTERM, SIGINT}, {"--fault", "silent"}, 2, true, 143, "SIGTERM"},
+        {{SIGTERM},
+         {"--fault", "slow", "--slow-piece", "4", "--slow-pause", "20"},
+         2,
+         true,
+         143,
+         "SIGTERM"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.companion) + " " + c.name);
+        startCompanion(c.companion);
+        WriteWav(path("in.wav"), MakeAudio(c.channels, kFrames, 48000, 10), WavEncoding::Pcm24);
+        ChildProcess render;
+        ASSERT_TRUE(render.start(kHostProgram,
+                                 {"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                  "--report", path("report.json"), "--save-state", path("s.chunk")},
+                                 mEnvironment, OutputFiles{path("run.out"), path("run.err")}))
+            << render.error();
+        // The plug-in holds its claim from the analysis pass on, the handlers are installed.
+        const fs::path lock = mExchangeFolder / "Calvento_interface_0.lock";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(lock) ||
+               (c.atRequest && ExchangeDataSize(mExchangeFolder) != kFrames * sizeof(float)))
+        {
+            ASSERT_TRUE(render.running()) << ReadTextFile(path("run.err"));
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the render claims no file";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int signal : c.signals)
+        {
+            if (signal == SIGINT)
+                render.interrupt();
+            else
+                render.requestStop();
+        }
+        EXPECT_EQ(render.wait(std::chrono::seconds(60)), c.status);
+        const std::string err = ReadTextFile(path("run.err"));
+        EXPECT_NE(err.find(std::string("calvento-host: interrupted by ") + c.name),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
+        for (const auto& entry : fs::directory_iterator(mExchangeFolder))
+            EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
+        mCompanion.stop();
+    }
+}
+#endif
 
 #ifndef _WIN32
 // Formats beyond WAV come through libsndfile: an AIFF file stays an AIFF file.

@@ -1,5 +1,6 @@
 #include "host/ChunkRecord.h"
 #include "host/OutputFile.h"
+#include "host/OutputSet.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,56 @@ TEST_F(OutputFileTest, ReplacesTheTargetOnlyOnCommit)
     EXPECT_FALSE(nowhere.write("x", 1, error));
     EXPECT_EQ(error.rfind("cannot write " + path("absent/out.wav") + ": ", 0), 0u) << error;
     EXPECT_EQ(fileCount(), 1u);
+}
+
+TEST_F(OutputFileTest, AnOutputSetMovesAllItsFilesOrNone)
+{
+    Write(path("out.wav"), "old audio");
+    Write(path("state.chunk"), "old state");
+    std::string error;
+    {
+        OutputFile audio(path("out.wav"));
+        OutputFile state(path("state.chunk"));
+        OutputFile report(path("report.json"));
+        ASSERT_TRUE(audio.write("new audio", 9, error)) << error;
+        ASSERT_TRUE(state.write("new state", 9, error)) << error;
+        ASSERT_TRUE(report.write("{}", 2, error)) << error;
+        OutputSet set;
+        set.add(audio);
+        set.add(state);
+        set.add(report);
+        ASSERT_TRUE(set.commit(error)) << error;
+    }
+    EXPECT_EQ(Read(path("out.wav")), "new audio");
+    EXPECT_EQ(Read(path("state.chunk")), "new state");
+    EXPECT_EQ(Read(path("report.json")), "{}");
+    EXPECT_EQ(fileCount(), 3u); // no copy of the replaced files is left
+
+    // The last move fails (its target is a folder): the earlier ones are undone, a replaced
+    // file put back and a new one removed.
+    fs::create_directory(path("folder.json"));
+    {
+        OutputFile audio(path("out.wav"));
+        OutputFile fresh(path("fresh.wav"));
+        OutputFile report(path("folder.json"));
+        ASSERT_TRUE(audio.write("newer audio", 11, error)) << error;
+        ASSERT_TRUE(fresh.write("fresh", 5, error)) << error;
+        ASSERT_TRUE(report.write("{}", 2, error)) << error;
+        OutputSet set;
+        set.add(audio);
+        set.add(fresh);
+        set.add(report);
+        EXPECT_FALSE(set.commit(error));
+    }
+    EXPECT_NE(error.find("cannot write " + path("folder.json")), std::string::npos) << error;
+    EXPECT_NE(error.find("undone: removed " + path("fresh.wav") + ", put the previous " +
+                         path("out.wav") + " back"),
+              std::string::npos)
+        << error;
+    EXPECT_EQ(Read(path("out.wav")), "new audio");
+    EXPECT_FALSE(fs::exists(path("fresh.wav")));
+    EXPECT_TRUE(fs::is_directory(path("folder.json")));
+    EXPECT_EQ(fileCount(), 4u); // out.wav, state.chunk, report.json, folder.json
 }
 
 TEST_F(OutputFileTest, ChunkRecordRoundTripsAndRefusesOtherFiles)

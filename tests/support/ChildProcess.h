@@ -55,6 +55,9 @@ public:
     // Asks the child to stop as a user would (SIGTERM) without waiting. False where there is
     // no such request (Windows), and nothing is done.
     bool requestStop();
+    // Sends SIGINT, as Ctrl+C in a terminal does, without waiting. False where there is no
+    // such signal to send (Windows), and nothing is done.
+    bool interrupt();
     // Asks the child to stop and waits up to `limit`; kills it when it is still running then
     // or when it cannot be asked.
     void stop(std::chrono::milliseconds limit = std::chrono::seconds(30));

@@ -141,6 +141,13 @@ bool ChildProcess::requestStop()
     return true;
 }
 
+bool ChildProcess::interrupt()
+{
+    if (mRunning)
+        ::kill(mPid, SIGINT);
+    return true;
+}
+
 void ChildProcess::kill()
 {
     if (!mRunning)

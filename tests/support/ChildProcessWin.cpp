@@ -218,6 +218,11 @@ bool ChildProcess::requestStop()
     return false;
 }
 
+bool ChildProcess::interrupt()
+{
+    return false;
+}
+
 void ChildProcess::kill()
 {
     if (!mRunning)

@@ -1,0 +1,33 @@
+#pragma once
+
+// Interruption of a render: SIGINT and SIGTERM, and on Windows the console's CTRL_C_EVENT,
+// CTRL_BREAK_EVENT and CTRL_CLOSE_EVENT. The handler only records the request. The render
+// checks InterruptRequested() between blocks and unwinds: the plug-in's PostRender and the
+// release of its objects give up the exchange-file claim, the temporary files are removed, and
+// the program exits with InterruptExitStatus().
+//
+// The plug-in may not come back for a long time (PreRender waits for the companion
+// application as long as it works). When the render has not ended kInterruptGraceMilliseconds
+// after the request, or at a second request, a watcher ends the process at once with the same
+// status: it removes every file on the TemporaryFiles list and the exchange-file lock files
+// this process holds (on Windows the system removes those with the process).
+
+namespace calvento::host
+{
+
+constexpr int kInterruptGraceMilliseconds = 2000;
+
+// Installs the handlers and starts the watcher; later calls do nothing.
+void WatchInterruptions();
+
+// [any thread] True once an interruption was requested.
+bool InterruptRequested();
+
+// [any thread] 130 for SIGINT and CTRL_C_EVENT, 143 for SIGTERM and the console's other
+// events (128 + the signal number); 0 before any request.
+int InterruptExitStatus();
+
+// [any thread] "SIGINT", "SIGTERM", "CTRL_C_EVENT", ...; empty before any request.
+const char* InterruptName();
+
+} // namespace calvento::host
