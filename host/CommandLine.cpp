@@ -79,7 +79,7 @@ int OptionCommands(const std::string& name)
         return kForAny;
     if (name == "--block" || name == "--report")
         return kForRender;
-    if (name == "--event" || name == "--layout" || name == "--rate")
+    if (name == "--event" || name == "--layout" || name == "--rate" || name == "--window")
         return kForEditor;
     return 0;
 }
@@ -171,6 +171,13 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
         return fail("unknown option " + name);
     }
     mOptionsSeen.push_back(name);
+    if (name == "--window")
+    {
+        if (inlineValue != nullptr)
+            return fail("--window takes no value");
+        line.window = true;
+        return true;
+    }
     if (!takeValue(name, inlineValue, i, value))
     {
         return false;
@@ -379,6 +386,7 @@ std::string UsageText()
         "  calvento-host [--plugin PATH] editor [--state FILE] [--set ID=VALUE]...\n"
         "                [--tool NAME[=PRESET]]... [--band LOW:HIGH] [--event EVENT]...\n"
         "                [--png FILE] [--layout FILE] [--save-state FILE] [--rate HZ]\n"
+        "                [--window]\n"
         "  calvento-host state show FILE\n"
         "  calvento-host --help\n"
         "\n"
@@ -409,13 +417,15 @@ std::string UsageText()
         "                     its preset by name; repeatable\n"
         "  --band LOW:HIGH    in the editor, type the frequency range (whole hertz) and\n"
         "                     switch it on\n"
-        "  --png FILE         a picture of the editor at the end (native build only)\n"
+        "  --png FILE         a picture of the editor at the end\n"
         "  --event EVENT      a user action in the editor, in order; repeatable:\n"
         "                     down|move|up|click:X,Y[:BUTTONS]  type:X,Y:TEXT\n"
         "                     menu:X,Y:ENTRY  key:K  timer  (BUTTONS: left, middle,\n"
         "                     right, shift, control, alt, apple joined by +)\n"
         "  --layout FILE      write the editor's layout JSON there, not to standard output\n"
         "  --rate HZ          the host's sample rate for the editor (default 48000)\n"
+        "  --window           then open the editor in a window until it is closed\n"
+        "                     (Windows build)\n"
         "\n";
     text += AudioFormatsNote();
     text += "\n"

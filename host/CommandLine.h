@@ -56,6 +56,7 @@ struct CommandLine
     // editor
     std::vector<EditorEvent> events; // in command-line order
     std::string layoutFile;
+    bool window = false; // the editor in a real window until the user closes it (Windows)
     double sampleRate = 48000.0;
 
     // state show

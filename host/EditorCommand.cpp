@@ -1,6 +1,7 @@
 #include "host/EditorCommand.h"
 
 #include "host/ChunkRecord.h"
+#include "host/EditorWindow.h"
 #include "host/OutputFile.h"
 #include "host/PluginInstance.h"
 
@@ -278,8 +279,7 @@ int WriteRequestedPicture(const PluginEditor& editor, const std::string& path, s
     if (!supported)
     {
         std::fprintf(stderr,
-                     "calvento-host: no picture of the editor yet on this build (it draws "
-                     "pictures once the editor lives in a real window); %s not written\n",
+                     "calvento-host: this build makes no pictures of the editor; %s not written\n",
                      path.c_str());
     }
     return kExitOk;
@@ -288,6 +288,11 @@ int WriteRequestedPicture(const PluginEditor& editor, const std::string& path, s
 int RunEditor(const CommandLine& line, PluginSession& session, std::string& json,
               std::string& message)
 {
+    if (line.window && !EditorWindowsSupported())
+    {
+        message = "--window needs Windows (the editor opens in a real window only there)";
+        return kExitUsage;
+    }
     std::unique_ptr<PluginInstance> instance =
         PluginInstance::Create(session, static_cast<float>(line.sampleRate), false, message);
     if (instance == nullptr)
@@ -326,6 +331,8 @@ int RunEditor(const CommandLine& line, PluginSession& session, std::string& json
         json = layout;
     }
     editor.reset();
+    if (line.window && !RunEditorWindow(session, *instance, message))
+        return kExitError;
     if (!line.saveStateFile.empty() && !instance->saveState(session, line.saveStateFile, message))
         return kExitError;
     return kExitOk;

@@ -1,6 +1,7 @@
 #include "host/PluginEditor.h"
 
 #include "host/EditorPicture.h"
+#include "host/EditorWindow.h"
 #include "platform/aax/AAX_Properties.h"
 #include "platform/vstgui/HostDrawContext.h"
 
@@ -62,6 +63,25 @@ private:
 std::unique_ptr<PluginEditor> PluginEditor::Open(const PluginSession& session,
                                                  PluginInstance& instance, std::string& error)
 {
+    return Make(session, instance, nullptr, true, error);
+}
+
+std::unique_ptr<PluginEditor> PluginEditor::OpenInWindow(const PluginSession& session,
+                                                         PluginInstance& instance, void* window,
+                                                         bool listen, std::string& error)
+{
+    if (window == nullptr)
+    {
+        error = "no window to open the editor in";
+        return nullptr;
+    }
+    return Make(session, instance, window, listen, error);
+}
+
+std::unique_ptr<PluginEditor> PluginEditor::Make(const PluginSession& session,
+                                                 PluginInstance& instance, void* nativeWindow,
+                                                 bool listen, std::string& error)
+{
     const auto createGui =
         reinterpret_cast<GuiFactory>(session.procedure(kAAX_ProcPtrID_Create_EffectGUI));
     if (createGui == nullptr)
@@ -69,7 +89,7 @@ std::unique_ptr<PluginEditor> PluginEditor::Open(const PluginSession& session,
         error = "the plug-in registered no editor";
         return nullptr;
     }
-    std::unique_ptr<PluginEditor> editor(new PluginEditor(instance));
+    std::unique_ptr<PluginEditor> editor(new PluginEditor(session, instance, nativeWindow));
     editor->mGui = createGui();
     if (editor->mGui == nullptr)
     {
@@ -83,14 +103,18 @@ std::unique_ptr<PluginEditor> PluginEditor::Open(const PluginSession& session,
         return nullptr;
     }
     AAX_IEffectGUI* gui = editor->mGui;
-    instance.host().SetUpdateListener([gui](const char* id) { gui->ParameterUpdated(id); });
+    if (listen)
+    {
+        instance.host().SetUpdateListener([gui](const char* id) { gui->ParameterUpdated(id); });
+        editor->mListening = true;
+    }
     result = gui->SetViewContainer(editor.get());
     if (result != AAX_SUCCESS)
     {
         error = "the editor's SetViewContainer failed with " + std::to_string(result);
         return nullptr;
     }
-    if (editor->mWindow.frame() == nullptr)
+    if (nativeWindow == nullptr && editor->mWindow.frame() == nullptr)
     {
         error = "the editor made no view in the window it was given";
         return nullptr;
@@ -101,7 +125,8 @@ std::unique_ptr<PluginEditor> PluginEditor::Open(const PluginSession& session,
 
 PluginEditor::~PluginEditor()
 {
-    mInstance.host().SetUpdateListener(nullptr);
+    if (mListening)
+        mInstance.host().SetUpdateListener(nullptr);
     if (mGui != nullptr)
     {
         mGui->SetViewContainer(nullptr);
@@ -113,6 +138,17 @@ PluginEditor::~PluginEditor()
 void PluginEditor::timer()
 {
     mGui->TimerWakeup();
+}
+
+bool PluginEditor::viewSize(int& width, int& height) const
+{
+    AAX_Point size;
+    if (mGui == nullptr || mGui->GetViewSize(&size) != AAX_SUCCESS || size.horz < 1.0f ||
+        size.vert < 1.0f)
+        return false;
+    width = static_cast<int>(size.horz + 0.5f);
+    height = static_cast<int>(size.vert + 0.5f);
+    return true;
 }
 
 void PluginEditor::mouseDown(double x, double y, int buttons)
@@ -187,9 +223,12 @@ EditorLayout PluginEditor::layout() const
 
 bool PluginEditor::writePng(const std::string& path, bool& supported, std::string& error) const
 {
-    supported = EditorPicturesSupported();
-    if (!supported)
-        return true;
+    if (!EditorPicturesSupported())
+    {
+        supported = EditorWindowsSupported();
+        return !supported || WriteEditorWindowPicture(mSession, mInstance, path, error);
+    }
+    supported = true;
     VSTGUI::IHostFrame* frame = mWindow.frame();
     if (frame == nullptr)
     {

@@ -1,10 +1,12 @@
 #pragma once
 
-// An open editor of one plug-in instance, as a workstation holds it, but headless: the GUI
-// object made through the plug-in's GUI factory, bound to the instance's parameter model and
-// host, and handed a view container of the native-window type whose window is an offscreen
-// one of this program (VSTGUI::OffscreenWindow). The host talks to the editor only through
-// AAX_IEffectGUI and to its frame only through the window seam (platform/vstgui/HostWindow.h).
+// An open editor of one plug-in instance, as a workstation holds it: the GUI object made
+// through the plug-in's GUI factory, bound to the instance's parameter model and host, and
+// handed a view container of the native-window type. Headless, its window is an offscreen one
+// of this program (VSTGUI::OffscreenWindow), driven through the window seam
+// (platform/vstgui/HostWindow.h); on Windows it can instead be given a real window handle of
+// this program (EditorWindow.h), where the editor makes its own child window and the user
+// drives it. The host talks to the editor only through AAX_IEffectGUI and the seam.
 // [host UI thread]
 
 #include "host/EditorLayout.h"
@@ -27,12 +29,20 @@ public:
     // message when the plug-in makes no editor or no view.
     static std::unique_ptr<PluginEditor> Open(const PluginSession& session,
                                               PluginInstance& instance, std::string& error);
+    // The same in the native window `window` (an HWND of this program). With `listen` the
+    // editor is told of parameter changes (only one editor of an instance listens at a time).
+    // The seam's operations below (mouse, keys, layout) do nothing on such an editor.
+    static std::unique_ptr<PluginEditor> OpenInWindow(const PluginSession& session,
+                                                      PluginInstance& instance, void* window,
+                                                      bool listen, std::string& error);
     // Takes the view container away and releases the GUI object.
     ~PluginEditor() override;
     PluginEditor(const PluginEditor&) = delete;
     PluginEditor& operator=(const PluginEditor&) = delete;
 
     void timer();
+    // The editor's size (GetViewSize), in whole pixels; false when the editor gives none.
+    bool viewSize(int& width, int& height) const;
     void mouseDown(double x, double y, int buttons);
     void mouseMoved(double x, double y, int buttons);
     void mouseUp(double x, double y, int buttons);
@@ -46,23 +56,37 @@ public:
     bool chooseMenuEntry(double x, double y, int index, std::string& error);
 
     EditorLayout layout() const;
-    // A PNG picture of the editor at its frame's size. False with a message when it cannot be
-    // written; `supported` false (and nothing written) where this build draws no pictures.
+    // A PNG picture of the editor at its frame's size: drawn through the toolkit where this
+    // build draws pictures, else (Windows) the pixels of a second editor of the instance built
+    // in a real window (EditorWindow.h). False with a message when it cannot be written;
+    // `supported` false (and nothing written) where this build makes no pictures.
     bool writePng(const std::string& path, bool& supported, std::string& error) const;
 
 private:
-    PluginEditor(PluginInstance& instance) : mInstance(instance) {}
+    PluginEditor(const PluginSession& session, PluginInstance& instance, void* nativeWindow)
+        : mSession(session), mInstance(instance), mNativeWindow(nativeWindow)
+    {
+    }
+    static std::unique_ptr<PluginEditor> Make(const PluginSession& session,
+                                              PluginInstance& instance, void* nativeWindow,
+                                              bool listen, std::string& error);
 
-    // AAX_IViewContainer: the offscreen window; the host takes no mouse events and holds no
-    // modifier keys of its own.
+    // AAX_IViewContainer: the native window or else the offscreen one; the host takes no mouse
+    // events and holds no modifier keys of its own.
     int32_t GetType() override { return AAX_eViewContainer_Type_HWND; }
-    void* GetPtr() override { return mWindow.systemWindow(); }
+    void* GetPtr() override
+    {
+        return mNativeWindow != nullptr ? mNativeWindow : mWindow.systemWindow();
+    }
     AAX_Result GetModifiers(uint32_t* modifiers) override;
     AAX_Result HandleParameterMouseDown(AAX_CParamID, uint32_t) override;
     AAX_Result HandleParameterMouseDrag(AAX_CParamID, uint32_t) override;
     AAX_Result HandleParameterMouseUp(AAX_CParamID, uint32_t) override;
 
+    const PluginSession& mSession;
     PluginInstance& mInstance;
+    void* mNativeWindow = nullptr;
+    bool mListening = false;
     AAX_IEffectGUI* mGui = nullptr;
     VSTGUI::OffscreenWindow mWindow;
 };

@@ -44,6 +44,13 @@ TEST(CommandLine, ReadsEveryCommandAndOption)
     EXPECT_EQ(parsed.line.command, Command::Describe);
     EXPECT_EQ(parsed.line.pluginPath, "p");
 
+    parsed = Parse({"editor", "--window", "--set", "Par1=1"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.command, Command::Editor);
+    EXPECT_TRUE(parsed.line.window);
+    EXPECT_EQ(parsed.line.settings.size(), 1u);
+    EXPECT_FALSE(Parse({"editor"}).line.window);
+
     parsed = Parse({"params"});
     ASSERT_TRUE(parsed.ok);
     EXPECT_EQ(parsed.line.command, Command::Params);
@@ -97,6 +104,8 @@ TEST(CommandLine, RefusesMistakesWithAReason)
         {{"render", "in.wav", "out.wav", "--verbose"}, "unknown option --verbose"},
         {{"describe", "--set", "Par1=1"}, "--set applies only to render"},
         {{"params", "--block", "64"}, "--block applies only to render"},
+        {{"editor", "--window=yes"}, "--window takes no value"},
+        {{"render", "in.wav", "out.wav", "--window"}, "--window applies only to editor"},
         {{"state", "show"}, "state show FILE"},
         {{"state", "dump", "x"}, "state show FILE"},
     };

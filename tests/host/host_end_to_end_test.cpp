@@ -7,6 +7,9 @@
 #include "host/AudioFile.h"
 #include "host/WavFile.h"
 #include "platform/folders/Folders.h"
+#ifdef _WIN32
+#include "platform/vstgui/win/WicImage.h"
+#endif
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -578,29 +581,24 @@ std::string JsonField(const std::string& json, const std::string& key, size_t fr
     return json.substr(start, json.find_first_of(",\n", start) - start);
 }
 
-TEST_F(HostEndToEnd, EditorWithoutACompanionShowsTheEmptyWindowAndSaysWhy)
+#ifdef _WIN32
+// The size of a PNG and its pixel at (x, y) as "WxH r,g,b", decoded with WIC.
+std::string PngPixel(const std::string& file, int x, int y, const std::string&)
 {
-    const RunResult result = host({"--plugin", kBundle, "editor", "--png", path("editor.png"),
-                                   "--layout", path("layout.json")});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, "");
-    const std::string layout = ReadTextFile(path("layout.json"));
-    EXPECT_EQ(JsonField(layout, "width"), "540") << layout;
-    EXPECT_EQ(JsonField(layout, "height"), "240");
-    EXPECT_NE(layout.find("\"status\": {\n    \"text\": \"Calvento DX app not installed?\",\n"
-                          "    \"colour\": [\n      255,\n      0,\n      0,\n      255\n    ]"),
-              std::string::npos)
-        << layout;
-    EXPECT_NE(layout.find("\"tools\": [],"), std::string::npos);
-    EXPECT_NE(layout.find("\"text\": \"Calvento DX (ver.)\""), std::string::npos);
-    if (kWindows)
-    {
-        EXPECT_FALSE(fs::exists(path("editor.png")));
-        EXPECT_NE(result.err.find("no picture of the editor yet"), std::string::npos) << result.err;
-    }
+    const std::string bytes = ReadTextFile(file);
+    VSTGUI::win::BgraImage image;
+    if (!VSTGUI::win::decodePng(bytes.data(), bytes.size(), image))
+        return "error: no picture in " + file;
+    if (x >= image.width || y >= image.height)
+        return "error: (" + std::to_string(x) + ", " + std::to_string(y) + ") outside " +
+               std::to_string(image.width) + "x" + std::to_string(image.height);
+    const uint32_t pixel = image.at(x, y);
+    return std::to_string(image.width) + "x" + std::to_string(image.height) + " " +
+           std::to_string(VSTGUI::win::redOf(pixel)) + "," +
+           std::to_string(VSTGUI::win::greenOf(pixel)) + "," +
+           std::to_string(VSTGUI::win::blueOf(pixel));
 }
-
-#ifndef _WIN32
+#else
 // The pixel at (x, y) of a PNG as "r,g,b", read with Python's standard library through a
 // small decoder (the picture is 8-bit RGBA, not interlaced).
 std::string PngPixel(const std::string& file, int x, int y, const std::string& folder)
@@ -645,6 +643,38 @@ std::string PngPixel(const std::string& file, int x, int y, const std::string& f
         "/usr/bin/python3", {scriptFile, file, std::to_string(x), std::to_string(y)}, {}, folder);
     return run.exitCode == 0 ? run.out.substr(0, run.out.find('\n')) : "error: " + run.err;
 }
+#endif
+
+TEST_F(HostEndToEnd, EditorWithoutACompanionShowsTheEmptyWindowAndSaysWhy)
+{
+    const RunResult result = host({"--plugin", kBundle, "editor", "--png", path("editor.png"),
+                                   "--layout", path("layout.json")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string layout = ReadTextFile(path("layout.json"));
+    EXPECT_EQ(JsonField(layout, "width"), "540") << layout;
+    EXPECT_EQ(JsonField(layout, "height"), "240");
+    EXPECT_NE(layout.find("\"status\": {\n    \"text\": \"Calvento DX app not installed?\",\n"
+                          "    \"colour\": [\n      255,\n      0,\n      0,\n      255\n    ]"),
+              std::string::npos)
+        << layout;
+    EXPECT_NE(layout.find("\"tools\": [],"), std::string::npos);
+    EXPECT_NE(layout.find("\"text\": \"Calvento DX (ver.)\""), std::string::npos);
+    // The picture: drawn through Cairo natively, read back from a real window on Windows.
+    ASSERT_TRUE(fs::exists(path("editor.png"))) << result.err;
+    EXPECT_EQ(PngPixel(path("editor.png"), 0, 0, mDir.string()), "540x240 59,59,59");
+    EXPECT_EQ(PngPixel(path("editor.png"), 539, 239, mDir.string()), "540x240 59,59,59");
+}
+
+#ifndef _WIN32
+TEST_F(HostEndToEnd, EditorWindowIsRefusedOffWindows)
+{
+    const RunResult result = host({"--plugin", kBundle, "editor", "--window"});
+    EXPECT_EQ(result.exitCode, 2) << result.err;
+    EXPECT_NE(result.err.find("--window needs Windows"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+#endif
 
 TEST_F(HostEndToEnd, EditorPictureHasTheFrameSizeAndBackground)
 {
@@ -656,7 +686,6 @@ TEST_F(HostEndToEnd, EditorPictureHasTheFrameSizeAndBackground)
     EXPECT_EQ(PngPixel(path("editor.png"), 539, 479, mDir.string()), "540x480 59,59,59");
     EXPECT_EQ(PngPixel(path("editor.png"), 0, 0, mDir.string()), "540x480 59,59,59");
 }
-#endif
 
 TEST_F(HostEndToEnd, EditorListsTheCompanionsToolsAndScriptedEventsChangeTheState)
 {

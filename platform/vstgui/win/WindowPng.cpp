@@ -67,4 +67,15 @@ bool writeWindowPng(CFrame& frame, const char* path)
     return win::captureWindow(win::frameWindow(frame), image) && win::writePng(image, path);
 }
 
+bool writeWindowPng(void* window, const char* path)
+{
+    const auto handle = static_cast<HWND>(window);
+    if (handle == nullptr || !IsWindow(handle))
+        return false;
+    RedrawWindow(handle, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    win::BgraImage image;
+    return win::captureWindow(handle, image) && win::writePng(image, path);
+}
+
 } // namespace VSTGUI

@@ -27,4 +27,9 @@ bool captureWindow(HWND window, BgraImage& image);
 // the file could not be written.
 bool writeWindowPng(CFrame& frame, const char* path);
 
+// The same for any window of this process, `window` being its HWND: the client area with its
+// child windows, painted first (RedrawWindow down every child, UpdateWindow). A host pictures
+// its own window, with the editor's child in it, this way.
+bool writeWindowPng(void* window, const char* path);
+
 } // namespace VSTGUI
