@@ -44,27 +44,6 @@ bool HandleInformation(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info)
 
 } // namespace
 
-File::~File()
-{
-    Close();
-}
-
-File::File(File&& other) noexcept : mHandle(other.mHandle)
-{
-    other.mHandle = kNoHandle;
-}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other)
-    {
-        Close();
-        mHandle = other.mHandle;
-        other.mHandle = kNoHandle;
-    }
-    return *this;
-}
-
 std::int64_t File::Read(void* bytes, std::size_t size)
 {
     if (!IsOpen())
