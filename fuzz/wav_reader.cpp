@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
 
     std::string error;
-    auto reader = calvento::host::WavReader::Open(path, error);
+    auto reader = calvento::host::WavReader::open(path, error);
     if (reader != nullptr)
     {
         std::vector<float> block(static_cast<size_t>(reader->info().channels) * 64);

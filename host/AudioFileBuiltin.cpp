@@ -7,7 +7,7 @@ namespace calvento::host
 std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error)
 {
     std::string detail;
-    std::unique_ptr<WavReader> reader = WavReader::Open(path, detail);
+    std::unique_ptr<WavReader> reader = WavReader::open(path, detail);
     if (reader == nullptr)
     {
         error = "cannot read " + detail;
@@ -19,7 +19,7 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const AudioInfo& like,
                                                std::string& error)
 {
-    return WavWriter::Create(path, like, error);
+    return WavWriter::create(path, like, error);
 }
 
 const char* AudioFormatsNote()

@@ -565,7 +565,7 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
     if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX)
     {
         std::string ignored;
-        auto wav = WavReader::Open(path, ignored);
+        auto wav = WavReader::open(path, ignored);
         if (wav != nullptr && wav->info().declaredFrames > reader->info().frames)
         {
             reader->setDeclaredFrames(wav->info().declaredFrames);

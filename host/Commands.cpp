@@ -65,7 +65,7 @@ std::string Hex64(uint64_t value)
 
 std::string PluginPath(const CommandLine& line)
 {
-    return line.pluginPath.empty() ? PluginBundle::DefaultPath() : line.pluginPath;
+    return line.pluginPath.empty() ? PluginBundle::defaultPath() : line.pluginPath;
 }
 
 void Print(const std::string& text)
@@ -154,7 +154,7 @@ std::string DescribeJson(const PluginSession& session)
 
 int ParamsJson(const PluginSession& session, std::string& json, std::string& message)
 {
-    auto instance = PluginInstance::Create(session, kParamsSampleRate, false, message);
+    auto instance = PluginInstance::create(session, kParamsSampleRate, false, message);
     if (instance == nullptr)
     {
         return kExitError;
@@ -265,7 +265,7 @@ int RunCommand(const CommandLine& line, std::string& message)
         message = "cannot tell where this program is; name the plug-in with --plugin PATH";
         return kExitError;
     }
-    std::unique_ptr<PluginSession> session = PluginSession::Open(path, message);
+    std::unique_ptr<PluginSession> session = PluginSession::open(path, message);
     if (session == nullptr)
     {
         return kExitError;

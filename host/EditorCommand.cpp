@@ -294,14 +294,14 @@ int RunEditor(const CommandLine& line, PluginSession& session, std::string& json
         return kExitUsage;
     }
     std::unique_ptr<PluginInstance> instance =
-        PluginInstance::Create(session, static_cast<float>(line.sampleRate), false, message);
+        PluginInstance::create(session, static_cast<float>(line.sampleRate), false, message);
     if (instance == nullptr)
         return kExitError;
     int status =
         line.stateFile.empty() ? kExitOk : RestoreState(*instance, line.stateFile, message);
     if (status != kExitOk)
         return status;
-    std::unique_ptr<PluginEditor> editor = PluginEditor::Open(session, *instance, message);
+    std::unique_ptr<PluginEditor> editor = PluginEditor::open(session, *instance, message);
     if (editor == nullptr)
         return kExitError;
     status = ApplyEditorChoices(*editor, line.tools, line.band, message);

@@ -127,7 +127,7 @@ std::unique_ptr<PluginEditor> OpenIn(TopWindow& window, const PluginSession& ses
         return nullptr;
     }
     std::unique_ptr<PluginEditor> editor =
-        PluginEditor::OpenInWindow(session, instance, window.handle(), listen, error);
+        PluginEditor::openInWindow(session, instance, window.handle(), listen, error);
     if (editor == nullptr)
         return nullptr;
     int width = 0;

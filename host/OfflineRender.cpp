@@ -292,7 +292,7 @@ int Render::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances,
                        std::string& message)
 {
     PluginInstance& first = *instances.front();
-    mEditor = PluginEditor::Open(mSession, first, message);
+    mEditor = PluginEditor::open(mSession, first, message);
     if (mEditor == nullptr)
     {
         return kExitError;
@@ -379,7 +379,7 @@ int Render::run(std::string& message)
     for (int channel = 0; channel < info.channels; ++channel)
     {
         auto instance =
-            PluginInstance::Create(mSession, static_cast<float>(info.sampleRate), true, error);
+            PluginInstance::create(mSession, static_cast<float>(info.sampleRate), true, error);
         if (instance == nullptr)
         {
             return fail(message, error);

@@ -18,7 +18,7 @@ constexpr const char* kDefaultBundle = "Calvento.aaxplugin";
 template <typename Function>
 bool Find(const module::Module& library, const char* name, Function& function, std::string& error)
 {
-    function = module::SymbolAs<Function>(library, name);
+    function = module::symbolAs<Function>(library, name);
     if (function == nullptr)
     {
         error = library.path() + " does not export " + name;
@@ -72,7 +72,7 @@ std::string BundleLibraryName(const std::string& name)
 #endif
 }
 
-std::string PluginBundle::DefaultPath()
+std::string PluginBundle::defaultPath()
 {
     const std::string program = ProgramPath();
     if (program.empty())
@@ -82,7 +82,7 @@ std::string PluginBundle::DefaultPath()
     return (fs::path(program).parent_path() / kDefaultBundle).string();
 }
 
-std::unique_ptr<PluginBundle> PluginBundle::Load(const std::string& path, std::string& error)
+std::unique_ptr<PluginBundle> PluginBundle::load(const std::string& path, std::string& error)
 {
     std::error_code code;
     const fs::path given = fs::absolute(fs::path(path), code);
@@ -103,7 +103,7 @@ std::unique_ptr<PluginBundle> PluginBundle::Load(const std::string& path, std::s
 
     std::unique_ptr<PluginBundle> bundle(new PluginBundle());
     std::string why;
-    bundle->mModule = module::Load(library, why);
+    bundle->mModule = module::load(library, why);
     if (bundle->mModule == nullptr)
     {
         error = "cannot load " + library + ": " + why;

@@ -32,11 +32,11 @@ public:
     // Loads the bundle at `path`: a bundle folder (X.aaxplugin, whose library sits in
     // Contents/<platform>/) or the library file itself. Null with a message in `error` when
     // the library cannot be found or loaded or lacks an entry point.
-    static std::unique_ptr<PluginBundle> Load(const std::string& path, std::string& error);
+    static std::unique_ptr<PluginBundle> load(const std::string& path, std::string& error);
 
     // The bundle built beside the running program: Calvento.aaxplugin in the program's
     // folder. Empty when the program's own path is unknown.
-    static std::string DefaultPath();
+    static std::string defaultPath();
 
     const PluginEntryPoints& entryPoints() const { return mEntryPoints; }
     const std::string& libraryPath() const { return mModule->path(); }

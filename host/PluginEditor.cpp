@@ -60,13 +60,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<PluginEditor> PluginEditor::Open(const PluginSession& session,
+std::unique_ptr<PluginEditor> PluginEditor::open(const PluginSession& session,
                                                  PluginInstance& instance, std::string& error)
 {
-    return Make(session, instance, nullptr, true, error);
+    return make(session, instance, nullptr, true, error);
 }
 
-std::unique_ptr<PluginEditor> PluginEditor::OpenInWindow(const PluginSession& session,
+std::unique_ptr<PluginEditor> PluginEditor::openInWindow(const PluginSession& session,
                                                          PluginInstance& instance, void* window,
                                                          bool listen, std::string& error)
 {
@@ -75,10 +75,10 @@ std::unique_ptr<PluginEditor> PluginEditor::OpenInWindow(const PluginSession& se
         error = "no window to open the editor in";
         return nullptr;
     }
-    return Make(session, instance, window, listen, error);
+    return make(session, instance, window, listen, error);
 }
 
-std::unique_ptr<PluginEditor> PluginEditor::Make(const PluginSession& session,
+std::unique_ptr<PluginEditor> PluginEditor::make(const PluginSession& session,
                                                  PluginInstance& instance, void* nativeWindow,
                                                  bool listen, std::string& error)
 {

@@ -27,12 +27,12 @@ public:
     // Makes the GUI object, Initialize, SetViewContainer (which builds the views, asking the
     // companion what it offers, and shows every parameter), and one timer call. Null with a
     // message when the plug-in makes no editor or no view.
-    static std::unique_ptr<PluginEditor> Open(const PluginSession& session,
+    static std::unique_ptr<PluginEditor> open(const PluginSession& session,
                                               PluginInstance& instance, std::string& error);
     // The same in the native window `window` (an HWND of this program). With `listen` the
     // editor is told of parameter changes (only one editor of an instance listens at a time).
     // The seam's operations below (mouse, keys, layout) do nothing on such an editor.
-    static std::unique_ptr<PluginEditor> OpenInWindow(const PluginSession& session,
+    static std::unique_ptr<PluginEditor> openInWindow(const PluginSession& session,
                                                       PluginInstance& instance, void* window,
                                                       bool listen, std::string& error);
     // Takes the view container away and releases the GUI object.
@@ -67,7 +67,7 @@ private:
         : mSession(session), mInstance(instance), mNativeWindow(nativeWindow)
     {
     }
-    static std::unique_ptr<PluginEditor> Make(const PluginSession& session,
+    static std::unique_ptr<PluginEditor> make(const PluginSession& session,
                                               PluginInstance& instance, void* nativeWindow,
                                               bool listen, std::string& error);
 

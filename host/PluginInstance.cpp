@@ -58,7 +58,7 @@ std::string Text(const AAX_CString& text)
 
 } // namespace
 
-std::unique_ptr<PluginInstance> PluginInstance::Create(const PluginSession& session,
+std::unique_ptr<PluginInstance> PluginInstance::create(const PluginSession& session,
                                                        float sampleRate, bool withProcessor,
                                                        std::string& error)
 {

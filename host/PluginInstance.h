@@ -39,7 +39,7 @@ class PluginInstance
 public:
     // Makes and initializes the objects at `sampleRate`. With `withProcessor` false only the
     // parameter model and the editor are made (enough to read parameters and state).
-    static std::unique_ptr<PluginInstance> Create(const PluginSession& session, float sampleRate,
+    static std::unique_ptr<PluginInstance> create(const PluginSession& session, float sampleRate,
                                                   bool withProcessor, std::string& error);
     // Releases every object of the instance.
     ~PluginInstance();

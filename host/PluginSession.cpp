@@ -3,17 +3,17 @@
 namespace calvento::host
 {
 
-std::unique_ptr<PluginSession> PluginSession::Open(const std::string& bundlePath,
+std::unique_ptr<PluginSession> PluginSession::open(const std::string& bundlePath,
                                                    std::string& error)
 {
     std::unique_ptr<PluginSession> session(new PluginSession());
-    session->mBundle = PluginBundle::Load(bundlePath, error);
+    session->mBundle = PluginBundle::load(bundlePath, error);
     if (session->mBundle == nullptr)
     {
         return nullptr;
     }
     const PluginEntryPoints& entry = session->entryPoints();
-    session->mCollection = hostkit::HostCollection::Make();
+    session->mCollection = hostkit::HostCollection::make();
     ACFRESULT result = entry.startup(session->hostUnknown());
     if (result != ACF_OK)
     {

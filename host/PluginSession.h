@@ -18,7 +18,7 @@ class PluginSession
 public:
     // Loads the bundle, starts it and registers it. Null with a message in `error` when any
     // step fails or the plug-in describes no effect.
-    static std::unique_ptr<PluginSession> Open(const std::string& bundlePath, std::string& error);
+    static std::unique_ptr<PluginSession> open(const std::string& bundlePath, std::string& error);
 
     // Shuts down (when close() has not) and unloads the library.
     ~PluginSession();
@@ -26,7 +26,7 @@ public:
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;
 
-    const hostkit::PackageDescription& package() const { return mCollection->Description(); }
+    const hostkit::PackageDescription& package() const { return mCollection->description(); }
     // The first (and for Calvento only) effect of the package.
     const hostkit::EffectDescription& effect() const { return package().effects.front(); }
     // The factory registered under `procedureID`, or null.
@@ -34,7 +34,7 @@ public:
 
     const PluginEntryPoints& entryPoints() const { return mBundle->entryPoints(); }
     const std::string& libraryPath() const { return mBundle->libraryPath(); }
-    IACFUnknown* hostUnknown() const { return mCollection->Unknown(); }
+    IACFUnknown* hostUnknown() const { return mCollection->unknown(); }
     // ACFCanUnloadNow: the plug-in's live objects.
     int32_t liveObjects() const;
 

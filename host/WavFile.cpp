@@ -432,7 +432,7 @@ const char* WavEncodingName(WavEncoding encoding)
 // ---------------------------------------------------------------------------------------
 // Reader
 
-std::unique_ptr<WavReader> WavReader::Open(const std::string& path, std::string& error)
+std::unique_ptr<WavReader> WavReader::open(const std::string& path, std::string& error)
 {
     std::unique_ptr<WavReader> reader(new WavReader());
     reader->mFile = std::fopen(path.c_str(), "rb");
@@ -610,7 +610,7 @@ int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
 // ---------------------------------------------------------------------------------------
 // Writer
 
-std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, const AudioInfo& like,
+std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, const AudioInfo& like,
                                              std::string& error)
 {
     std::unique_ptr<WavWriter> writer(new WavWriter());

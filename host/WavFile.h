@@ -33,7 +33,7 @@ constexpr int kWavExtensibleFlag = 0x100;
 class WavReader final : public AudioReader
 {
 public:
-    static std::unique_ptr<WavReader> Open(const std::string& path, std::string& error);
+    static std::unique_ptr<WavReader> open(const std::string& path, std::string& error);
     ~WavReader() override;
 
     WavReader(const WavReader&) = delete;
@@ -60,7 +60,7 @@ class WavWriter final : public AudioWriter
 {
 public:
     // `like` must describe a WAV file (its format from a WavReader).
-    static std::unique_ptr<WavWriter> Create(const std::string& path, const AudioInfo& like,
+    static std::unique_ptr<WavWriter> create(const std::string& path, const AudioInfo& like,
                                              std::string& error);
     ~WavWriter() override;
 

@@ -99,7 +99,7 @@ protected:
 
 } // namespace
 
-HostCollection* HostCollection::Make(bool giveDescriptors)
+HostCollection* HostCollection::make(bool giveDescriptors)
 {
     return new HostCollection(giveDescriptors);
 }

@@ -36,7 +36,7 @@ class HostCollection : public AAX_IACFCollection, public IACFPluginDefinition
 {
 public:
     // `giveDescriptors` false makes a collection that answers NewDescriptor with none.
-    static HostCollection* Make(bool giveDescriptors = true);
+    static HostCollection* make(bool giveDescriptors = true);
 
     ACFRESULT QueryInterface(const acfIID& iid, void** out) override;
     uint32_t AddRef() override;
@@ -49,8 +49,8 @@ public:
     AAX_Result SetPackageVersion(uint32_t version) override;
 
     // The base interface to pass to ACFRegisterPlugin (borrowed).
-    IACFUnknown* Unknown() { return static_cast<AAX_IACFCollection*>(this); }
-    const PackageDescription& Description() const { return mPackage; }
+    IACFUnknown* unknown() { return static_cast<AAX_IACFCollection*>(this); }
+    const PackageDescription& description() const { return mPackage; }
 
 private:
     explicit HostCollection(bool giveDescriptors) : mGiveDescriptors(giveDescriptors) {}

@@ -20,19 +20,19 @@ public:
     // The address of the exported symbol `name`, or null when the library does not export it.
     virtual void* symbol(const char* name) const = 0;
 
-    // The path the library was loaded from, as given to Load.
+    // The path the library was loaded from, as given to load.
     virtual const std::string& path() const = 0;
 };
 
 // Loads the library file at `path`. On failure returns null and puts the system's message
 // (dlerror text, or the Windows error code with its text) into `error`.
-std::unique_ptr<Module> Load(const std::string& path, std::string& error);
+std::unique_ptr<Module> load(const std::string& path, std::string& error);
 
 // The file name suffix of a loadable library on this platform: ".so" or ".dll".
-const char* LibrarySuffix();
+const char* librarySuffix();
 
 // Casts a symbol address to a function pointer type.
-template <typename Function> Function SymbolAs(const Module& module, const char* name)
+template <typename Function> Function symbolAs(const Module& module, const char* name)
 {
     return reinterpret_cast<Function>(module.symbol(name));
 }

@@ -26,7 +26,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Module> Load(const std::string& path, std::string& error)
+std::unique_ptr<Module> load(const std::string& path, std::string& error)
 {
     // RTLD_LOCAL keeps the plug-in's symbols out of the global namespace, as a host does;
     // RTLD_NOW reports unresolved symbols here rather than at the first call.
@@ -40,7 +40,7 @@ std::unique_ptr<Module> Load(const std::string& path, std::string& error)
     return std::make_unique<PosixModule>(handle, path);
 }
 
-const char* LibrarySuffix()
+const char* librarySuffix()
 {
     return ".so";
 }

@@ -46,7 +46,7 @@ std::string SystemMessage(DWORD code)
 
 } // namespace
 
-std::unique_ptr<Module> Load(const std::string& path, std::string& error)
+std::unique_ptr<Module> load(const std::string& path, std::string& error)
 {
     // No error dialog box for a missing dependency: the caller reports the failure.
     UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -61,7 +61,7 @@ std::unique_ptr<Module> Load(const std::string& path, std::string& error)
     return std::make_unique<WinModule>(handle, path);
 }
 
-const char* LibrarySuffix()
+const char* librarySuffix()
 {
     return ".dll";
 }

@@ -21,7 +21,7 @@ namespace
 struct CollectionRef
 {
     explicit CollectionRef(bool giveDescriptors = true)
-        : collection(HostCollection::Make(giveDescriptors))
+        : collection(HostCollection::make(giveDescriptors))
     {
     }
     ~CollectionRef() { collection->Release(); }
@@ -32,13 +32,13 @@ TEST(EffectDescription, RegistersOneAudioSuiteEffectExactly)
 {
     CollectionRef ref;
     IACFPluginDefinition* definition = nullptr;
-    ASSERT_EQ(ACFRegisterPlugin(ref.collection->Unknown(), &definition), 0);
+    ASSERT_EQ(ACFRegisterPlugin(ref.collection->unknown(), &definition), 0);
     ASSERT_NE(definition, nullptr);
     EXPECT_EQ(static_cast<IACFUnknown*>(definition),
               static_cast<IACFPluginDefinition*>(ref.collection));
     definition->Release();
 
-    const auto& package = ref.collection->Description();
+    const auto& package = ref.collection->description();
     EXPECT_EQ(package.manufacturer, "Morvane");
     EXPECT_EQ(package.packageNames, std::vector<std::string>{"Calvento"});
     EXPECT_EQ(package.packageVersion, 1u);
@@ -74,9 +74,9 @@ TEST(EffectDescription, CollectionWithoutDescriptorGivesNullObjectButPackageData
 {
     CollectionRef ref(false);
     IACFPluginDefinition* definition = nullptr;
-    EXPECT_EQ(ACFRegisterPlugin(ref.collection->Unknown(), &definition), -20004);
+    EXPECT_EQ(ACFRegisterPlugin(ref.collection->unknown(), &definition), -20004);
     EXPECT_EQ(definition, nullptr);
-    const auto& package = ref.collection->Description();
+    const auto& package = ref.collection->description();
     EXPECT_TRUE(package.effects.empty());
     EXPECT_EQ(package.manufacturer, "Morvane");
     EXPECT_EQ(package.packageNames, std::vector<std::string>{"Calvento"});
@@ -139,8 +139,8 @@ TEST(EntryPoints, ExceptionsBecomeUnexpected)
 TEST(EntryPoints, StartupKeepsOneHostWrapperUntilShutdown)
 {
     CollectionRef ref;
-    EXPECT_EQ(ACFStartup(ref.collection->Unknown()), 0);
-    EXPECT_EQ(ACFStartup(ref.collection->Unknown()), 0);
+    EXPECT_EQ(ACFStartup(ref.collection->unknown()), 0);
+    EXPECT_EQ(ACFStartup(ref.collection->unknown()), 0);
     // One reference held by the wrapper besides ours.
     EXPECT_EQ(ref.collection->AddRef(), 3u);
     ref.collection->Release();

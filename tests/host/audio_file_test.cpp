@@ -102,13 +102,13 @@ TEST_F(AudioFileTest, WavRoundTripKeepsEverySampleInEveryEncoding)
             const std::string file = path("round.wav");
             const std::vector<float> samples = ExactSamples(3 * 1001);
             std::string error;
-            auto writer = WavWriter::Create(file, WavInfo(encoding, 3, extensible), error);
+            auto writer = WavWriter::create(file, WavInfo(encoding, 3, extensible), error);
             ASSERT_NE(writer, nullptr) << error;
             ASSERT_TRUE(writer->write(samples.data(), 600, error)) << error;
             ASSERT_TRUE(writer->write(samples.data() + 1800, 401, error)) << error;
             ASSERT_TRUE(writer->close(error)) << error;
 
-            auto reader = WavReader::Open(file, error);
+            auto reader = WavReader::open(file, error);
             ASSERT_NE(reader, nullptr) << error;
             EXPECT_EQ(reader->info().sampleRate, 44100);
             EXPECT_EQ(reader->info().channels, 3);
@@ -127,7 +127,7 @@ TEST_F(AudioFileTest, WavWriterClipsAndRoundsIntegerSamples)
     const std::string file = path("clip.wav");
     const float in[] = {1.5f, -2.0f, 1.0f, -1.0f, 0.5f / 32768.0f, NAN};
     std::string error;
-    auto writer = WavWriter::Create(file, WavInfo(WavEncoding::Pcm16, 1), error);
+    auto writer = WavWriter::create(file, WavInfo(WavEncoding::Pcm16, 1), error);
     ASSERT_NE(writer, nullptr);
     ASSERT_TRUE(writer->write(in, 6, error));
     ASSERT_TRUE(writer->close(error));
@@ -293,7 +293,7 @@ TEST_F(AudioFileTest, WavConversionsOverWholePiecesFollowThePerSampleRules)
         SCOPED_TRACE(WavEncodingName(encoding));
         const std::string file = path("rules.wav");
         std::string error;
-        auto writer = WavWriter::Create(file, WavInfo(encoding, 1), error);
+        auto writer = WavWriter::create(file, WavInfo(encoding, 1), error);
         ASSERT_NE(writer, nullptr) << error;
         // Pieces of awkward sizes, so that every loop meets its remainder.
         size_t done = 0;
@@ -318,7 +318,7 @@ TEST_F(AudioFileTest, WavConversionsOverWholePiecesFollowThePerSampleRules)
             noise.push_back(static_cast<unsigned char>(random()));
         }
         WriteBytes(file, noise);
-        auto reader = WavReader::Open(file, error);
+        auto reader = WavReader::open(file, error);
         ASSERT_NE(reader, nullptr) << error;
         const std::vector<float> read = ReadAll(*reader, 37);
         ASSERT_EQ(read.size(), in.size());
@@ -342,7 +342,7 @@ TEST_F(AudioFileTest, WavReaderSkipsForeignChunksAndToleratesAnOversizedDataChun
         'd', 'a', 't', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x40, 0x00, 0xC0, 0x01};
     WriteBytes(path("odd.wav"), bytes);
     std::string error;
-    auto reader = WavReader::Open(path("odd.wav"), error);
+    auto reader = WavReader::open(path("odd.wav"), error);
     ASSERT_NE(reader, nullptr) << error;
     EXPECT_EQ(reader->info().sampleRate, 48000);
     EXPECT_EQ(reader->info().frames, 2); // the odd last byte is no whole frame
@@ -423,11 +423,11 @@ TEST_F(AudioFileTest, WavReaderRefusesWhatItCannotRead)
         SCOPED_TRACE(c.name);
         WriteBytes(path(c.name), c.bytes);
         std::string error;
-        EXPECT_EQ(WavReader::Open(path(c.name), error), nullptr);
+        EXPECT_EQ(WavReader::open(path(c.name), error), nullptr);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
     std::string error;
-    EXPECT_EQ(WavReader::Open(path("missing.wav"), error), nullptr);
+    EXPECT_EQ(WavReader::open(path("missing.wav"), error), nullptr);
     EXPECT_NE(error.find("missing.wav"), std::string::npos) << error;
 }
 
@@ -439,7 +439,7 @@ TEST_F(AudioFileTest, PlatformBackendWritesTheFormatItRead)
     const std::vector<float> samples = ExactSamples(2 * 5000);
     std::string error;
     {
-        auto writer = WavWriter::Create(source, WavInfo(WavEncoding::Pcm24, 2), error);
+        auto writer = WavWriter::create(source, WavInfo(WavEncoding::Pcm24, 2), error);
         ASSERT_NE(writer, nullptr);
         ASSERT_TRUE(writer->write(samples.data(), 5000, error));
         ASSERT_TRUE(writer->close(error));
@@ -459,7 +459,7 @@ TEST_F(AudioFileTest, PlatformBackendWritesTheFormatItRead)
     ASSERT_TRUE(writer->write(read.data(), 5000, error));
     ASSERT_TRUE(writer->close(error));
 
-    auto again = WavReader::Open(copy, error);
+    auto again = WavReader::open(copy, error);
     ASSERT_NE(again, nullptr) << error;
     EXPECT_EQ(again->info().format, static_cast<int>(WavEncoding::Pcm24));
     EXPECT_EQ(again->info().sampleRate, 44100);
@@ -477,7 +477,7 @@ TEST_F(AudioFileTest, PlatformBackendReportsUnreadableFiles)
     EXPECT_NE(error.find("absent.wav"), std::string::npos) << error;
 
     {
-        auto writer = WavWriter::Create(path("ok.wav"), WavInfo(WavEncoding::Pcm16, 1), error);
+        auto writer = WavWriter::create(path("ok.wav"), WavInfo(WavEncoding::Pcm16, 1), error);
         ASSERT_NE(writer, nullptr);
         ASSERT_TRUE(writer->close(error));
     }

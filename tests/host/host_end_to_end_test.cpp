@@ -88,7 +88,7 @@ void WriteWav(const std::string& path, const Audio& audio, WavEncoding encoding)
     info.channels = audio.channels;
     info.format = static_cast<int>(encoding);
     std::string error;
-    auto writer = WavWriter::Create(path, info, error);
+    auto writer = WavWriter::create(path, info, error);
     ASSERT_NE(writer, nullptr) << error;
     ASSERT_TRUE(writer->write(audio.samples.data(), audio.frames(), error)) << error;
     ASSERT_TRUE(writer->close(error)) << error;
@@ -98,7 +98,7 @@ Audio ReadWav(const std::string& path)
 {
     Audio audio;
     std::string error;
-    auto reader = WavReader::Open(path, error);
+    auto reader = WavReader::open(path, error);
     EXPECT_NE(reader, nullptr) << error;
     if (reader == nullptr)
         return audio;

@@ -15,10 +15,10 @@ const std::string kProbe = CALVENTO_PROBE_MODULE;
 TEST(Module, LoadsALibraryAndFindsItsExports)
 {
     std::string error;
-    std::unique_ptr<Module> module = Load(kProbe, error);
+    std::unique_ptr<Module> module = load(kProbe, error);
     ASSERT_NE(module, nullptr) << error;
     EXPECT_EQ(module->path(), kProbe);
-    auto answer = SymbolAs<int (*)(int)>(*module, "CalventoProbeAnswer");
+    auto answer = symbolAs<int (*)(int)>(*module, "CalventoProbeAnswer");
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(20), 41);
     EXPECT_EQ(module->symbol("NoSuchExport"), nullptr);
@@ -27,12 +27,12 @@ TEST(Module, LoadsALibraryAndFindsItsExports)
 TEST(Module, ReportsWhyALibraryDoesNotLoad)
 {
     std::string error;
-    EXPECT_EQ(Load(kProbe + ".absent", error), nullptr);
+    EXPECT_EQ(load(kProbe + ".absent", error), nullptr);
     EXPECT_FALSE(error.empty());
 
     // A file that exists but is no library: this test's own source.
     error.clear();
-    EXPECT_EQ(Load(CALVENTO_NOT_A_LIBRARY, error), nullptr);
+    EXPECT_EQ(load(CALVENTO_NOT_A_LIBRARY, error), nullptr);
     EXPECT_FALSE(error.empty());
 }
 
