@@ -120,7 +120,7 @@ void HostWindowFrame::forwardKeyToParent(int key)
 
 void HostWindowFrame::setSize(const CRect& size)
 {
-    mWindow.setSize(HostRect{size.left, size.top, size.right, size.bottom});
+    mWindow.setSize(ToHostRect(size));
 }
 
 HostRect HostWindowFrame::size()

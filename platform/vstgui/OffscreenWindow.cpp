@@ -1,5 +1,7 @@
 #include "platform/vstgui/OffscreenWindow.h"
 
+#include "platform/vstgui/HostDrawContext.h"
+
 #include <mutex>
 #include <set>
 
@@ -47,7 +49,7 @@ bool OffscreenWindow::exists(const void* pointer)
 
 void OffscreenWindow::invalidRect(const HostRect& rect)
 {
-    mInvalidRects.emplace_back(rect.left, rect.top, rect.right, rect.bottom);
+    mInvalidRects.push_back(FromHostRect(rect));
 }
 
 int32_t OffscreenWindow::popupMenu(int32_t tag, const char* const*, int32_t, int32_t)
@@ -83,6 +85,11 @@ void OffscreenWindow::forwardKeyToParent(int32_t key)
 void OffscreenWindow::setSize(const HostRect& size)
 {
     mSize = size;
+}
+
+CRect OffscreenWindow::size() const
+{
+    return FromHostRect(mSize);
 }
 
 } // namespace VSTGUI

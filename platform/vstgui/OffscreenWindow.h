@@ -57,7 +57,7 @@ public:
     void setSize(const HostRect& size) override;
 
     // The frame's last rectangle.
-    CRect size() const { return CRect(mSize.left, mSize.top, mSize.right, mSize.bottom); }
+    CRect size() const;
 
 private:
     std::deque<int32> mMenuChoices;
