@@ -140,9 +140,18 @@ bool ChildProcess::launch(const std::string& program, const std::vector<std::str
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION started{};
-    const BOOL made =
-        CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                       block.empty() ? nullptr : block.data(), nullptr, &startup, &started);
+    // Wine now and then fails a start it would make a moment later with
+    // ERROR_INTERNAL_ERROR; that says nothing about the program, so it is tried again.
+    BOOL made = FALSE;
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        made = CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                              CREATE_NO_WINDOW, block.empty() ? nullptr : block.data(), nullptr,
+                              &startup, &started);
+        if (made || GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3)
+            break;
+        Sleep(200);
+    }
     if (!made)
         mError = windowsError("cannot start " + program);
     CloseHandle(out);
