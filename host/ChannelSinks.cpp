@@ -9,35 +9,64 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace calvento::host
 {
 
-// Collects blocks into large pieces for the output file; flush() writes the rest.
+// Collects blocks into large pieces for the output file; flush() writes the rest. Blocks
+// rendered into place() land in the piece directly.
 class ChannelSinks::WriterSink final : public ChannelSink
 {
 public:
-    explicit WriterSink(AudioWriter& writer) : mWriter(writer)
+    explicit WriterSink(AudioWriter& writer) : mWriter(writer) {}
+
+    float* place(int64_t frames) override
     {
-        mPending.reserve(static_cast<size_t>(kTransferFrames));
+        reserve(frames);
+        return mPending.get() + mCount;
     }
     bool write(const float* samples, int64_t frames, std::string& error) override
     {
-        mPending.insert(mPending.end(), samples, samples + frames);
-        return static_cast<int64_t>(mPending.size()) < kTransferFrames || flush(error);
+        if (samples != mPending.get() + mCount)
+        {
+            reserve(frames);
+            std::memcpy(mPending.get() + mCount, samples,
+                        static_cast<size_t>(frames) * sizeof(float));
+        }
+        mCount += frames;
+        return mCount < kTransferFrames || flush(error);
     }
     bool flush(std::string& error)
     {
-        const bool ok =
-            mWriter.write(mPending.data(), static_cast<int64_t>(mPending.size()), error);
-        mPending.clear();
+        const bool ok = mWriter.write(mPending.get(), mCount, error);
+        mCount = 0;
         return ok;
     }
 
 private:
+    // Room for `frames` more samples after the pending ones.
+    void reserve(int64_t frames)
+    {
+        if (mCount + frames <= mCapacity)
+        {
+            return;
+        }
+        const int64_t capacity = std::max(mCount + frames, kTransferFrames + frames);
+        std::unique_ptr<float[]> larger(new float[static_cast<size_t>(capacity)]);
+        if (mCount > 0)
+        {
+            std::memcpy(larger.get(), mPending.get(), static_cast<size_t>(mCount) * sizeof(float));
+        }
+        mPending = std::move(larger);
+        mCapacity = capacity;
+    }
+
     AudioWriter& mWriter;
-    std::vector<float> mPending;
+    std::unique_ptr<float[]> mPending;
+    int64_t mCount = 0;    // samples waiting in mPending
+    int64_t mCapacity = 0; // samples mPending holds
 };
 
 // One channel's samples as raw floats in a temporary file beside the output.
@@ -64,6 +93,14 @@ public:
         std::setvbuf(mStream, nullptr, _IOFBF,
                      static_cast<size_t>(kTransferFrames) * sizeof(float));
         return true;
+    }
+    float* place(int64_t frames) override
+    {
+        if (static_cast<int64_t>(mBlock.size()) < frames)
+        {
+            mBlock.resize(static_cast<size_t>(frames));
+        }
+        return mBlock.data();
     }
     bool write(const float* samples, int64_t frames, std::string& error) override
     {
@@ -107,6 +144,7 @@ private:
 
     OutputFile mFile; // never committed: removed with this object
     std::FILE* mStream = nullptr;
+    std::vector<float> mBlock; // what place() hands out
 };
 
 ChannelSinks::ChannelSinks(AudioWriter& writer, std::string outputPath, int channels)

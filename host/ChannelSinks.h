@@ -19,6 +19,10 @@ class ChannelSink
 {
 public:
     virtual ~ChannelSink() = default;
+    // Room for the next `frames` samples, valid until the next write(): samples rendered there
+    // and handed to write() are taken without a copy where the sink can.
+    virtual float* place(int64_t frames) = 0;
+    // Takes the next `frames` samples, from place() or from any other buffer.
     virtual bool write(const float* samples, int64_t frames, std::string& error) = 0;
 };
 

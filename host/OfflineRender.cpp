@@ -206,7 +206,6 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
     {
         return false;
     }
-    std::vector<float> output(static_cast<size_t>(block));
     int64_t rendered = 0;
     for (;;)
     {
@@ -231,7 +230,7 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
             return false;
         }
         const float* inputs[1] = {mSource->channelBlock()};
-        float* outputs[1] = {output.data()};
+        float* outputs[1] = {sink.place(got)};
         int32_t window = static_cast<int32_t>(got);
         status = processor.RenderAudio(inputs, 1, outputs, 1, &window);
         if (status != AAX_SUCCESS)
@@ -239,7 +238,7 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
             error = ResultText("RenderAudio", status);
             return false;
         }
-        if (!sink.write(output.data(), got, error))
+        if (!sink.write(outputs[0], got, error))
         {
             return false;
         }
