@@ -1,4 +1,5 @@
 #include "platform/folders/IndexClaim.h"
+#include "tests/support/CreateProcessPatiently.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,8 @@ int RunHelper(const fs::path& folder, const char* mode)
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
+    if (!calvento::test::CreateProcessPatiently(program.c_str(), command.data(), nullptr, nullptr,
+                                                FALSE, 0, nullptr, nullptr, &startup, &process))
         return -1;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;

@@ -2,6 +2,7 @@
 // the test runtime as jre\bin\javaw.exe, started with CreateProcessA, and its exit code read.
 
 #include "launcher/LauncherCommandLine.h"
+#include "tests/support/CreateProcessPatiently.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +63,9 @@ protected:
         PROCESS_INFORMATION process;
         const std::string program = launcher().string();
         const std::string folder = currentFolder.string();
-        if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                            nullptr, folder.c_str(), &startup, &process))
+        if (!calvento::test::CreateProcessPatiently(program.c_str(), commandLine.data(), nullptr,
+                                                    nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                                    &startup, &process))
             return kStartFailed;
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD exitCode = kStartFailed;

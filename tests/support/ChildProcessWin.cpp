@@ -1,5 +1,7 @@
 #include "tests/support/ChildProcess.h"
 
+#include "tests/support/CreateProcessPatiently.h"
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -140,18 +142,9 @@ bool ChildProcess::launch(const std::string& program, const std::vector<std::str
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION started{};
-    // Wine now and then fails a start it would make a moment later with
-    // ERROR_INTERNAL_ERROR; that says nothing about the program, so it is tried again.
-    BOOL made = FALSE;
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        made = CreateProcessA(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                              CREATE_NO_WINDOW, block.empty() ? nullptr : block.data(), nullptr,
-                              &startup, &started);
-        if (made || GetLastError() != ERROR_INTERNAL_ERROR || attempt == 3)
-            break;
-        Sleep(200);
-    }
+    const BOOL made = calvento::test::CreateProcessPatiently(
+        path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+        block.empty() ? nullptr : block.data(), nullptr, &startup, &started);
     if (!made)
         mError = windowsError("cannot start " + program);
     CloseHandle(out);
