@@ -1,5 +1,7 @@
 #include "host/WavFile.h"
 
+#include "host/PcmDecode.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -219,45 +221,10 @@ void DecodeSamples(WavEncoding encoding, const unsigned char* p, float* samples,
         }
         break;
     case WavEncoding::Pcm16:
-#if defined(CALVENTO_WAV_SSE2)
-        for (; i + 8 <= count; i += 8)
-        {
-            const __m128i pcm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
-            const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
-            const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(pcm, pcm), 16);
-            const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(pcm, pcm), 16);
-            _mm_storeu_ps(samples + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
-            _mm_storeu_ps(samples + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
-        }
-#endif
-        for (; i < count; ++i)
-        {
-            samples[i] =
-                static_cast<float>(static_cast<int16_t>(Le16(p + 2 * i))) * (1.0f / 32768.0f);
-        }
+        DecodePcm16(p, samples, count);
         break;
     case WavEncoding::Pcm24:
-        // The 24 bits at the top of a 32-bit integer, scaled by 2^-31.
-#if defined(CALVENTO_WAV_SSE2)
-        for (; i + 4 <= count; i += 4)
-        {
-            const unsigned char* s = p + 3 * i;
-            const __m128i pcm = _mm_setr_epi32(static_cast<int>(Le32(s) << 8),
-                                               static_cast<int>(Le32(s + 2) & 0xFFFFFF00u),
-                                               static_cast<int>(Le32(s + 5) & 0xFFFFFF00u),
-                                               static_cast<int>(Le32(s + 8) & 0xFFFFFF00u));
-            _mm_storeu_ps(samples + i,
-                          _mm_mul_ps(_mm_cvtepi32_ps(pcm), _mm_set1_ps(1.0f / 2147483648.0f)));
-        }
-#endif
-        for (; i < count; ++i)
-        {
-            const unsigned char* s = p + 3 * i;
-            const auto v = static_cast<int32_t>(static_cast<uint32_t>(s[0]) << 8 |
-                                                static_cast<uint32_t>(s[1]) << 16 |
-                                                static_cast<uint32_t>(s[2]) << 24);
-            samples[i] = static_cast<float>(v) * (1.0f / 2147483648.0f);
-        }
+        DecodePcm24(p, samples, count);
         break;
     case WavEncoding::Pcm32:
         // int32 to float rounds to nearest even once, as int32 to double to float does.
