@@ -26,6 +26,8 @@ while [ $# -gt 0 ]; do
 done
 number "$seconds"
 
+scripts/setup.sh # clang-14 with libFuzzer, on a fresh machine
+
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 
