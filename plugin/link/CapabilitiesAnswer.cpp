@@ -258,6 +258,9 @@ public:
             CopyName(mNames[(*mCount)++], mName, mClosing, mAnswer);
     }
 
+    // The answer ends inside the group: none of its names count, also those already read.
+    void drop() { *mCount = 0; }
+
 private:
     const Answer& mAnswer;
     AppCapabilities& mRecord;
@@ -283,7 +286,8 @@ void ReadPresets(Answer& answer, AppCapabilities& record)
         const char* event = FindAny(at, end, '"', ']', ':');
         if (event == end)
         {
-            answer.scannedUpTo(end); // no ]]: the open last group is dropped
+            group.drop(); // no ]]: the open last group gives no names
+            answer.scannedUpTo(end);
             return;
         }
         if (*event == '"')

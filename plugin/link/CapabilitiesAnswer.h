@@ -24,8 +24,9 @@
 // - A value whose end is missing is dropped, never guessed from the answer's end: a version
 //   without its closing " stays empty; a list without its end keeps the items closed by a
 //   separator and drops the open last one (a tools list without "] keeps the names followed
-//   by ","; a presets list without ]] keeps the groups followed by ],[); the last name of a
-//   group without its closing " is dropped.
+//   by ","; a presets list without ]] keeps the groups followed by ],[ and gives the open
+//   last group no names at all, not even those followed by ","); the last name of a group
+//   without its closing " is dropped.
 // - The first kMaxTools tools and groups and the first kMaxPresets names of a group are kept;
 //   the rest is skipped. A group's length in bytes is not limited otherwise.
 // - A name longer than kNameSize - 1 bytes, or a version longer than kVersionSize - 1, is cut
