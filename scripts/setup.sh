@@ -10,7 +10,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth
   libsndfile1-dev libcairo2-dev fonts-liberation
-  sox python3 procps time hyperfine
+  sox python3 procps time hyperfine locales
 )
 
 missing=()
@@ -26,6 +26,15 @@ if [ "${#missing[@]}" -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# A comma-decimal locale, for the test that the editor reads numbers the same under it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "setup: generating the locale de_DE.UTF-8"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null ||
+    echo "setup: could not generate de_DE.UTF-8; the editor's locale test will skip"
 fi
 
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-calvento}"

@@ -11,14 +11,16 @@
 #include "plugin/editor/EditorTags.h"
 #include "plugin/editor/LogoBitmap.h"
 #include "plugin/editor/StatusLine.h"
+#include "plugin/link/CapabilitiesAnswer.h"
 #include "plugin/link/CompanionLink.h"
 #include "plugin/link/ParametersQuery.h"
 #include "plugin/protocol/ExchangeNames.h"
 #include "plugin/protocol/ValueEncoding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -38,20 +40,35 @@ double AtMost(double v, double limit)
     return m <= 0.0 ? 0.0 : m;
 }
 
-// A field's text as a number, the way atof reads it: leading blanks, sign, digits, fraction,
-// exponent; no number gives 0.
+// A field's text as a number: leading blanks, sign, digits, fraction, exponent, read in the
+// "C" locale whatever locale the host has set. No number gives 0, and so does a text that reads
+// as NaN; infinities and numbers beyond double's range stay as they are and meet the limits.
 double FieldNumber(const char* text)
 {
-    return text != nullptr ? std::atof(text) : 0.0;
+    if (text == nullptr)
+        return 0.0;
+    const double v = calvento::ReadAnswerNumber(text, text + std::strlen(text));
+    return std::isnan(v) ? 0.0 : v;
 }
 
-// Whole hertz for a field: cut toward zero, within int's range.
+// Whole hertz for a field: cut toward zero, within int's range (NaN shows 0).
 std::string WholeHertz(double hertz)
 {
-    const double clamped = std::clamp(hertz, -2147483648.0, 2147483647.0);
     char text[32];
-    std::snprintf(text, sizeof text, "%i", static_cast<int>(clamped));
+    std::snprintf(text, sizeof text, "%i", calvento::TruncateToInt(hertz));
     return text;
+}
+
+// The range limit the fields keep to after a query that reached the companion: its highest
+// frequency, unless that leaves no room for the narrowest band the fields allow (0 to 20 Hz),
+// as 0, a negative number or no number do; then half the host's sample rate, or, when the host
+// gives no usable rate either, the limit of an editor that never asked.
+float UsableRangeLimit(float rangeMax, float sampleRate)
+{
+    if (rangeMax >= kMinDistance)
+        return rangeMax;
+    const float half = sampleRate * 0.5f;
+    return half >= kMinDistance ? half : calvento::AppCapabilities::kUnqueriedRangeMax;
 }
 
 void StyleLabel(CTextLabel* label)
@@ -96,6 +113,8 @@ DemoGain_View::DemoGain_View(void* parentWindow, AAX_IEffectParameters* paramete
     QueryParameters();
     if (!capabilities.queryOk)
         ApplyQueryFailure();
+    else
+        capabilities.rangeMax = UsableRangeLimit(capabilities.rangeMax, QuerySampleRate());
 
     const int tools = capabilities.toolCount;
     if (parameters != nullptr)
@@ -114,10 +133,16 @@ DemoGain_View::DemoGain_View(void* parentWindow, AAX_IEffectParameters* paramete
 
 DemoGain_View::~DemoGain_View() = default;
 
+float DemoGain_View::QuerySampleRate()
+{
+    auto* gui = dynamic_cast<DemoGain_GUI*>(getEditor());
+    return gui != nullptr ? gui->SampleRate() : 0.0f;
+}
+
 int DemoGain_View::QueryParameters()
 {
     auto* gui = dynamic_cast<DemoGain_GUI*>(getEditor());
-    const float rate = gui != nullptr ? gui->SampleRate() : 0.0f;
+    const float rate = QuerySampleRate();
     const calvento::CompanionLink link =
         gui != nullptr ? gui->MakeCompanionLink() : calvento::CompanionLink();
     return calvento::QueryCapabilities(link, rate, capabilities) ? 0 : 1;
@@ -242,9 +267,16 @@ void DemoGain_View::BuildRangeRow()
 
     if (parameters != nullptr)
     {
+        // The limit becomes the upper bound's default, and the bound of a new instance. An
+        // upper bound the user set is kept, brought within the limit.
         const double limit = calvento::EncodeFrequency(capabilities.rangeMax);
         parameters->SetParameterDefaultNormalizedValue(calvento::kMaxFrequencyId, limit);
-        parameters->SetParameterNormalizedValue(calvento::kMaxFrequencyId, limit);
+        double upper = limit;
+        if (parameters->GetParameterNormalizedValue(calvento::kMaxFrequencyId, &upper) !=
+                AAX_SUCCESS ||
+            static_cast<float>(upper) == calvento::kMaxFrequencyDefault || !(upper <= limit))
+            upper = limit;
+        parameters->SetParameterNormalizedValue(calvento::kMaxFrequencyId, upper);
     }
 
     maxField = makeField(layout::MaxField(tools), kMaxFieldTag);
@@ -393,8 +425,20 @@ void DemoGain_View::UpdatePresetMenu(int tool)
     if (parameters->GetParameterNormalizedValue(
             calvento::kToolParameterIds[calvento::kToolCount + tool], &value) != AAX_SUCCESS)
         return;
-    presetMenus[tool]->setValue(static_cast<float>(calvento::DecodeWholeNumber(value)));
-    presetMenus[tool]->invalid();
+    DemoGain_MenuVST* menu = presetMenus[tool];
+    const int index = calvento::DecodeWholeNumber(value);
+    if (index < 0 || index >= menu->getNbEntries())
+    {
+        // A choice this companion does not offer (a project made with another one): the menu
+        // stays on its entry, and the parameter follows it, so that a render sends the preset
+        // the window shows.
+        parameters->SetParameterNormalizedValue(
+            calvento::kToolParameterIds[calvento::kToolCount + tool],
+            calvento::EncodeWholeNumber(menu->getCurrentIndex()));
+        return;
+    }
+    menu->setValue(static_cast<float>(index));
+    menu->invalid();
 }
 
 void DemoGain_View::UpdateRangeSwitch()

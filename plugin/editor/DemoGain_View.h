@@ -46,6 +46,8 @@ public:
     const calvento::AppCapabilities& Capabilities() const { return capabilities; }
 
 private:
+    // The host's sample rate from the editor object's controller; 0 when it gives none.
+    float QuerySampleRate();
     void BuildTitleLogoAndStatus();
     void BuildToolRows();
     void BuildRangeRow();

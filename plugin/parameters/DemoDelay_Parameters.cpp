@@ -6,6 +6,7 @@
 #include "platform/aax/AAX_CNumberDisplayDelegate.h"
 #include "platform/aax/AAX_CParameter.h"
 #include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/ValueEncoding.h"
 
 #include <cstring>
 #include <memory>
@@ -30,7 +31,7 @@ struct BandParameter
 const BandParameter kBandParameters[] = {
     {calvento::kBandSwitchId, "chkfr", 0.0f, 2, 41},
     {calvento::kMinFrequencyId, "MinFrq", 0.0f, 100, 42},
-    {calvento::kMaxFrequencyId, "MaxFrq", 0.5f, 100, 43},
+    {calvento::kMaxFrequencyId, "MaxFrq", calvento::kMaxFrequencyDefault, 100, 43},
     {calvento::kToolCountId, "NTools", 0.0f, 20, 44},
     {calvento::kStatusId, "Comm", 0.0f, 100, 45},
 };

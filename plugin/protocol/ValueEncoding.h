@@ -11,6 +11,8 @@ namespace calvento
 
 // Frequency that a normalized value of 1.0 stands for ("minfr", "maxfr").
 constexpr double kFrequencyScale = 192000.0;
+// "maxfr" of a new instance (96000 Hz); the editor replaces it by the companion's range limit.
+constexpr float kMaxFrequencyDefault = 0.5f;
 
 // Whole numbers (preset index, tool count, status code) travel as n / 100.
 constexpr double EncodeWholeNumber(int n)

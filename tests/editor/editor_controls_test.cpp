@@ -5,11 +5,14 @@
 #include "plugin/editor/DemoGain_OnOffButtonVSTvect.h"
 #include "plugin/editor/EditorPalette.h"
 #include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/ValueEncoding.h"
 #include "tests/editor/EditorFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,75 @@ TEST(EditorListener, FrequencyFieldsAndNudgesKeepTheBoundsApart)
     }
 }
 
+// Every text reads as a number or as none, and no conversion is left undefined: NaN counts as
+// no number, infinities and numbers beyond double's range meet the limits.
+TEST(EditorListener, AnyTypedTextGivesABoundWithinTheRules)
+{
+    struct Case
+    {
+        int tag;
+        const char* typed;
+        double expectHz;   // the bound the field sets
+        const char* shown; // its text afterwards
+    };
+    // Range limit 22050 Hz; the lower bound at 100 Hz, the upper at 20000 Hz.
+    const std::string digits400(400, '9');
+    const Case cases[] = {
+        {46, "nan", 120, "120"},
+        {46, "-nan", 120, "120"},
+        {46, "NaN(123)", 120, "120"},
+        {45, "nan", 0, "0"},
+        {46, "inf", 22050, "22050"},
+        {46, "-infinity", 120, "120"},
+        {45, "inf", 19980, "19980"},
+        {45, "-inf", 0, "0"},
+        {46, "1e400", 22050, "22050"},
+        {45, "-1e400", 0, "0"},
+        {45, "-0", 0, "0"},
+        {46, digits400.c_str(), 22050, "22050"},
+        {45, "1e-400", 0, "0"},
+        {45, "  +12.5e2Hz", 1250, "1250"},
+        {45, "0x1p4", 16, "16"},
+        {45, "", 0, "0"},
+        {45, "1,5", 1, "1"},
+    };
+    for (const Case& c : cases)
+    {
+        OpenEditor editor = ToolEditor();
+        editor.set(calvento::kMinFrequencyId, 100 / kScale);
+        editor.set(calvento::kMaxFrequencyId, 20000 / kScale);
+        Type(editor, c.tag, c.typed);
+        const char* id = c.tag == 45 ? calvento::kMinFrequencyId : calvento::kMaxFrequencyId;
+        EXPECT_NEAR(Hertz(editor, id), c.expectHz, 0.01) << c.typed;
+        EXPECT_STREQ(FieldText(editor, c.tag), c.shown) << c.typed;
+    }
+}
+
+// A host that sets a comma-decimal locale does not change how the fields read a point.
+TEST(EditorListener, FieldsReadAPointWhateverTheLocale)
+{
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "German"};
+    const char* set = nullptr;
+    for (const char* name : commaLocales)
+        if ((set = std::setlocale(LC_ALL, name)) != nullptr)
+            break;
+    if (set == nullptr)
+        GTEST_SKIP() << "no comma-decimal locale on this machine (scripts/setup.sh generates "
+                        "de_DE.UTF-8)";
+    ASSERT_EQ(std::atof("0.5"), 0.0 + 0) << "the locale " << set << " reads 0.5 as 0";
+    OpenEditor editor(CapabilitiesAnswer({"A"}, {1}, "1", "30000"), 44100.0f, true);
+    editor.host.Flush();
+    Type(editor, 45, "1234.7");
+    EXPECT_STREQ(FieldText(editor, 45), "1234");
+    editor.host.Flush();
+    EXPECT_STREQ(FieldText(editor, 45), "1235");
+    Type(editor, 46, "8000.7e0");
+    editor.host.Flush();
+    EXPECT_STREQ(FieldText(editor, 46), "8001");
+    std::setlocale(LC_ALL, before.c_str());
+}
+
 TEST(EditorListener, AClickOnANudgeButtonAppliesTwoStepsWhenTheHostAppliesAtOnce)
 {
     OpenEditor editor = ToolEditor();
@@ -161,6 +233,28 @@ TEST(EditorListener, HostUpdatesReachTheControls)
     for (const char* id : {calvento::kToolCountId, calvento::kStatusId, "MasterBypass", "Par9"})
         editor.gui->ParameterUpdated(id);
     EXPECT_EQ(editor.container.window.invalidRects().size(), before);
+}
+
+// A preset index the companion does not offer (a project made with another one): the menu stays
+// on its entry and the parameter follows it, so that a render sends what the window shows.
+TEST(EditorListener, APresetBeyondTheMenuFollowsTheEntryShown)
+{
+    OpenEditor stored = ToolEditor(3);
+    stored.set("Men2", 0.07);
+    stored.Reopen();
+    auto* menu = dynamic_cast<COptionMenu*>(stored.control(22));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->getCurrentIndex(), 0);
+    EXPECT_EQ(calvento::DecodeWholeNumber(stored.value("Men2")), 0);
+
+    stored.set("Men2", 0.02);
+    EXPECT_EQ(menu->getCurrentIndex(), 2);
+    for (double beyond : {0.03, 0.99})
+    {
+        stored.set("Men2", beyond);
+        EXPECT_EQ(menu->getCurrentIndex(), 2) << beyond;
+        EXPECT_EQ(calvento::DecodeWholeNumber(stored.value("Men2")), 2) << beyond;
+    }
 }
 
 TEST(EditorControls, APressTheHostTakesChangesNothingAndTheReleaseIsOfferedAgain)

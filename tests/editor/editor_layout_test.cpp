@@ -163,19 +163,60 @@ TEST(EditorLayout, TwentyToolsAndTheLongestVersion)
     EXPECT_EQ(title.size(), 37u);
 }
 
-TEST(EditorLayout, RangeLimitIsWrittenIntoMaxfrAtEveryBuild)
+TEST(EditorLayout, RangeLimitBecomesTheDefaultAndBoundsTheKeptUpperEdgeAtEveryBuild)
 {
-    OpenEditor editor(CapabilitiesAnswer({"A"}, {1}, "1", "30000"), 44100.0f);
+    struct Case
+    {
+        const char* name;
+        double storedHz;   // "maxfr" before the window opens again; 0 leaves the new instance's
+        double expectHz;   // "maxfr" after it opened
+        const char* shown; // the upper field's text
+    };
+    // Host at 44100 Hz, companion offering 30000 Hz: the limit is 22050 Hz.
+    const Case cases[] = {
+        {"a new instance takes the limit", 0, 22050, "22050"},
+        {"a band the user set is kept", 8000, 8000, "8000"},
+        {"an edge above the limit comes down to it", 30000, 22050, "22050"},
+        {"an edge at the limit stays", 22050, 22050, "22050"},
+    };
     const double limit = 22050.0 / 192000.0;
-    EXPECT_FLOAT_EQ(static_cast<float>(editor.value(calvento::kMaxFrequencyId)), limit);
-    double byDefault = 0;
-    editor.parameters->GetParameterDefaultNormalizedValue(calvento::kMaxFrequencyId, &byDefault);
-    EXPECT_FLOAT_EQ(static_cast<float>(byDefault), limit);
+    for (const Case& c : cases)
+    {
+        OpenEditor editor(CapabilitiesAnswer({"A"}, {1}, "1", "30000"), 44100.0f);
+        double byDefault = 0;
+        editor.parameters->GetParameterDefaultNormalizedValue(calvento::kMaxFrequencyId,
+                                                              &byDefault);
+        EXPECT_FLOAT_EQ(static_cast<float>(byDefault), limit) << c.name;
+        if (c.storedHz > 0)
+        {
+            editor.set(calvento::kMaxFrequencyId, c.storedHz / 192000.0);
+            editor.Reopen();
+        }
+        EXPECT_FLOAT_EQ(static_cast<float>(editor.value(calvento::kMaxFrequencyId)),
+                        static_cast<float>(c.expectHz / 192000.0))
+            << c.name;
+        EXPECT_STREQ(dynamic_cast<CTextEdit*>(editor.control(46))->getText(), c.shown) << c.name;
+    }
+}
 
-    editor.set(calvento::kMaxFrequencyId, 0.05);
-    editor.Reopen();
-    EXPECT_FLOAT_EQ(static_cast<float>(editor.value(calvento::kMaxFrequencyId)), limit);
-    EXPECT_STREQ(dynamic_cast<CTextEdit*>(editor.control(46))->getText(), "22050");
+// A range limit that leaves no room for the narrowest band (0 to 20 Hz) would make every
+// band empty: the editor takes half the host's sample rate as the limit instead.
+TEST(EditorLayout, RangeLimitWithoutRoomForABandIsHalfTheSampleRate)
+{
+    for (const char* rangeMax : {"0", "-5", "nan", "19.9", "abc"})
+    {
+        OpenEditor editor(CapabilitiesAnswer({"A"}, {1}, "1", rangeMax), 44100.0f);
+        EXPECT_EQ(editor.view().Capabilities().rangeMax, 22050.0f) << rangeMax;
+        EXPECT_FLOAT_EQ(static_cast<float>(editor.value(calvento::kMaxFrequencyId)),
+                        static_cast<float>(22050.0 / 192000.0))
+            << rangeMax;
+        dynamic_cast<CTextEdit*>(editor.control(46))->commitText("5000");
+        EXPECT_FLOAT_EQ(static_cast<float>(editor.value(calvento::kMaxFrequencyId)),
+                        static_cast<float>(5000.0 / 192000.0))
+            << rangeMax;
+    }
+    OpenEditor narrow(CapabilitiesAnswer({"A"}, {1}, "1", "20"), 44100.0f);
+    EXPECT_EQ(narrow.view().Capabilities().rangeMax, 20.0f) << "20 Hz holds the narrowest band";
 }
 
 TEST(EditorLayout, NoToolsMeansNoRowsButAStatusOfSuccess)
