@@ -71,6 +71,10 @@ public:
     virtual SocketHandle openSocket(int family, int socketType, int protocol) = 0;
     // 0 once connected; non-zero when the address refused or could not be reached.
     virtual int connect(SocketHandle socket, const Address& address) = 0;
+    // The same, giving up when the connection is not made within `milliseconds` (at least 1):
+    // non-zero then too. The socket is back in blocking mode afterwards.
+    virtual int connectWithin(SocketHandle socket, const Address& address,
+                              std::uint32_t milliseconds) = 0;
     // Bytes sent (blocking until the platform took some), or -1 on error.
     virtual long send(SocketHandle socket, const char* data, std::size_t length) = 0;
     // Closes the sending direction; 0 on success.

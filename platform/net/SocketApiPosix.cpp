@@ -3,9 +3,15 @@
 #include "platform/net/ResolveAddresses.h"
 #include "platform/net/SocketApi.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <new>
+
+#include <fcntl.h>
+#include <poll.h>
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -32,6 +38,32 @@ constexpr int kSendFlags = 0;
 int Descriptor(SocketHandle socket)
 {
     return static_cast<int>(socket);
+}
+
+// The end of a connection that `descriptor` (non-blocking) has started: 0 once connected, the
+// connection's error, or ETIMEDOUT when `milliseconds` pass first.
+int AwaitConnection(int descriptor, std::uint32_t milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    pollfd watched{descriptor, POLLOUT, 0};
+    for (;;)
+    {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return ETIMEDOUT;
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (ready > 0)
+            break;
+        if (ready < 0 && errno != EINTR)
+            return errno;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return errno;
+    return error;
 }
 
 class PosixSocketApi final : public SocketApi
@@ -72,6 +104,21 @@ public:
             ::connect(Descriptor(socket), reinterpret_cast<const sockaddr*>(address.bytes),
                       static_cast<socklen_t>(address.length));
         return result == 0 ? 0 : errno;
+    }
+
+    int connectWithin(SocketHandle socket, const Address& address,
+                      std::uint32_t milliseconds) override
+    {
+        const int descriptor = Descriptor(socket);
+        const int flags = ::fcntl(descriptor, F_GETFL);
+        if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0)
+            return errno;
+        int result = 0;
+        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(address.bytes),
+                      static_cast<socklen_t>(address.length)) != 0)
+            result = errno == EINPROGRESS ? AwaitConnection(descriptor, milliseconds) : errno;
+        ::fcntl(descriptor, F_SETFL, flags);
+        return result;
     }
 
     long send(SocketHandle socket, const char* data, std::size_t length) override

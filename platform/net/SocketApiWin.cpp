@@ -28,6 +28,33 @@ int ChunkLength(std::size_t length)
     return length > static_cast<std::size_t>(kMaxChunk) ? kMaxChunk : static_cast<int>(length);
 }
 
+// The end of a connection that `socket` (non-blocking) has started: 0 once connected, the
+// connection's error, or WSAETIMEDOUT when `milliseconds` pass first.
+int AwaitConnection(SOCKET socket, std::uint32_t milliseconds)
+{
+    fd_set writable;
+    fd_set failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(socket, &writable);
+    FD_SET(socket, &failed);
+    timeval limit{};
+    limit.tv_sec = static_cast<long>(milliseconds / 1000);
+    limit.tv_usec = static_cast<long>((milliseconds % 1000) * 1000);
+    const int ready = ::select(0, nullptr, &writable, &failed, &limit);
+    if (ready == 0)
+        return WSAETIMEDOUT;
+    if (ready == SOCKET_ERROR)
+        return ::WSAGetLastError();
+    int error = 0;
+    int length = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0)
+        return ::WSAGetLastError();
+    if (FD_ISSET(socket, &failed) && error == 0)
+        return WSAECONNREFUSED;
+    return error;
+}
+
 class WinsockSocketApi final : public SocketApi
 {
 public:
@@ -69,6 +96,26 @@ public:
             ::connect(static_cast<SOCKET>(socket), reinterpret_cast<const sockaddr*>(address.bytes),
                       static_cast<int>(address.length));
         return result == 0 ? 0 : ::WSAGetLastError();
+    }
+
+    int connectWithin(SocketHandle socket, const Address& address,
+                      std::uint32_t milliseconds) override
+    {
+        const SOCKET handle = static_cast<SOCKET>(socket);
+        u_long nonBlocking = 1;
+        if (::ioctlsocket(handle, FIONBIO, &nonBlocking) != 0)
+            return ::WSAGetLastError();
+        int result = 0;
+        if (::connect(handle, reinterpret_cast<const sockaddr*>(address.bytes),
+                      static_cast<int>(address.length)) != 0)
+        {
+            result = ::WSAGetLastError();
+            if (result == WSAEWOULDBLOCK)
+                result = AwaitConnection(handle, milliseconds);
+        }
+        u_long blocking = 0;
+        ::ioctlsocket(handle, FIONBIO, &blocking);
+        return result;
     }
 
     long send(SocketHandle socket, const char* data, std::size_t length) override

@@ -12,6 +12,31 @@ namespace
 
 constexpr std::chrono::milliseconds::rep kLongestWait = 0x7fffffff;
 
+using Clock = std::chrono::steady_clock;
+
+// The end of an exchange's time, or none.
+class Deadline
+{
+public:
+    explicit Deadline(std::chrono::milliseconds bound)
+        : mBounded(bound > CompanionLink::kUnboundedWait), mEnd(Clock::now() + bound)
+    {
+    }
+
+    bool bounded() const { return mBounded; }
+    // Whole milliseconds left, 0 once the deadline has passed.
+    std::uint32_t left() const
+    {
+        const auto rest =
+            std::chrono::duration_cast<std::chrono::milliseconds>(mEnd - Clock::now()).count();
+        return rest <= 0 ? 0 : static_cast<std::uint32_t>(std::min(rest, kLongestWait));
+    }
+
+private:
+    bool mBounded;
+    Clock::time_point mEnd;
+};
+
 } // namespace
 
 CompanionLink::CompanionLink() : CompanionLink(kHost, kService, net::PlatformSocketApi()) {}
@@ -27,6 +52,7 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
     answer.Clear();
     if (request == nullptr)
         request = "";
+    const Deadline deadline(answerWait);
 
     if (mSockets.startup(kSocketLibraryVersion) != 0)
         return LinkStep::Startup;
@@ -52,7 +78,14 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
                 mSockets.cleanup();
                 return LinkStep::Socket;
             }
-            if (mSockets.connect(socket, address) == 0)
+            int refused = 0;
+            if (!deadline.bounded())
+                refused = mSockets.connect(socket, address);
+            else if (const std::uint32_t left = deadline.left(); left > 0)
+                refused = mSockets.connectWithin(socket, address, left);
+            else
+                refused = 1;
+            if (refused == 0)
                 break;
             mSockets.close(socket);
             socket = net::kInvalidSocket;
@@ -89,18 +122,27 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
         return LinkStep::HalfClose;
     }
 
-    // Without the bound the exchange still works; it only waits as long as the peer does.
-    if (answerWait > kUnboundedWait)
-    {
-        const auto limit =
-            std::min<std::chrono::milliseconds::rep>(answerWait.count(), kLongestWait);
-        mSockets.setReceiveTimeout(socket, static_cast<std::uint32_t>(limit));
-    }
-
+    // Each receive waits at most for what is left of the deadline; the time-out set is only
+    // changed once less is left than it allows.
     bool receiveFailed = false;
+    std::uint32_t receiveLimit = 0;
     char piece[kReceiveSize];
     for (;;)
     {
+        if (deadline.bounded())
+        {
+            const std::uint32_t left = deadline.left();
+            if (left == 0)
+            {
+                receiveFailed = true;
+                break;
+            }
+            if (receiveLimit == 0 || left < receiveLimit)
+            {
+                receiveLimit = left;
+                mSockets.setReceiveTimeout(socket, receiveLimit);
+            }
+        }
         const long received = mSockets.receive(socket, piece, sizeof piece);
         if (received == 0)
             break;

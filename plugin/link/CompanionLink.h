@@ -27,9 +27,10 @@ public:
     static constexpr std::uint16_t kSocketLibraryVersion = 0x0202; // 2.2
     static constexpr std::size_t kReceiveSize = 1024;              // bytes asked per receive
 
-    // How long a receive may wait for the next byte of the answer; 0 waits without limit.
-    // The parameters query runs on the host's UI thread and gives up after a few silent
-    // seconds; the process request waits as long as the companion works on the file.
+    // How long one exchange may take as a whole, from its start to the companion's close;
+    // 0 waits without limit. The parameters query runs on the host's UI thread and gives up
+    // after 5 seconds however the companion spends them (silent, trickling or streaming);
+    // the process request waits as long as the companion works on the file.
     static constexpr std::chrono::milliseconds kUnboundedWait{0};
     static constexpr std::chrono::milliseconds kQueryAnswerWait{5000};
     static constexpr std::chrono::milliseconds kProcessAnswerWait = kUnboundedWait;
@@ -45,10 +46,13 @@ public:
     // until the companion closes the connection. Returns the step at which the exchange ended; Done
     // when at least one byte arrived before the close. `stopOnSocketFailure` ends the
     // exchange with Socket when no socket can be made for an address; otherwise that address
-    // is passed over. A receive that waits longer than `answerWait` for data (unless it is
-    // kUnboundedWait) fails and ends the exchange with Receive. The socket, the address list
-    // and the socket library are released on every path. Exchanges share no state and may
-    // overlap on different threads.
+    // is passed over. Unless `answerWait` is kUnboundedWait it is a deadline on the whole
+    // exchange: a connect still waiting when it passes fails like a refused one (Connect once
+    // no address is left), and an answer not closed by then ends the exchange with Receive,
+    // whatever arrived. The request (at most a few kilobytes) goes into the fresh socket's send
+    // buffer without waiting for the peer. The socket, the address list and the socket
+    // library are released on every path. Exchanges share no state and may overlap on
+    // different threads.
     LinkStep Exchange(const char* request, bool stopOnSocketFailure,
                       std::chrono::milliseconds answerWait, LinkAnswer& answer) const;
 

@@ -1,6 +1,7 @@
 #include "platform/net/Listener.h"
 #include "plugin/link/CompanionLink.h"
 #include "tests/support/FaultySocketApi.h"
+#include "tests/support/ListenWithoutQueue.h"
 #include "tests/support/TestPeer.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,73 @@ void ExpectAllReleased(const FaultySocketApi& sockets)
     EXPECT_EQ(sockets.releases, sockets.resolves);
     EXPECT_EQ(sockets.openSockets(), 0);
 }
+
+// A listener on 127.0.0.1 that never accepts, with the smallest queue, filled by connections
+// of its own: a further connect is not answered until one of them goes.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        net::SocketApi& api = net::PlatformSocketApi();
+        api.startup(CompanionLink::kSocketLibraryVersion);
+        mListening = test::ListenWithoutQueue(mPort);
+        if (mListening == net::kInvalidSocket)
+        {
+            mWhy = "cannot listen on 127.0.0.1";
+            return;
+        }
+        net::AddressList* list = nullptr;
+        if (api.resolve("127.0.0.1", std::to_string(mPort).c_str(), net::ResolveHints{}, &list) !=
+                0 ||
+            list->addresses.empty())
+        {
+            mWhy = "cannot resolve 127.0.0.1";
+            api.releaseAddresses(list);
+            return;
+        }
+        const net::Address address = list->addresses.front();
+        api.releaseAddresses(list);
+        for (int attempt = 0; attempt < 64 && !mFilled; ++attempt)
+        {
+            const net::SocketHandle client =
+                api.openSocket(address.family, address.socketType, address.protocol);
+            if (client == net::kInvalidSocket)
+                break;
+            if (api.connectWithin(client, address, 200) == 0)
+            {
+                mClients.push_back(client);
+            }
+            else
+            {
+                api.close(client);
+                mFilled = true;
+            }
+        }
+        if (!mFilled)
+            mWhy = "this system queues every connection to a listener that never accepts";
+    }
+    ~FullListener()
+    {
+        net::SocketApi& api = net::PlatformSocketApi();
+        for (net::SocketHandle client : mClients)
+            api.close(client);
+        if (mListening != net::kInvalidSocket)
+            api.close(mListening);
+        api.cleanup();
+    }
+
+    bool filled() const { return mFilled; }
+    const std::string& why() const { return mWhy; }
+    std::uint16_t port() const { return mPort; }
+
+private:
+    net::SocketHandle mListening = net::kInvalidSocket;
+    std::uint16_t mPort = 0;
+    std::vector<net::SocketHandle> mClients;
+    bool mFilled = false;
+    std::string mWhy;
+};
 
 TEST(CompanionLinkExchange, NobodyListeningEndsWithConnect)
 {
@@ -299,8 +367,65 @@ TEST(CompanionLinkExchange, BoundedWaitEndsWithReceive)
 
     EXPECT_EQ(link.Exchange(kRequest, true, 200ms, answer), LinkStep::Receive);
     EXPECT_EQ(answer.Received(), 3u);
-    EXPECT_EQ(sockets.receiveTimeouts, 1);
-    EXPECT_EQ(sockets.lastReceiveTimeout, 200u);
+    EXPECT_GE(sockets.receiveTimeouts, 1);
+    EXPECT_GE(sockets.lastReceiveTimeout, 1u);
+    EXPECT_LE(sockets.lastReceiveTimeout, 200u);
+    EXPECT_GE(sockets.lastConnectLimit, 1u);
+    EXPECT_LE(sockets.lastConnectLimit, 200u);
+    ExpectAllReleased(sockets);
+}
+
+// The bound is a deadline on the whole exchange: a peer that keeps sending, slowly or fast,
+// without ever closing, holds it no longer than one that stays silent.
+TEST(CompanionLinkExchange, APeerThatNeverClosesIsCutOffAtTheDeadline)
+{
+    struct Case
+    {
+        const char* name;
+        std::string piece;
+        int pieces;
+        std::chrono::milliseconds pause;
+    };
+    const Case cases[] = {
+        {"one byte every 50 ms", "x", 400, 50ms},
+        {"a kilobyte every millisecond", std::string(1000, 's'), 100000, 1ms},
+    };
+    for (const Case& c : cases)
+    {
+        PeerScript script;
+        script.pieces.assign(static_cast<std::size_t>(c.pieces), c.piece);
+        script.pause = c.pause;
+        script.ending = PeerScript::Ending::Hold;
+        TestPeer peer(script);
+        ASSERT_TRUE(peer.listening());
+        FaultySocketApi sockets;
+        CompanionLink link("localhost", peer.service().c_str(), sockets);
+        LinkAnswer answer;
+
+        EXPECT_EQ(link.Exchange(kRequest, true, 300ms, answer), LinkStep::Receive) << c.name;
+        EXPECT_GE(answer.Received(), 1u) << c.name;
+        EXPECT_LT(answer.Received(), c.piece.size() * static_cast<std::size_t>(c.pieces))
+            << c.name << ": the exchange waited for the whole stream";
+        ExpectAllReleased(sockets);
+        peer.stop();
+    }
+}
+
+// A companion whose queue of connections is full lets a connect wait (the system retries for
+// minutes): the deadline ends it, and the exchange with Connect.
+TEST(CompanionLinkExchange, AConnectThatHangsEndsWithConnectAtTheDeadline)
+{
+    FullListener full;
+    if (!full.filled())
+        GTEST_SKIP() << full.why();
+    FaultySocketApi sockets;
+    sockets.overrideHosts = true;
+    sockets.hosts = {"127.0.0.1"};
+    CompanionLink link("localhost", std::to_string(full.port()).c_str(), sockets);
+    LinkAnswer answer;
+
+    EXPECT_EQ(link.Exchange(kRequest, true, 300ms, answer), LinkStep::Connect);
+    EXPECT_EQ(sockets.sends, 0);
     ExpectAllReleased(sockets);
 }
 

@@ -11,8 +11,10 @@ constexpr int kInjectedFailure = -1;
 
 void FaultySocketApi::note(const char* call)
 {
-    if (calls.empty() || calls.back() != call || calls.back() != "receive")
-        calls.emplace_back(call);
+    const std::string name = call;
+    if (!calls.empty() && calls.back() == "receive" && (name == "receive" || name == "timeout"))
+        return;
+    calls.push_back(name);
 }
 
 int FaultySocketApi::startup(std::uint16_t version)
@@ -88,7 +90,17 @@ int FaultySocketApi::connect(net::SocketHandle socket, const net::Address& addre
 {
     note("connect");
     ++connects;
+    lastConnectLimit = 0;
     return mReal.connect(socket, address);
+}
+
+int FaultySocketApi::connectWithin(net::SocketHandle socket, const net::Address& address,
+                                   std::uint32_t milliseconds)
+{
+    note("connect");
+    ++connects;
+    lastConnectLimit = milliseconds;
+    return mReal.connectWithin(socket, address, milliseconds);
 }
 
 long FaultySocketApi::send(net::SocketHandle socket, const char* data, std::size_t length)

@@ -32,7 +32,8 @@ public:
 
     // Calls made, by name ("startup", "resolve", "socket", "connect", "release", "send",
     // "shutdown", "timeout", "receive", "close", "cleanup"), failed ones included; a run of
-    // receive calls is noted once.
+    // receive calls, with the receive time-outs set between them, is noted once. connectWithin
+    // is noted as "connect".
     std::vector<std::string> calls;
     int startups = 0;
     int cleanups = 0;
@@ -44,6 +45,7 @@ public:
     int sends = 0;
     int receiveTimeouts = 0;
     std::uint32_t lastReceiveTimeout = 0;
+    std::uint32_t lastConnectLimit = 0; // of connectWithin; 0 after a connect without limit
     // Sockets still open or lists not yet released: the leaks of an exchange.
     int openSockets() const { return socketsOpened - socketsClosed; }
     int openLists() const { return resolves - releases; }
@@ -57,6 +59,8 @@ public:
     void releaseAddresses(net::AddressList* list) override;
     net::SocketHandle openSocket(int family, int socketType, int protocol) override;
     int connect(net::SocketHandle socket, const net::Address& address) override;
+    int connectWithin(net::SocketHandle socket, const net::Address& address,
+                      std::uint32_t milliseconds) override;
     long send(net::SocketHandle socket, const char* data, std::size_t length) override;
     int shutdownSend(net::SocketHandle socket) override;
     long receive(net::SocketHandle socket, char* buffer, std::size_t capacity) override;
