@@ -41,8 +41,9 @@ public:
         lineTo(end);
     }
     const CPoint& getPenPosition() const { return mPen; }
-    // text (null draws nothing) in the font and font colour, centred vertically in rect and
-    // aligned horizontally as asked.
+    // text (UTF-8; null draws nothing) in the font and font colour, centred vertically in rect
+    // and aligned horizontally as asked, clipped to rect: a text too wide for it is cut at its
+    // edges (both edges when centred).
     virtual void drawString(const char* text, const CRect& rect,
                             CHoriTxtAlign align = kCenterText) = 0;
     // Copies the part of bitmap that starts at offset into dest.

@@ -126,10 +126,15 @@ void CairoDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtA
     const CCoord baseline =
         rect.top + (rect.getHeight() + fontExtents.ascent - fontExtents.descent) / 2;
 
+    // The text stays inside its rectangle, as a window's text drawing keeps it.
+    cairo_save(mCairo);
+    cairo_rectangle(mCairo, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+    cairo_clip(mCairo);
     setSourceColor(mCairo, getFontColor());
     cairo_move_to(mCairo, x, baseline);
     cairo_show_text(mCairo, text);
     cairo_new_path(mCairo);
+    cairo_restore(mCairo);
 }
 
 cairo_surface_t* CairoDrawContext::decodedBitmap(CBitmap* bitmap)

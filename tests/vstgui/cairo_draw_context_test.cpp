@@ -125,6 +125,28 @@ TEST(CairoDrawContext, WritesAPngOfTheFrameWithItsBackground)
     EXPECT_FALSE(context.writePng("/nonexistent-folder/picture.png"));
 }
 
+// A text too wide for its rectangle is cut at the rectangle's edges, whatever its alignment;
+// nothing of it reaches the pixels around.
+TEST(CairoDrawContext, TextIsClippedToItsRectangle)
+{
+    const CRect box(40, 10, 120, 34);
+    for (CHoriTxtAlign align : {kLeftText, kCenterText, kRightText})
+    {
+        CairoDrawContext context(160, 44);
+        context.setFont(CFontDesc("Arial", 18));
+        context.setFontColor(CColor(255, 255, 255, 255));
+        context.drawString("A preset name far too long for its menu \xC3\x89\xC3\xA9", box, align);
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < 44; ++y)
+            for (int x = 0; x < 160; ++x)
+                if (pixelAt(context.surface(), x, y).alpha != 0)
+                    ++(box.pointInside(CPoint(x, y)) ? inside : outside);
+        EXPECT_GT(inside, 100) << "align " << align;
+        EXPECT_EQ(outside, 0) << "align " << align;
+    }
+}
+
 TEST(CairoDrawContext, KickButtonShowsTheBitmapFrameOfItsState)
 {
     const std::vector<uint8_t> png = twoFramePng();
