@@ -16,8 +16,9 @@ extern const char kPathSeparator;
 // Returns false (and leaves `folder` empty) when the lookup fails.
 bool GetProfileFolder(std::string& folder);
 
-// The Program Files folder. Windows: SHGetFolderPathA with CSIDL_PROGRAM_FILES.
-// POSIX: "/opt". Returns false (and leaves `folder` empty) when the lookup fails.
+// The Program Files folder, as UTF-8. Windows: SHGetFolderPathW with CSIDL_PROGRAM_FILES,
+// converted, so that a name outside the system's code page comes through whole. POSIX:
+// "/opt". Returns false (and leaves `folder` empty) when the lookup fails.
 bool GetProgramFilesFolder(std::string& folder);
 
 // `folder` + separator + `name`.

@@ -4,6 +4,8 @@
 
 #include <shlobj.h>
 
+#include <cwchar>
+
 namespace calvento
 {
 
@@ -31,7 +33,17 @@ bool GetProfileFolder(std::string& folder)
 
 bool GetProgramFilesFolder(std::string& folder)
 {
-    return ShellFolder(CSIDL_PROGRAM_FILES, folder);
+    folder.clear();
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, path)))
+        return false;
+    const int length = static_cast<int>(wcslen(path));
+    const int size = WideCharToMultiByte(CP_UTF8, 0, path, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return false;
+    folder.assign(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path, length, &folder[0], size, nullptr, nullptr);
+    return true;
 }
 
 bool EnsureFolder(const std::string& folder)

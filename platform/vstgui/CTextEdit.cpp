@@ -48,6 +48,16 @@ void CTextEdit::looseFocus()
     cancelTextEdit();
 }
 
+void CTextEdit::setText(const char* text)
+{
+    CTextLabel::setText(text);
+    if (!mEditingText)
+        return;
+    if (CFrame* frame = getFrame())
+        if (IPlatformFrame* platform = frame->getPlatformFrame())
+            platform->textEditChanged(*this);
+}
+
 void CTextEdit::commitText(const char* text)
 {
     closeTextEdit();

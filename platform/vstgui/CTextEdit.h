@@ -24,6 +24,9 @@ public:
     int32 onKeyDown(int key) override;
     // Another view took the focus: text editing closes without a change.
     void looseFocus() override;
+    // Also while text editing is open: the window's edit control then shows the new text, so
+    // that what it commits later starts from the field's value, not an old one.
+    void setText(const char* text) override;
 
     // The window's edit control finished (Enter or focus lost) with text: closes text
     // editing, then beginEdit, setText, valueChanged, endEdit, and a redraw. Works also when

@@ -26,6 +26,8 @@ public:
     // field.cancelTextEdit, after which endTextEdit follows.
     virtual void startTextEdit(CTextEdit& field) = 0;
     virtual void endTextEdit(CTextEdit& field) = 0;
+    // The field's text was set while its edit control is open: the control shows the new text.
+    virtual void textEditChanged(CTextEdit&) {}
     // A key that no view took goes to the parent (the host's) window.
     virtual void forwardKeyToParent(int key) = 0;
     // The frame's rectangle (in the parent window's coordinates) changed; the window follows.

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -80,7 +81,8 @@ void StyleLabel(CTextLabel* label)
     label->setHoriAlign(kLeftText);
 }
 
-// True when the companion application's executable sits in its Program Files folder.
+// True when the companion application's executable sits in its Program Files folder (a UTF-8
+// path). A path that cannot even be formed counts as no executable: the build goes on.
 bool CompanionInstalled()
 {
     std::string programFiles;
@@ -89,8 +91,15 @@ bool CompanionInstalled()
     const std::string path =
         calvento::JoinPath(calvento::JoinPath(programFiles, calvento::kCompanionFolderName),
                            calvento::kCompanionExecutableName);
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::u8path(path), error);
+    try
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file(std::filesystem::u8path(path), error);
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/vstgui/win/GdiDrawContext.h"
 
+#include "platform/vstgui/win/Utf8Text.h"
+
 #include <cmath>
 
 namespace VSTGUI::win
@@ -85,7 +87,8 @@ void GdiDrawContext::drawString(const char* text, const CRect& rect, CHoriTxtAli
     RECT box{pixel(rect.left), pixel(rect.top), pixel(rect.right), pixel(rect.bottom)};
     SetBkMode(mDc, TRANSPARENT);
     SetTextColor(mDc, RGB(color.red, color.green, color.blue));
-    DrawTextA(mDc, text, -1, &box, format);
+    const std::wstring wide = wideFromUtf8(text);
+    DrawTextW(mDc, wide.c_str(), static_cast<int>(wide.size()), &box, format);
 }
 
 void GdiDrawContext::drawBitmap(CBitmap* bitmap, const CRect& dest, const CPoint& offset)

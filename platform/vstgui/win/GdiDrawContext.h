@@ -1,8 +1,9 @@
 #pragma once
 
 // A draw context on a 32-bit DIB section: shapes and bitmaps go straight into the section's
-// pixels (PixelCanvas; anti-aliased when the draw mode says kAntiAliasing), text through GDI
-// on the section's device context (transparent background, grey-scale smoothing). Text with
+// pixels (PixelCanvas; anti-aliased when the draw mode says kAntiAliasing), text (UTF-8)
+// through GDI's wide-character DrawTextW on the section's device context (transparent
+// background, grey-scale smoothing, clipped to its rectangle). Text with
 // a colour alpha of 0 is not drawn; other alphas draw the text opaque. [host UI thread]
 
 #include "platform/vstgui/CDrawContext.h"

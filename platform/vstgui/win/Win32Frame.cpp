@@ -5,6 +5,7 @@
 #include "platform/vstgui/CTextEdit.h"
 #include "platform/vstgui/win/GdiDrawContext.h"
 #include "platform/vstgui/win/ModuleHandle.h"
+#include "platform/vstgui/win/Utf8Text.h"
 
 #include <windowsx.h>
 
@@ -336,7 +337,8 @@ int32 Win32Frame::popupMenu(COptionMenu& menu)
         UINT flags = MF_STRING;
         if (index == menu.getCurrentIndex())
             flags |= MF_CHECKED;
-        AppendMenuA(popup, flags, static_cast<UINT_PTR>(index) + 1, menu.getEntryText(index));
+        AppendMenuW(popup, flags, static_cast<UINT_PTR>(index) + 1,
+                    wideFromUtf8(menu.getEntryText(index)).c_str());
     }
     const CRect& size = menu.getViewSize();
     POINT corner{pixel(size.left), pixel(size.top)};
@@ -360,9 +362,9 @@ void Win32Frame::startTextEdit(CTextEdit& field)
     style |= field.getHoriAlign() == kRightText    ? ES_RIGHT
              : field.getHoriAlign() == kCenterText ? ES_CENTER
                                                    : ES_LEFT;
-    HWND edit = CreateWindowExA(0, "EDIT", field.getText(), style, area.left, area.top,
-                                area.right - area.left, area.bottom - area.top, mWindow, nullptr,
-                                thisModuleHandle(), nullptr);
+    HWND edit = CreateWindowExW(0, L"EDIT", wideFromUtf8(field.getText()).c_str(), style, area.left,
+                                area.top, area.right - area.left, area.bottom - area.top, mWindow,
+                                nullptr, thisModuleHandle(), nullptr);
     if (edit == nullptr)
         return;
     const CFontDesc& font = field.getFont();
@@ -376,10 +378,10 @@ void Win32Frame::startTextEdit(CTextEdit& field)
         SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(mEditFont), FALSE);
     mEdit = edit;
     mEditField = &field;
-    SetWindowLongPtrA(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(edit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     mEditProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Frame::editProc)));
-    SendMessageA(edit, EM_SETSEL, 0, -1);
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Win32Frame::editProc)));
+    SendMessageW(edit, EM_SETSEL, 0, -1);
     SetFocus(edit);
 }
 
@@ -400,8 +402,8 @@ void Win32Frame::closeEditWindow()
     {
         // The EDIT control's own procedure again, so that nothing the destruction sends comes
         // back here.
-        SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
-        SetWindowLongPtrA(edit, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+        SetWindowLongPtrW(edit, GWLP_USERDATA, 0);
         if (GetFocus() == edit && mWindow != nullptr)
             SetFocus(mWindow);
         DestroyWindow(edit);
@@ -419,23 +421,33 @@ void Win32Frame::finishTextEdit(bool commit)
     CTextEdit* field = mEditField;
     if (field == nullptr || mEdit == nullptr)
         return;
-    if (!commit)
+    const int length = std::max(0, GetWindowTextLengthW(mEdit));
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(mEdit, &wide[0], length + 1);
+    const std::string text = utf8FromWide(wide.c_str(), std::max(0, got));
+    // Text the user left as the field shows it is no edit: committing it would write the
+    // shown (rounded) value back over the parameter's own.
+    if (!commit || text == field->getText())
     {
         field->cancelTextEdit();
         return;
     }
-    const int length = GetWindowTextLengthA(mEdit);
-    std::string text(static_cast<size_t>(std::max(0, length)) + 1, '\0');
-    GetWindowTextA(mEdit, &text[0], length + 1);
-    text.resize(static_cast<size_t>(std::max(0, length)));
     field->commitText(text.c_str());
+}
+
+void Win32Frame::textEditChanged(CTextEdit& field)
+{
+    if (mEditField != &field || mEdit == nullptr)
+        return;
+    SetWindowTextW(mEdit, wideFromUtf8(field.getText()).c_str());
+    SendMessageW(mEdit, EM_SETSEL, 0, -1);
 }
 
 LRESULT CALLBACK Win32Frame::editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* self = reinterpret_cast<Win32Frame*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* self = reinterpret_cast<Win32Frame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     const WNDPROC procedure = self->mEditProc;
     switch (message)
     {
@@ -451,17 +463,17 @@ LRESULT CALLBACK Win32Frame::editProc(HWND window, UINT message, WPARAM wParam, 
             return 0;
         break;
     case WM_GETDLGCODE:
-        return DLGC_WANTALLKEYS | CallWindowProcA(procedure, window, message, wParam, lParam);
+        return DLGC_WANTALLKEYS | CallWindowProcW(procedure, window, message, wParam, lParam);
     case WM_KILLFOCUS:
     {
-        const LRESULT result = CallWindowProcA(procedure, window, message, wParam, lParam);
+        const LRESULT result = CallWindowProcW(procedure, window, message, wParam, lParam);
         self->finishTextEdit(true);
         return result;
     }
     default:
         break;
     }
-    return CallWindowProcA(procedure, window, message, wParam, lParam);
+    return CallWindowProcW(procedure, window, message, wParam, lParam);
 }
 
 HWND frameWindow(const CFrame& frame)

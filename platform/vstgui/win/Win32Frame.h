@@ -4,7 +4,9 @@
 // rectangle. It paints the frame through a GdiDrawContext into a back buffer (a DIB section)
 // and copies that to the window on WM_PAINT; it turns the window's mouse and key messages into
 // the frame's events, opens pop-up menus with TrackPopupMenu and text editing in an EDIT
-// control, and posts the keys no view takes to the parent window.
+// control, and posts the keys no view takes to the parent window. Texts are UTF-8 in the
+// toolkit and cross to Windows through its wide-character calls (menu entries, the EDIT
+// control's text).
 //
 // Mouse: WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP and WM_RBUTTONUP become
 // onMouseDown, onMouseMoved and onMouseUp with the toolkit's button state (kLButton,
@@ -61,9 +63,12 @@ public:
     int32 popupMenu(COptionMenu& menu) override;
     // An EDIT control over the field with its text, font, colour and alignment, all text
     // selected and the keyboard focus in it: Enter or the focus leaving commits the text
-    // (CTextEdit::commitText), Escape cancels (CTextEdit::cancelTextEdit).
+    // (CTextEdit::commitText), Escape cancels (CTextEdit::cancelTextEdit), and so does a
+    // text left as the field shows it.
     void startTextEdit(CTextEdit& field) override;
     void endTextEdit(CTextEdit& field) override;
+    // The EDIT control takes the field's new text, all of it selected.
+    void textEditChanged(CTextEdit& field) override;
     void forwardKeyToParent(int key) override;
     void setSize(const CRect& size) override;
 

@@ -246,6 +246,48 @@ TEST_F(EditorWindow, TextTypedIntoAFrequencyFieldIsCommittedByEnterOrLeavingAndD
     }
 }
 
+std::string EditText(HWND edit)
+{
+    wchar_t text[64] = {};
+    const int length = GetWindowTextW(edit, text, 64);
+    std::string narrow;
+    for (int i = 0; i < length; ++i)
+        narrow += static_cast<char>(text[i]);
+    return narrow;
+}
+
+// An open field shows what its parameter holds, also after the host changed it, and leaving
+// it untouched (Enter, another click, or the window closing) writes nothing back: not an old
+// text, and not the rounded one it shows.
+TEST_F(EditorWindow, AnOpenFieldFollowsTheParameterAndUntouchedTextIsNotWrittenBack)
+{
+    for (int ending : {VK_RETURN, 0, -1})
+    {
+        auto editor = std::make_unique<OpenEditor>(OneTool(), 44100.0f, false, hostWindow());
+        editor->set(calvento::kMinFrequencyId, 100 / kScale);
+        editor->set(calvento::kMaxFrequencyId, 20000 / kScale);
+        HWND frame = FrameWindow(*editor);
+        Click(frame, 420, 170);
+        HWND edit = ChildOfClass(frame, "Edit");
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(EditText(edit), "20000");
+
+        const double hostHz = 8000.4;
+        editor->set(calvento::kMaxFrequencyId, hostHz / kScale);
+        EXPECT_EQ(EditText(edit), "8000") << "the open field follows the host";
+        if (ending == VK_RETURN)
+            SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+        else if (ending == 0)
+            Click(frame, 200, 230);
+        else
+            editor->gui->SetViewContainer(nullptr);
+        PumpMessages();
+        EXPECT_FLOAT_EQ(static_cast<float>(editor->value(calvento::kMaxFrequencyId)),
+                        static_cast<float>(hostHz / kScale))
+            << "ending " << ending;
+    }
+}
+
 TEST_F(EditorWindow, AClickOnANudgeButtonMovesTheLowerBound)
 {
     OpenEditor editor(OneTool(), 44100.0f, false, hostWindow());
