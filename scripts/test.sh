@@ -26,6 +26,10 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset" -j "$(nproc)"
   echo "=== $preset: tests"
   if [ "$preset" = windows ]; then
+    # The editor's picture test compares the Windows window with the native picture of the same
+    # state: it needs the native host, bundle and companion (the linux preset's).
+    cmake --preset linux >/dev/null
+    cmake --build --preset linux -j "$(nproc)" --target calvento-host Calvento reference-companion
     # Wine makes windows only on an X display, and its desktop process is tied to one: the
     # whole session, from wineboot on, runs on one virtual display (24-bit colour), so that the
     # editor's window tests find a desktop ready on it. (A session booted without a display
