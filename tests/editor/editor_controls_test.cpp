@@ -151,6 +151,32 @@ TEST(EditorListener, AnyTypedTextGivesABoundWithinTheRules)
     }
 }
 
+// What the window draws after NaN was typed into the upper field: the bound the rules give, in
+// the field's rectangle, and no text of an undefined conversion anywhere.
+TEST(EditorListener, AfterTypingNanTheWindowDrawsTheBoundTheRulesGive)
+{
+    OpenEditor editor = ToolEditor();
+    editor.set(calvento::kMinFrequencyId, 100 / kScale);
+    editor.set(calvento::kMaxFrequencyId, 20000 / kScale);
+    Type(editor, 46, "nan");
+    RecordingDrawContext context;
+    editor.view().draw(&context);
+    const CRect field = editor.control(46)->getViewSize();
+    int shown = 0;
+    for (const DrawOp& op : context.ops())
+    {
+        if (op.kind != DrawOp::Kind::DrawString)
+            continue;
+        EXPECT_EQ(op.text.find("2147483648"), std::string::npos) << toString(op);
+        if (op.rect == field)
+        {
+            EXPECT_EQ(op.text, "120");
+            ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 1);
+}
+
 // A host that sets a comma-decimal locale does not change how the fields read a point.
 TEST(EditorListener, FieldsReadAPointWhateverTheLocale)
 {
