@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace calvento;
@@ -48,6 +53,63 @@ TEST(Folders, ProfileAndProgramFilesFoldersExist)
     EXPECT_EQ(programFiles, "/opt");
 #endif
 }
+
+#ifdef _WIN32
+// The Program Files folder is a value of the machine's registry, in UTF-16. For the time of the
+// test it names a folder outside any Western code page; no companion lies in it, so other tests
+// that look there meanwhile find none, as usual.
+class ProgramFilesValue
+{
+public:
+    explicit ProgramFilesValue(const std::wstring& folder)
+    {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                          KEY_QUERY_VALUE | KEY_SET_VALUE, &mKey) != ERROR_SUCCESS)
+            return;
+        wchar_t old[MAX_PATH] = {};
+        DWORD size = sizeof old;
+        DWORD type = 0;
+        if (RegQueryValueExW(mKey, kName, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) !=
+                ERROR_SUCCESS ||
+            type != REG_SZ)
+            return;
+        mOld = old;
+        mSet = RegSetValueExW(mKey, kName, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                              static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))) ==
+               ERROR_SUCCESS;
+    }
+    ~ProgramFilesValue()
+    {
+        if (mSet)
+            RegSetValueExW(mKey, kName, 0, REG_SZ, reinterpret_cast<const BYTE*>(mOld.c_str()),
+                           static_cast<DWORD>((mOld.size() + 1) * sizeof(wchar_t)));
+        if (mKey != nullptr)
+            RegCloseKey(mKey);
+    }
+    bool set() const { return mSet; }
+
+private:
+    static constexpr const wchar_t* kName = L"ProgramFilesDir";
+    HKEY mKey = nullptr;
+    std::wstring mOld;
+    bool mSet = false;
+};
+
+TEST(Folders, ProgramFilesOutsideTheCodePageComesBackWholeAsUtf8)
+{
+    const std::wstring folder = L"C:\\Pr\u00f6gramme \u03a9\u03bc\u03ad\u03b3\u03b1";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::string found;
+    {
+        ProgramFilesValue value(folder);
+        if (!value.set())
+            GTEST_SKIP() << "the Program Files value of the registry cannot be changed here";
+        ASSERT_TRUE(GetProgramFilesFolder(found));
+    }
+    RemoveDirectoryW(folder.c_str());
+    EXPECT_EQ(found, "C:\\Pr\xC3\xB6gramme \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1");
+}
+#endif
 
 #ifndef _WIN32
 TEST(Folders, PosixProfileFolderIsHomeOrThePasswordEntry)
