@@ -14,8 +14,8 @@ namespace calvento
 // The query as it crosses the socket, line feed included.
 constexpr const char kParametersRequest[] = "{request:\"parameters\"}\n";
 
-// [host UI thread, blocking until the companion closes the connection or `answerWait` passes
-// without data] Sets queryOk and status (kStatusQueryRunning), clears toolCount, the preset
+// [host UI thread, blocking until the companion closes the connection or `answerWait`, a
+// deadline on the whole exchange, has passed] Sets queryOk and status (kStatusQueryRunning), clears toolCount, the preset
 // counts and the version, and exchanges kParametersRequest through `link`, stopping on a socket
 // failure. When the exchange fails, status becomes the failed step's code (kStatusQueryStartup
 // to kStatusQueryReceive), queryOk false, nothing else changes and the result is false.
