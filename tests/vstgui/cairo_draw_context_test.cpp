@@ -73,10 +73,7 @@ std::vector<uint8_t> twoFramePng()
 class CairoStaticData : public ::testing::Environment
 {
 public:
-    void TearDown() override
-    {
-        CairoDrawContext::releaseFontCaches();
-    }
+    void TearDown() override { CairoDrawContext::releaseFontCaches(); }
 };
 
 const auto* const kCairoStaticData = ::testing::AddGlobalTestEnvironment(new CairoStaticData);
