@@ -1,0 +1,85 @@
+#include "host/validate/ProcessProbe.h"
+
+#include <dirent.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#define CALVENTO_SANITIZER_HEAP 1
+#endif
+
+namespace calvento::host::validate
+{
+
+int64_t HeapBytesInUse()
+{
+#ifdef CALVENTO_SANITIZER_HEAP
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+#else
+    return -1;
+#endif
+}
+
+int64_t ResidentBytes()
+{
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr)
+        return -1;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(file, "%ld %ld", &size, &resident);
+    std::fclose(file);
+    return read == 2 ? static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE) : -1;
+}
+
+int64_t OpenHandles()
+{
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return -1;
+    int64_t count = 0;
+    while (const dirent* entry = readdir(folder))
+    {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    closedir(folder);
+    return count - 1; // the folder's own descriptor
+}
+
+int64_t GdiObjects()
+{
+    return -1;
+}
+
+bool LibraryMapped(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr)
+        return false;
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return false;
+    char line[PATH_MAX + 256];
+    bool found = false;
+    const size_t length = std::strlen(resolved);
+    while (!found && std::fgets(line, sizeof line, maps) != nullptr)
+    {
+        const char* name = std::strchr(line, '/');
+        found = name != nullptr && std::strncmp(name, resolved, length) == 0 &&
+                (name[length] == '\n' || name[length] == '\0' || name[length] == ' ');
+    }
+    std::fclose(maps);
+    return found;
+}
+
+} // namespace calvento::host::validate
