@@ -153,6 +153,11 @@ void DemoGain_View::BuildTitleLogoAndStatus()
     statusLabel = new CTextLabel(layout::Status(capabilities.toolCount), kStatusInitText);
     StyleLabel(statusLabel);
     addView(statusLabel);
+#ifdef CALVENTO_FAULT_EDITOR_LEAKS_VIEW
+    // A fault for the validator's tests only (tests/validate): a reference the frame never
+    // gives back, so one view outlives every build.
+    statusLabel->remember();
+#endif
 }
 
 void DemoGain_View::BuildToolRows()
@@ -365,8 +370,14 @@ void DemoGain_View::controlEndEdit(CControl* control)
 {
     AAX_IEffectParameters* parameters = GetEffectParameters();
     const char* id = control != nullptr ? EditedParameter(control->getTag()) : nullptr;
+#ifdef CALVENTO_FAULT_LISTENER_FORGETS_RELEASE
+    // A fault for the validator's tests only (tests/validate): the edit's release is forgotten.
+    (void)parameters;
+    (void)id;
+#else
     if (parameters != nullptr && id != nullptr)
         parameters->ReleaseParameter(id);
+#endif
 }
 
 void DemoGain_View::UpdateToolSwitch(int tool)
