@@ -10,7 +10,9 @@
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizers' allocator answers for the heap (their runtime exports it; GCC ships no
+// header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define CALVENTO_SANITIZER_HEAP 1
 #endif
 
