@@ -13,7 +13,7 @@ namespace calvento::host::validate
 // Bytes the C heap has handed out and not taken back (every module of the process shares
 // it); -1 where it cannot be told.
 int64_t HeapBytesInUse();
-// Resident memory of the process in bytes; -1 where unknown.
+// Resident memory of the process in bytes; -1 where unknown or meaningless (sanitizer builds).
 int64_t ResidentBytes();
 // Open file descriptors (POSIX) or kernel handles (Windows); -1 where unknown.
 int64_t OpenHandles();

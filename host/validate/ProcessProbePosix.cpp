@@ -33,6 +33,11 @@ int64_t HeapBytesInUse()
 
 int64_t ResidentBytes()
 {
+#ifdef CALVENTO_SANITIZER_HEAP
+    // A sanitizer's allocator keeps freed memory resident (quarantine, shadow), so resident
+    // memory says nothing about leaks there; the heap count above does.
+    return -1;
+#endif
     std::FILE* file = std::fopen("/proc/self/statm", "r");
     if (file == nullptr)
         return -1;
