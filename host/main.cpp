@@ -27,6 +27,8 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     std::string message;
+    if (parsed.line.command == Command::Validate)
+        PrepareValidate(argv);
     const int status = parsed.line.command == Command::Validate ? RunValidate(parsed.line, message)
                                                                 : RunCommand(parsed.line, message);
     if (!message.empty())

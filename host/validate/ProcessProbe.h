@@ -10,6 +10,12 @@
 namespace calvento::host::validate
 {
 
+// Called first thing in the program, with its arguments: makes the heap's count steady. With
+// glibc the program starts itself again (same arguments) with the per-thread caches off and one
+// arena for all threads, since chunks a thread keeps cached count as bytes in use and fill up
+// slowly over many cycles. Returns (and the program goes on as it is) where nothing is needed or
+// the start fails.
+void PrepareHeapCount(char** argv);
 // Bytes the C heap has handed out and not taken back (every module of the process shares
 // it); -1 where it cannot be told.
 int64_t HeapBytesInUse();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers' allocator answers for the heap (their runtime exports it; GCC ships no
@@ -18,6 +19,26 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace calvento::host::validate
 {
+
+void PrepareHeapCount(char** argv)
+{
+#if defined(__GLIBC__) && !defined(CALVENTO_SANITIZER_HEAP)
+    constexpr const char* kSteadyHeap = "glibc.malloc.tcache_count=0:glibc.malloc.arena_max=1";
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables != nullptr && std::strstr(tunables, kSteadyHeap) != nullptr)
+        return;
+    std::string value = kSteadyHeap;
+    if (tunables != nullptr && *tunables != '\0')
+        value = std::string(tunables) + ":" + value;
+    setenv("GLIBC_TUNABLES", value.c_str(), 1);
+    execv("/proc/self/exe", argv);
+    unsetenv("GLIBC_TUNABLES");
+    if (tunables != nullptr)
+        setenv("GLIBC_TUNABLES", tunables, 1);
+#else
+    (void)argv;
+#endif
+}
 
 int64_t HeapBytesInUse()
 {

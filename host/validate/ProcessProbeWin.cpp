@@ -8,6 +8,8 @@
 namespace calvento::host::validate
 {
 
+void PrepareHeapCount(char**) {}
+
 int64_t HeapBytesInUse()
 {
     // The C runtime's heap, which the program and the plug-in library both allocate from.

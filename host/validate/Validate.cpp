@@ -4,6 +4,7 @@
 #include "host/OutputFile.h"
 #include "host/PluginBundle.h"
 #include "host/validate/Check.h"
+#include "host/validate/ProcessProbe.h"
 #include "host/validate/ValidatorPeer.h"
 
 #include <chrono>
@@ -181,6 +182,11 @@ int RunValidate(const CommandLine& line, std::string& message)
         }
     }
     return allPassed ? kExitOk : kExitError;
+}
+
+void PrepareValidate(char** argv)
+{
+    validate::PrepareHeapCount(argv);
 }
 
 namespace validate

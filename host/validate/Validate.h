@@ -16,4 +16,8 @@ namespace calvento::host
 // for an unknown check name.
 int RunValidate(const CommandLine& line, std::string& message);
 
+// Called at the very start of a validate run, before any thread: sets the process up so that
+// its heap figures are steady (it may start the program again with the same arguments).
+void PrepareValidate(char** argv);
+
 } // namespace calvento::host
