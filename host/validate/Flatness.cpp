@@ -16,7 +16,8 @@ ProcessSample ProcessSample::take()
 }
 
 void CheckFlat(const ProcessSample& before, const ProcessSample& middle, const ProcessSample& after,
-               int halfCycles, const std::string& what, CheckResult& result)
+               int halfCycles, const std::string& what, CheckResult& result,
+               int64_t heapBytesPerCycle)
 {
     struct Measure
     {
@@ -29,7 +30,7 @@ void CheckFlat(const ProcessSample& before, const ProcessSample& middle, const P
     };
     const Measure measures[] = {
         {"heapGrowthBytes", "heap bytes in use", before.heapBytes, middle.heapBytes,
-         after.heapBytes, kHeapBytesPerCycle},
+         after.heapBytes, heapBytesPerCycle},
         {"residentGrowthBytes", "resident bytes", before.residentBytes, middle.residentBytes,
          after.residentBytes, kResidentBytesPerCycle},
         {"handleGrowth", "open handles", before.handles, middle.handles, after.handles, 1},

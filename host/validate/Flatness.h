@@ -24,6 +24,14 @@ struct ProcessSample
 // Heap growth at or above this many bytes per cycle on average is a leak: one small object
 // per cycle is more, the noise of a run (a thread's record kept a while) is less.
 constexpr int64_t kHeapBytesPerCycle = 64;
+// The same for a load/unload cycle. On Windows a library with its own static copy of the C and
+// C++ runtimes leaves some hundreds of bytes behind at every unload (760 for Calvento under
+// Wine, after the library gives its C++ runtime's memory back) that its code cannot reach.
+#ifdef _WIN32
+constexpr int64_t kLoadHeapBytesPerCycle = 1024;
+#else
+constexpr int64_t kLoadHeapBytesPerCycle = kHeapBytesPerCycle;
+#endif
 // Resident memory growth per cycle that counts as a leak: a library left mapped, or large
 // buffers kept.
 constexpr int64_t kResidentBytesPerCycle = 256 * 1024;
@@ -34,6 +42,7 @@ constexpr int64_t kResidentBytesPerCycle = 256 * 1024;
 // grows in every cycle; what a run takes once (a cache of the loader or the C runtime filled
 // on a later cycle) grows in one half only.
 void CheckFlat(const ProcessSample& before, const ProcessSample& middle, const ProcessSample& after,
-               int halfCycles, const std::string& what, CheckResult& result);
+               int halfCycles, const std::string& what, CheckResult& result,
+               int64_t heapBytesPerCycle = kHeapBytesPerCycle);
 
 } // namespace calvento::host::validate

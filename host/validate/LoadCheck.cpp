@@ -129,7 +129,8 @@ void RunLoadCheck(CheckContext& context, CheckResult& result)
         samples[part] = ProcessSample::take();
     }
     result.figure("cycles", 2 * half);
-    CheckFlat(samples[0], samples[1], samples[2], half, "load/unload cycle", result);
+    CheckFlat(samples[0], samples[1], samples[2], half, "load/unload cycle", result,
+              kLoadHeapBytesPerCycle);
 }
 
 } // namespace calvento::host::validate

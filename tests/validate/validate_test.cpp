@@ -54,14 +54,15 @@ protected:
 
 TEST_F(Validate, TheProductPassesEveryCheckWithAReport)
 {
-    const RunResult run = validate(kBundle, {"--seed", "19", "--strictness", "2"});
+    // Strictness 5, the default: what CI runs.
+    const RunResult run = validate(kBundle, {"--seed", "19"});
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     for (const char* check :
          {"load", "description", "parameters", "state", "editor", "render", "threads"})
     {
         EXPECT_NE(run.out.find(std::string("\n") + check), std::string::npos) << check;
     }
-    EXPECT_NE(run.out.find("validate: 7 of 7 checks passed (strictness 2, seed 19)"),
+    EXPECT_NE(run.out.find("validate: 7 of 7 checks passed (strictness 5, seed 19)"),
               std::string::npos)
         << run.out;
     const std::string report = ReadTextFile(path("report.json"));
