@@ -23,6 +23,13 @@
 #include <string>
 
 using namespace VSTGUI;
+#ifdef CALVENTO_FAULT_STATUS_SHORTCUT
+namespace calvento
+{
+extern int gStatusShortcut;
+}
+#endif
+
 namespace layout = editor_layout;
 
 namespace
@@ -454,7 +461,13 @@ void DemoGain_View::UpdateStatusLine()
 {
     if (statusLabel == nullptr)
         return;
+#ifdef CALVENTO_FAULT_STATUS_SHORTCUT
+    // A fault for the validator's tests only (tests/validate): the render's status read from a
+    // plain variable the render's thread writes, not from the parameter.
+    const int code = calvento::gStatusShortcut;
+#else
     const int code = calvento::DecodeWholeNumber(ReadParameter(calvento::kStatusId, 0.0));
+#endif
     const StatusLine line = ChooseStatusLine(capabilities.status, code);
     statusLabel->setFontColor(line.colour);
     statusLabel->setText(line.text.c_str());
