@@ -183,7 +183,14 @@ bool ReadExportedNames(const std::string& path, std::vector<std::string>& names,
         error = "cannot read " + path;
         return false;
     }
-    const Bytes file(std::string(std::istreambuf_iterator<char>(in), {}));
+    return ParseExportedNames(std::string(std::istreambuf_iterator<char>(in), {}), path, names,
+                              error);
+}
+
+bool ParseExportedNames(std::string bytes, const std::string& what, std::vector<std::string>& names,
+                        std::string& error)
+{
+    const Bytes file(std::move(bytes));
     names.clear();
     const std::string& data = file.data();
     if (data.size() >= 4 && std::memcmp(data.data(),
@@ -193,7 +200,7 @@ bool ReadExportedNames(const std::string& path, std::vector<std::string>& names,
         return ElfExports(file, names, error);
     if (data.size() >= 2 && data[0] == 'M' && data[1] == 'Z')
         return PeExports(file, names, error);
-    error = path + " is neither an ELF shared object nor a PE DLL";
+    error = what + " is neither an ELF shared object nor a PE DLL";
     return false;
 }
 
