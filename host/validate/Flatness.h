@@ -24,9 +24,10 @@ struct ProcessSample
 // Heap growth at or above this many bytes per cycle on average is a leak: one small object
 // per cycle is more, the noise of a run (a thread's record kept a while) is less.
 constexpr int64_t kHeapBytesPerCycle = 64;
-// The same for a load/unload cycle. On Windows a library with its own static copy of the C and
-// C++ runtimes leaves some hundreds of bytes behind at every unload (760 for Calvento under
-// Wine, after the library gives its C++ runtime's memory back) that its code cannot reach.
+// The same for a load/unload cycle. On Windows a library with its own static copy of the C++
+// runtime leaves 760 bytes behind at every unload once it has made its first iostream (the
+// runtime's locale set-up, which nothing gives back; the render processor's exchange-file reader
+// holds an istream), even after it has given back what __gnu_cxx::__freeres frees.
 #ifdef _WIN32
 constexpr int64_t kLoadHeapBytesPerCycle = 1024;
 #else
