@@ -71,17 +71,32 @@ bool ParseValue(const std::string& text, double& value)
 constexpr int kForRender = 1;
 constexpr int kForEditor = 2;
 constexpr int kForAny = kForRender | kForEditor;
+constexpr int kForValidate = 4;
 
 int OptionCommands(const std::string& name)
 {
     if (name == "--set" || name == "--state" || name == "--save-state" || name == "--tool" ||
         name == "--band" || name == "--png")
         return kForAny;
-    if (name == "--block" || name == "--report")
+    if (name == "--block")
         return kForRender;
+    if (name == "--report")
+        return kForRender | kForValidate;
+    if (name == "--strictness" || name == "--seed" || name == "--only")
+        return kForValidate;
     if (name == "--event" || name == "--layout" || name == "--rate" || name == "--window")
         return kForEditor;
     return 0;
+}
+
+bool ParseWholeNumber(const std::string& text, long maximum, long& value)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && end == text.c_str() + text.size() && value <= maximum;
 }
 
 bool ParseBlock(const std::string& text, int& frames)
@@ -214,6 +229,34 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
     {
         return ParseSampleRate(value, line.sampleRate, mResult.error);
     }
+    if (name == "--strictness")
+    {
+        long strictness = 0;
+        if (!ParseWholeNumber(value, kMaxStrictness, strictness) || strictness < kMinStrictness)
+            return fail("--strictness needs a whole number from 1 to 10");
+        line.strictness = static_cast<int>(strictness);
+        return true;
+    }
+    if (name == "--seed")
+    {
+        if (line.seedGiven)
+            return fail("--seed given twice");
+        char* end = nullptr;
+        errno = 0;
+        line.seed = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || value[0] < '0' || value[0] > '9' || errno != 0 ||
+            end != value.c_str() + value.size())
+            return fail("--seed needs a whole number from 0 to 18446744073709551615");
+        line.seedGiven = true;
+        return true;
+    }
+    if (name == "--only")
+    {
+        if (value.empty())
+            return fail("--only needs a check name");
+        line.onlyChecks.push_back(value);
+        return true;
+    }
     if (name == "--set")
     {
         const size_t equals = value.find('=');
@@ -345,21 +388,33 @@ ParsedCommandLine Parser::run()
             line.chunkFile = mPositional[2];
         }
     }
+    else if (command == "validate")
+    {
+        line.command = Command::Validate;
+        if (operands != 0)
+        {
+            fail("validate takes no arguments");
+        }
+    }
     else
     {
         fail("unknown command \"" + command + "\"");
     }
-    const int wanted = line.command == Command::Render   ? kForRender
-                       : line.command == Command::Editor ? kForEditor
-                                                         : 0;
+    const int wanted = line.command == Command::Render     ? kForRender
+                       : line.command == Command::Editor   ? kForEditor
+                       : line.command == Command::Validate ? kForValidate
+                                                           : 0;
     for (const std::string& name : mOptionsSeen)
     {
         const int commands = OptionCommands(name);
         if ((commands & wanted) == 0)
         {
-            fail(name + (commands == kForAny      ? " applies only to render and editor"
-                         : commands == kForRender ? " applies only to render"
-                                                  : " applies only to editor"));
+            fail(name + (commands == kForAny ? " applies only to render and editor"
+                         : commands == (kForRender | kForValidate)
+                             ? " applies only to render and validate"
+                         : commands == kForRender   ? " applies only to render"
+                         : commands == kForValidate ? " applies only to validate"
+                                                    : " applies only to editor"));
             break;
         }
     }
@@ -388,6 +443,8 @@ std::string UsageText()
         "                [--png FILE] [--layout FILE] [--save-state FILE] [--rate HZ]\n"
         "                [--window]\n"
         "  calvento-host state show FILE\n"
+        "  calvento-host [--plugin PATH] validate [--strictness 1..10] [--seed N]\n"
+        "                [--report FILE] [--only CHECK]...\n"
         "  calvento-host --help\n"
         "\n"
         "Loads the Calvento plug-in through its entry points and drives it as a workstation's\n"
@@ -401,6 +458,8 @@ std::string UsageText()
         "  editor            open the editor headless, play the events, print its layout\n"
         "                    as JSON\n"
         "  state show FILE   print the parameter values in a chunk record (--save-state)\n"
+        "  validate          check the plug-in as a strict workstation would: load,\n"
+        "                    description, parameters, state, editor, render, threads\n"
         "\n"
         "Options:\n"
         "  --plugin PATH      the plug-in bundle folder (Calvento.aaxplugin) or its library\n"
@@ -412,7 +471,8 @@ std::string UsageText()
         "  --block FRAMES     frames per block handed to the plug-in (default 1024)\n"
         "  --report FILE      write a JSON report: per channel the final \"Comm\" status\n"
         "                     code, its meaning, the frame count and every parameter value;\n"
-        "                     the editor's status line after the render\n"
+        "                     the editor's status line after the render; validate: every\n"
+        "                     check with its figures and failures\n"
         "  --tool NAME[=PRESET]  in the editor, switch on the tool named NAME and choose\n"
         "                     its preset by name; repeatable\n"
         "  --band LOW:HIGH    in the editor, type the frequency range (whole hertz) and\n"
@@ -426,13 +486,18 @@ std::string UsageText()
         "  --rate HZ          the host's sample rate for the editor (default 48000)\n"
         "  --window           then open the editor in a window until it is closed\n"
         "                     (Windows build)\n"
+        "  --strictness N     validate: cycles, random states and events scale with N\n"
+        "                     (1 to 10, default 5)\n"
+        "  --seed N           validate: the random seed (default: a new one, printed)\n"
+        "  --only CHECK       validate: run only the named checks; repeatable\n"
         "\n";
     text += AudioFormatsNote();
     text += "\n"
             "\n"
             "Exit status: 0 every channel processed; 1 error (unreadable input, unwritable\n"
             "output, plug-in failure); 2 usage error; 3 a channel passed its audio through\n"
-            "unprocessed after a failure (the message names the status code).\n";
+            "unprocessed after a failure (the message names the status code). validate: 0\n"
+            "every check passed; 1 a check failed; 2 usage error.\n";
     return text;
 }
 

@@ -26,6 +26,7 @@ enum class Command
     Render,
     Editor,
     StateShow,
+    Validate,
 };
 
 struct ParameterSetting
@@ -61,7 +62,16 @@ struct CommandLine
 
     // state show
     std::string chunkFile;
+
+    // validate (the report goes to reportFile)
+    int strictness = 5;
+    bool seedGiven = false;
+    unsigned long long seed = 0;
+    std::vector<std::string> onlyChecks; // in command-line order
 };
+
+constexpr int kMinStrictness = 1;
+constexpr int kMaxStrictness = 10;
 
 constexpr int kMaxBlockFrames = 1 << 20;
 

@@ -4,6 +4,7 @@
 #include "host/CommandLine.h"
 #include "host/Commands.h"
 #include "host/HostSystem.h"
+#include "host/validate/Validate.h"
 
 #include <cstdio>
 #include <string>
@@ -26,7 +27,10 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     std::string message;
-    const int status = RunCommand(parsed.line, message);
+    if (parsed.line.command == Command::Validate)
+        PrepareValidate(argv);
+    const int status = parsed.line.command == Command::Validate ? RunValidate(parsed.line, message)
+                                                                : RunCommand(parsed.line, message);
     if (!message.empty())
     {
         // One prefixed line per line of the message.

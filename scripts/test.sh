@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The project's test command: set-up, then the native, sanitizer and Windows (Wine) builds
-# with their tests. Pass preset names to run only those, e.g. scripts/test.sh linux.
+# with their tests (linux-tsan builds only the host and the bundle and runs the validator's
+# threads check under ThreadSanitizer). Pass preset names to run only those, e.g.
+# scripts/test.sh linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
 presets=("$@")
-if [ "${#presets[@]}" -eq 0 ]; then presets=(linux linux-asan windows); fi
+if [ "${#presets[@]}" -eq 0 ]; then presets=(linux linux-asan linux-tsan windows); fi
 
 # The Windows tests start hundreds of short Wine processes. One Wine session is kept up for the
 # whole lane, booted here with its standard streams on /dev/null: Wine's own background

@@ -280,11 +280,22 @@ AAX_Result AAX_CEffectParameters::SetCustomData(AAX_CTypeID, uint32_t, const voi
 bool AAX_CEffectParameters::BuildValueList(AAX_CChunkValueList* list) const
 {
     list->Clear();
+#ifdef CALVENTO_FAULT_STATE_DROPS_LAST_ENTRY
+    // A fault for the validator's tests only (tests/validate): the last saved parameter is
+    // left out of the chunk.
+    int32_t dropped = mParameterManager.NumParameters() - 1;
+    while (dropped >= 0 && !IsSaved(*mParameterManager.GetParameter(dropped)))
+        --dropped;
+#endif
     for (int32_t i = 0; i < mParameterManager.NumParameters(); ++i)
     {
         const AAX_IParameter& parameter = *mParameterManager.GetParameter(i);
         if (!IsSaved(parameter))
             continue;
+#ifdef CALVENTO_FAULT_STATE_DROPS_LAST_ENTRY
+        if (i == dropped)
+            continue;
+#endif
         float floatValue = 0.0f;
         int32_t intValue = 0;
         bool boolValue = false;

@@ -26,6 +26,13 @@
 #include <string>
 
 using namespace VSTGUI;
+#ifdef CALVENTO_FAULT_STATUS_SHORTCUT
+namespace calvento
+{
+extern int gStatusShortcut;
+}
+#endif
+
 namespace layout = editor_layout;
 
 namespace
@@ -187,6 +194,11 @@ void DemoGain_View::BuildTitleLogoAndStatus()
     statusLabel = new CTextLabel(layout::Status(capabilities.toolCount), kStatusInitText);
     StyleLabel(statusLabel);
     addView(statusLabel);
+#ifdef CALVENTO_FAULT_EDITOR_LEAKS_VIEW
+    // A fault for the validator's tests only (tests/validate): a reference the frame never
+    // gives back, so one view outlives every build.
+    statusLabel->remember();
+#endif
 }
 
 void DemoGain_View::BuildToolRows()
@@ -406,8 +418,14 @@ void DemoGain_View::controlEndEdit(CControl* control)
 {
     AAX_IEffectParameters* parameters = GetEffectParameters();
     const char* id = control != nullptr ? EditedParameter(control->getTag()) : nullptr;
+#ifdef CALVENTO_FAULT_LISTENER_FORGETS_RELEASE
+    // A fault for the validator's tests only (tests/validate): the edit's release is forgotten.
+    (void)parameters;
+    (void)id;
+#else
     if (parameters != nullptr && id != nullptr)
         parameters->ReleaseParameter(id);
+#endif
 }
 
 void DemoGain_View::UpdateToolSwitch(int tool)
@@ -496,7 +514,13 @@ void DemoGain_View::UpdateStatusLine()
 {
     if (statusLabel == nullptr)
         return;
+#ifdef CALVENTO_FAULT_STATUS_SHORTCUT
+    // A fault for the validator's tests only (tests/validate): the render's status read from a
+    // plain variable the render's thread writes, not from the parameter.
+    const int code = calvento::gStatusShortcut;
+#else
     const int code = calvento::DecodeWholeNumber(ReadParameter(calvento::kStatusId, 0.0));
+#endif
     const StatusLine line = ChooseStatusLine(capabilities.status, code);
     statusLabel->setFontColor(line.colour);
     statusLabel->setText(line.text.c_str());

@@ -6,6 +6,9 @@
 
 namespace calvento
 {
+#ifdef CALVENTO_FAULT_STATUS_SHORTCUT
+extern int gStatusShortcut;
+#endif
 namespace
 {
 
@@ -13,10 +16,21 @@ AAX_Result SetStatusParameter(AAX_IEffectParameters* parameters, int code)
 {
     if (parameters == nullptr)
         return AAX_ERROR_NULL_OBJECT;
-    return parameters->SetParameterNormalizedValue(kStatusId, EncodeWholeNumber(code));
+    const AAX_Result result =
+        parameters->SetParameterNormalizedValue(kStatusId, EncodeWholeNumber(code));
+#ifdef CALVENTO_FAULT_STATUS_SHORTCUT
+    // A fault for the validator's tests only (tests/validate): the status also goes to the
+    // editor through a plain variable, past the parameter model, from the render's thread.
+    gStatusShortcut = code;
+#endif
+    return result;
 }
 
 } // namespace
+
+#ifdef CALVENTO_FAULT_STATUS_SHORTCUT
+int gStatusShortcut = 0;
+#endif
 
 AAX_Result PublishStatus(AAX_IEffectParameters* parameters, int code, bool& renderOk)
 {

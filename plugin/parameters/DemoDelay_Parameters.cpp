@@ -36,9 +36,34 @@ const BandParameter kBandParameters[] = {
     {calvento::kStatusId, "Comm", 0.0f, 100, 45},
 };
 
+#ifdef CALVENTO_FAULT_TEXT_DOES_NOT_READ_BACK
+// A fault for the validator's tests only (tests/validate): "maxfr" shows its value in percent
+// but reads a text as a plain value, so its text does not read back.
+class PercentShownDelegate : public AAX_CNumberDisplayDelegate<float, 2>
+{
+public:
+    using AAX_CNumberDisplayDelegate<float, 2>::ValueToString;
+    PercentShownDelegate* Clone() const override { return new PercentShownDelegate(*this); }
+    bool ValueToString(float value, AAX_CString* text) const override
+    {
+        return AAX_CNumberDisplayDelegate<float, 2>::ValueToString(value * 100.0f, text);
+    }
+};
+#endif
+
 std::unique_ptr<AAX_CParameter<float>> MakeFloatParameter(const char* id, const char* name,
                                                           float defaultValue, int32_t steps)
 {
+#ifdef CALVENTO_FAULT_TEXT_DOES_NOT_READ_BACK
+    if (std::strcmp(id, calvento::kMaxFrequencyId) == 0)
+    {
+        auto parameter = std::make_unique<AAX_CParameter<float>>(
+            id, AAX_CString(name), defaultValue, AAX_CLinearTaperDelegate<float>(0.0f, 1.0f),
+            PercentShownDelegate(), true);
+        parameter->SetNumberOfSteps(steps);
+        return parameter;
+    }
+#endif
     auto parameter = std::make_unique<AAX_CParameter<float>>(
         id, AAX_CString(name), defaultValue, AAX_CLinearTaperDelegate<float>(0.0f, 1.0f),
         AAX_CNumberDisplayDelegate<float, 2>(), true);

@@ -60,6 +60,18 @@ TEST(CommandLine, ReadsEveryCommandAndOption)
     EXPECT_EQ(parsed.line.command, Command::StateShow);
     EXPECT_EQ(parsed.line.chunkFile, "saved.chunk");
 
+    parsed = Parse({"validate", "--strictness", "9", "--seed=18446744073709551615", "--only",
+                    "state", "--only", "editor", "--report", "v.json"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.command, Command::Validate);
+    EXPECT_EQ(parsed.line.strictness, 9);
+    EXPECT_TRUE(parsed.line.seedGiven);
+    EXPECT_EQ(parsed.line.seed, 18446744073709551615ull);
+    EXPECT_EQ(parsed.line.onlyChecks, (std::vector<std::string>{"state", "editor"}));
+    EXPECT_EQ(parsed.line.reportFile, "v.json");
+    EXPECT_EQ(Parse({"validate"}).line.strictness, 5);
+    EXPECT_FALSE(Parse({"validate"}).line.seedGiven);
+
     parsed = Parse({"render", "--", "-in.wav", "--out.wav"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.line.input, "-in.wav");
@@ -106,6 +118,15 @@ TEST(CommandLine, RefusesMistakesWithAReason)
         {{"params", "--block", "64"}, "--block applies only to render"},
         {{"editor", "--window=yes"}, "--window takes no value"},
         {{"render", "in.wav", "out.wav", "--window"}, "--window applies only to editor"},
+        {{"validate", "--strictness", "0"}, "from 1 to 10"},
+        {{"validate", "--strictness", "11"}, "from 1 to 10"},
+        {{"validate", "--seed", "-1"}, "--seed needs"},
+        {{"validate", "--seed", "18446744073709551616"}, "--seed needs"},
+        {{"validate", "--seed", "1", "--seed", "2"}, "given twice"},
+        {{"validate", "extra"}, "takes no arguments"},
+        {{"validate", "--set", "Par1=1"}, "--set applies only to render and editor"},
+        {{"render", "in.wav", "out.wav", "--only", "state"}, "--only applies only to validate"},
+        {{"editor", "--report", "r.json"}, "--report applies only to render and validate"},
         {{"state", "show"}, "state show FILE"},
         {{"state", "dump", "x"}, "state show FILE"},
     };

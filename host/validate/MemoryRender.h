@@ -1,0 +1,23 @@
+#pragma once
+
+// The offline passes of one instance over samples held in memory, in the order the render
+// command drives them: PreAnalyze, AnalyzeAudio per block, PostAnalyze, InitOutputBounds,
+// PreRender, RenderAudio per block, PostRender. [host offline thread]
+
+#include "host/PluginInstance.h"
+
+#include <string>
+#include <vector>
+
+namespace calvento::host::validate
+{
+
+// Renders one channel; `output` receives as many frames as `input`. False with a message when
+// the plug-in refuses a pass.
+bool RenderChannel(PluginInstance& instance, const std::vector<float>& input, int blockFrames,
+                   std::vector<float>& output, std::string& error);
+
+// The instance's "Comm" status code as it reads now.
+int StatusCode(PluginInstance& instance);
+
+} // namespace calvento::host::validate

@@ -1,0 +1,166 @@
+// The threads check, as a workstation runs an AudioSuite render: the render passes on a worker
+// thread (the host's offline thread), while this thread (the host's UI thread) applies the
+// host's parameter updates, calls the editor's timer and writes automation at 30 Hz and plays
+// random user gestures in the open editor. Built with ThreadSanitizer (the linux-tsan preset)
+// this is where a race between the render and the editor shows.
+
+#include "host/PluginEditor.h"
+#include "host/PluginInstance.h"
+#include "host/PluginSession.h"
+#include "host/validate/Check.h"
+#include "host/validate/EditorGestures.h"
+#include "host/validate/MemoryRender.h"
+#include "host/validate/ValidatorPeer.h"
+#include "plugin/protocol/ParameterIds.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace calvento::host::validate
+{
+namespace
+{
+
+constexpr auto kTick = std::chrono::milliseconds(33); // 30 Hz
+constexpr auto kLongest = std::chrono::seconds(120);
+constexpr int kBlockFrames = 512;
+
+// What the offline thread reports back.
+struct RenderThreadState
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> renders{0};
+    std::mutex mutex;
+    std::string error; // the first failure, under mutex
+};
+
+void RenderLoop(PluginInstance& instance, const std::vector<float>& input, int minimumRenders,
+                RenderThreadState& state)
+{
+    std::vector<float> output;
+    while (!state.stop.load() || state.renders.load() < minimumRenders)
+    {
+        std::string error;
+        bool ok = RenderChannel(instance, input, kBlockFrames, output, error);
+        for (size_t i = 0; ok && i < output.size(); ++i)
+        {
+            if (!std::isfinite(output[i]))
+            {
+                error = "sample " + std::to_string(i) + " of render " +
+                        std::to_string(state.renders.load() + 1) + " is not a number";
+                ok = false;
+            }
+        }
+        if (!ok)
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.error = error;
+            state.renders = minimumRenders;
+            return;
+        }
+        ++state.renders;
+    }
+}
+
+} // namespace
+
+void RunThreadsCheck(CheckContext& context, CheckResult& result)
+{
+    std::string error;
+    std::unique_ptr<PluginSession> session = PluginSession::open(context.pluginPath, error);
+    if (session == nullptr)
+    {
+        result.fail("the bundle does not load: " + error);
+        return;
+    }
+    if (!context.peer->answer(error))
+        result.fail(error);
+    std::unique_ptr<PluginInstance> instance =
+        PluginInstance::create(*session, 48000.0f, true, error);
+    std::vector<ParameterInfo> list;
+    if (instance == nullptr || !instance->listParameters(list, error))
+    {
+        result.fail("an instance cannot be made: " + error);
+        return;
+    }
+    std::vector<std::string> ids;
+    std::vector<std::string> automated; // what the host's automation moves: the settings
+    for (const ParameterInfo& info : list)
+    {
+        ids.push_back(info.id);
+        if (info.id != kStatusId && info.id != kToolCountId)
+            automated.push_back(info.id);
+    }
+    // The host applies values on its UI thread, 30 times a second, as workstations do.
+    instance->host().SetMode(AAX_CSimpleHost::Mode::Deferred);
+    std::unique_ptr<PluginEditor> editor = PluginEditor::open(*session, *instance, error);
+    if (editor == nullptr)
+    {
+        result.fail("the editor does not open: " + error);
+        return;
+    }
+    instance->host().Flush();
+    instance->setParameter(ToolSwitchId(1), 1.0);
+    instance->host().Flush();
+
+    std::uniform_real_distribution<float> sample(-0.9f, 0.9f);
+    std::vector<float> input(static_cast<size_t>(4800 * context.strictness));
+    for (float& s : input)
+        s = sample(context.random);
+    const int minimumRenders = 2 * context.strictness;
+    const int minimumTicks = 6 * context.strictness;
+
+    RenderThreadState state;
+    std::thread offline(RenderLoop, std::ref(*instance), std::cref(input), minimumRenders,
+                        std::ref(state));
+    const auto start = std::chrono::steady_clock::now();
+    auto next = start;
+    int ticks = 0;
+    std::uniform_int_distribution<size_t> pick(0, automated.size() - 1);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    while (ticks < minimumTicks || state.renders.load() < minimumRenders)
+    {
+        if (std::chrono::steady_clock::now() - start > kLongest)
+        {
+            result.fail("the renders did not end within " +
+                        std::to_string(std::chrono::seconds(kLongest).count()) + " s (" +
+                        std::to_string(state.renders.load()) + " of " +
+                        std::to_string(minimumRenders) + " done)");
+            break;
+        }
+        next += kTick;
+        std::this_thread::sleep_until(next);
+        ++ticks;
+        instance->setParameter(automated[pick(context.random)], value(context.random));
+        instance->host().Flush();
+        editor->timer();
+        std::string gestureError;
+        const std::string gesture = PlayRandomGesture(*editor, context.random, gestureError);
+        instance->host().Flush();
+        std::string reason;
+        if (!gestureError.empty() || !EditorHolds(*editor, *instance, ids, reason))
+        {
+            result.fail("during the render, after event " + std::to_string(ticks) + " (" + gesture +
+                        "): " + (gestureError.empty() ? reason : gestureError));
+            break;
+        }
+    }
+    state.stop = true;
+    offline.join();
+    instance->host().Flush();
+    editor->timer();
+    if (!state.error.empty())
+        result.fail("the render on the offline thread: " + state.error);
+    result.figure("renders", state.renders.load());
+    result.figure("ticks", ticks);
+    editor.reset();
+    instance.reset();
+    context.peer->silence();
+    if (!session->close(error))
+        result.fail(error);
+}
+
+} // namespace calvento::host::validate

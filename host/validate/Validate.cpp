@@ -1,0 +1,223 @@
+#include "host/validate/Validate.h"
+
+#include "host/JsonWriter.h"
+#include "host/OutputFile.h"
+#include "host/PluginBundle.h"
+#include "host/validate/Check.h"
+#include "host/validate/ProcessProbe.h"
+#include "host/validate/ValidatorPeer.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace calvento::host
+{
+namespace
+{
+
+using validate::CheckContext;
+using validate::CheckEntry;
+using validate::CheckResult;
+
+// FNV-1a of the check's name, mixed into the run's seed for the check's own engine.
+uint64_t NameHash(const char* name)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char* c = name; *c != '\0'; ++c)
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    return hash;
+}
+
+uint64_t NewSeed()
+{
+    std::random_device device;
+    const uint64_t high = device();
+    const uint64_t low = device();
+    const uint64_t clock =
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return ((high << 32) | low) ^ clock;
+}
+
+void PrintLine(const CheckResult& result)
+{
+    std::string line = result.name();
+    line.resize(12, ' ');
+    line += result.passed() ? "pass" : "FAIL";
+    char time[32];
+    std::snprintf(time, sizeof time, "  %7.2f s", result.seconds);
+    line += time;
+    if (!result.passed())
+        line += "  " + result.failures().front();
+    line += "\n";
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string ReportJson(const CommandLine& line, const std::string& plugin, uint64_t seed,
+                       const std::string& peer, const std::vector<CheckResult>& results,
+                       bool passed)
+{
+    JsonWriter json;
+    json.beginObject();
+    json.key("plugin").string(plugin);
+    json.key("strictness").number(line.strictness);
+    json.key("seed").string(std::to_string(seed));
+    json.key("companionPeer").string(peer);
+    json.key("passed").boolean(passed);
+    json.key("checks").beginArray();
+    for (const CheckResult& result : results)
+    {
+        json.beginObject();
+        json.key("name").string(result.name());
+        json.key("passed").boolean(result.passed());
+        json.key("seconds").number(result.seconds);
+        json.key("figures").beginObject();
+        for (const auto& figure : result.figures())
+        {
+            json.key(figure.name);
+            if (std::fabs(figure.value) < 1e15 && figure.value == std::floor(figure.value))
+                json.number(static_cast<int64_t>(figure.value));
+            else
+                json.number(figure.value);
+        }
+        json.endObject();
+        json.key("notes").beginArray();
+        for (const std::string& note : result.notes())
+            json.string(note);
+        json.endArray();
+        json.key("failureCount").number(static_cast<int64_t>(result.failureCount()));
+        json.key("failures").beginArray();
+        for (const std::string& failure : result.failures())
+            json.string(failure);
+        json.endArray();
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    return json.text();
+}
+
+} // namespace
+
+int RunValidate(const CommandLine& line, std::string& message)
+{
+    const std::vector<CheckEntry>& checks = validate::AllChecks();
+    std::vector<const CheckEntry*> chosen;
+    for (const CheckEntry& check : checks)
+    {
+        bool wanted = line.onlyChecks.empty();
+        for (const std::string& name : line.onlyChecks)
+            wanted = wanted || name == check.name;
+        if (wanted)
+            chosen.push_back(&check);
+    }
+    for (const std::string& name : line.onlyChecks)
+    {
+        bool known = false;
+        for (const CheckEntry& check : checks)
+            known = known || name == check.name;
+        if (!known)
+        {
+            std::string names;
+            for (const CheckEntry& check : checks)
+                names += (names.empty() ? "" : ", ") + std::string(check.name);
+            message = "--only " + name + ": no such check; the checks are " + names;
+            return kExitUsage;
+        }
+    }
+
+    const std::string plugin =
+        line.pluginPath.empty() ? PluginBundle::defaultPath() : line.pluginPath;
+    if (plugin.empty())
+    {
+        message = "cannot tell where this program is; name the plug-in with --plugin PATH";
+        return kExitError;
+    }
+    const uint64_t seed = line.seedGiven ? line.seed : NewSeed();
+    std::printf("validate %s at strictness %d, seed %llu\n", plugin.c_str(), line.strictness,
+                static_cast<unsigned long long>(seed));
+    std::fflush(stdout);
+
+    validate::ValidatorPeer peer;
+    std::vector<CheckResult> results;
+    for (const CheckEntry* check : chosen)
+    {
+        CheckContext context;
+        context.pluginPath = plugin;
+        context.strictness = line.strictness;
+        context.seed = seed;
+        context.peer = &peer;
+        context.random.seed(seed ^ NameHash(check->name));
+        CheckResult result(check->name, seed);
+        const auto start = std::chrono::steady_clock::now();
+        check->run(context, result);
+        result.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        PrintLine(result);
+        results.push_back(std::move(result));
+    }
+    peer.silence();
+
+    size_t passed = 0;
+    for (const CheckResult& result : results)
+        passed += result.passed() ? 1 : 0;
+    const bool allPassed = passed == results.size();
+    std::printf("validate: %zu of %zu checks passed (strictness %d, seed %llu)\n", passed,
+                results.size(), line.strictness, static_cast<unsigned long long>(seed));
+    std::fflush(stdout);
+
+    if (!line.reportFile.empty())
+    {
+        const std::string json =
+            ReportJson(line, plugin, seed, peer.description(), results, allPassed);
+        OutputFile file(line.reportFile);
+        std::string error;
+        if (!file.write(json.data(), json.size(), error) || !file.commit(error))
+        {
+            message = error;
+            return kExitError;
+        }
+    }
+    return allPassed ? kExitOk : kExitError;
+}
+
+void PrepareValidate(char** argv)
+{
+    validate::PrepareHeapCount(argv);
+}
+
+namespace validate
+{
+
+void CheckResult::fail(const std::string& reason)
+{
+    ++mFailureCount;
+    if (mFailures.size() < kKeptFailures)
+        mFailures.push_back(reason + " (seed " + std::to_string(mSeed) + ")");
+}
+
+void CheckResult::figure(const std::string& name, double value)
+{
+    mFigures.push_back({name, value});
+}
+
+const std::vector<CheckEntry>& AllChecks()
+{
+    static const std::vector<CheckEntry> kChecks = {
+        {"load", RunLoadCheck},
+        {"description", RunDescriptionCheck},
+        {"parameters", RunParametersCheck},
+        {"state", RunStateCheck},
+        {"editor", RunEditorCheck},
+        {"render", RunRenderCheck},
+        {"threads", RunThreadsCheck},
+    };
+    return kChecks;
+}
+
+} // namespace validate
+
+} // namespace calvento::host
