@@ -6,7 +6,9 @@
 #include "companion/ExchangePath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
+#include <thread>
 #include <vector>
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -62,7 +64,7 @@ ExchangeOutcome refused(std::string reason)
 } // namespace
 
 ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::string& profileFolder,
-                                    FileFault fault)
+                                    FileFault fault, std::uint32_t pauseMilliseconds)
 {
     const CheckedPath checked = checkExchangePath(request.input, profileFolder, nativePathStyle());
     if (!checked.accepted)
@@ -104,6 +106,8 @@ ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::st
         reason = processSamples(samples, layout.sampleRate, request.settings);
         if (!reason.empty())
             return refused(reason);
+        if (pauseMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
 
         std::size_t written = samples.size();
         if (fault == FileFault::OneFrameShort && written > 0)

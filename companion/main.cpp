@@ -52,6 +52,8 @@ const char kUsage[] =
     "  --slow-pause MS          pause between pieces for --fault slow (default 50)\n"
     "  --fault wrong-header     write the processed file with a header claiming two channels\n"
     "  --fault short-frame      write the processed file one frame short\n"
+    "  --job-pause MS           a slow companion: each job (one at a time) waits MS between\n"
+    "                           reading the file and writing the result\n"
     "  --parameters-answer FILE answer the parameters query with the bytes of FILE\n"
     "\n"
     "--fault may be given twice: one connection fault and one file fault.\n";
@@ -137,6 +139,12 @@ int main(int argc, char** argv)
             if (!readNumber(value, 60000, number))
                 return usageError("--slow-pause takes a number of milliseconds up to 60000");
             server.slowPieceMilliseconds = static_cast<std::uint32_t>(number);
+        }
+        else if (option == "--job-pause")
+        {
+            if (!readNumber(value, 600000, number))
+                return usageError("--job-pause takes a number of milliseconds up to 600000");
+            service.jobPauseMilliseconds = static_cast<std::uint32_t>(number);
         }
         else if (option == "--parameters-answer")
         {

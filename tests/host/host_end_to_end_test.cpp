@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -857,11 +858,105 @@ TEST_F(HostEndToEnd, AnInputCutShortIsNamedAndWhatItHoldsIsRendered)
               std::string::npos);
 }
 
-#ifndef _WIN32
-// The data size in the header of the first exchange file, 0 while it is being written.
-uint32_t ExchangeDataSize(const fs::path& folder)
+// The index whose exchange file is marked in flight (a request sent, not yet answered), or -1.
+int InFlightIndex(const fs::path& folder)
 {
-    std::ifstream file(folder / "Calvento_interface_0.wav", std::ios::binary);
+    for (int index = 0; index < 64; ++index)
+        if (fs::exists(folder / ("Calvento_interface_" + std::to_string(index) + ".pending")))
+            return index;
+    return -1;
+}
+
+// A render abandoned while the companion still works on its file (interrupted, or its host
+// killed) never hands its result to the next render: a render of another file of the same
+// length started at once gets its own audio processed. The companion here works one job at a
+// time and slowly, so it writes the first render's result after the second has begun.
+TEST_F(HostEndToEnd, AnAbandonedRenderNeverGivesItsResultToTheNext)
+{
+    constexpr int kFrames = 24000;
+    const Audio first = MakeAudio(1, kFrames, 48000, 31);
+    const Audio second = MakeAudio(1, kFrames, 48000, 32);
+    WriteWav(path("first.wav"), first, WavEncoding::Float32);
+    WriteWav(path("second.wav"), second, WavEncoding::Float32);
+    const std::vector<float> expected =
+        CompanionResult(second.samples, 48000, kToolsOn, kPresets);
+    ASSERT_NE(expected, CompanionResult(first.samples, 48000, kToolsOn, kPresets));
+
+    const std::vector<std::string> ends = kWindows ? std::vector<std::string>{"kill"}
+                                                   : std::vector<std::string>{"SIGINT", "kill"};
+    for (const std::string& end : ends)
+    {
+        SCOPED_TRACE(end);
+        startCompanion({"--job-pause", "3000"});
+        ChildProcess abandoned;
+        ASSERT_TRUE(abandoned.start(
+            kHostProgram,
+            Join({"--plugin", kBundle, "render", path("first.wav"), path("first-out.wav")},
+                 kToolSettings),
+            mEnvironment, OutputFiles{path("run1.out"), path("run1.err")}))
+            << abandoned.error();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (InFlightIndex(mExchangeFolder) < 0)
+        {
+            ASSERT_TRUE(abandoned.running()) << ReadTextFile(path("run1.err"));
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no request was sent";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // The companion takes the request and reads the audio before the host goes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (end == "kill")
+        {
+            abandoned.kill();
+        }
+        else
+        {
+            abandoned.interrupt();
+            EXPECT_EQ(abandoned.wait(std::chrono::seconds(30)), 130);
+        }
+
+        const RunResult next =
+            host(Join({"--plugin", kBundle, "render", path("second.wav"), path("second-out.wav"),
+                       "--report", path("report.json")},
+                      kToolSettings));
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        const Audio out = ReadWav(path("second-out.wav"));
+        ASSERT_EQ(out.samples.size(), expected.size());
+        size_t wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            wrong += out.samples[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ(wrong, 0u) << "samples that are not the second file's processing";
+        EXPECT_FALSE(fs::exists(path("first-out.wav")));
+
+        // What stays in the folder is the abandoned job's file and mark only: the finished
+        // render removed its exchange file.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(mExchangeFolder))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        const int index = InFlightIndex(mExchangeFolder);
+        const std::string stem = "Calvento_interface_" + std::to_string(index);
+        EXPECT_EQ(left, (std::vector<std::string>{stem + ".pending", stem + ".wav"}));
+        mCompanion.stop();
+        for (const std::string& name : left)
+            fs::remove(mExchangeFolder / name);
+    }
+}
+
+#ifndef _WIN32
+// The index of an exchange file whose lock file is there, or -1.
+int LockedIndex(const fs::path& folder)
+{
+    for (int index = 0; index < 64; ++index)
+        if (fs::exists(folder / ("Calvento_interface_" + std::to_string(index) + ".lock")))
+            return index;
+    return -1;
+}
+
+// The data size in the header of exchange file `index`, 0 while it is being written.
+uint32_t ExchangeDataSize(const fs::path& folder, int index)
+{
+    std::ifstream file(folder / ("Calvento_interface_" + std::to_string(index) + ".wav"),
+                       std::ios::binary);
     unsigned char size[4] = {};
     file.seekg(40);
     file.read(reinterpret_cast<char*>(size), 4);
@@ -906,10 +1001,11 @@ TEST_F(HostEndToEnd, AnInterruptedRenderLeavesNothingBehind)
                                  mEnvironment, OutputFiles{path("run.out"), path("run.err")}))
             << render.error();
         // The plug-in holds its claim from the analysis pass on, the handlers are installed.
-        const fs::path lock = mExchangeFolder / "Calvento_interface_0.lock";
+        // (An index left by an earlier case whose companion never answered stays out of use.)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!fs::exists(lock) ||
-               (c.atRequest && ExchangeDataSize(mExchangeFolder) != kFrames * sizeof(float)))
+        while (LockedIndex(mExchangeFolder) < 0 ||
+               (c.atRequest && ExchangeDataSize(mExchangeFolder, LockedIndex(mExchangeFolder)) !=
+                                   kFrames * sizeof(float)))
         {
             ASSERT_TRUE(render.running()) << ReadTextFile(path("run.err"));
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the render claims no file";
