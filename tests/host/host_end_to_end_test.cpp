@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include "platform/vstgui/win/WicImage.h"
 #endif
+#include "tests/companion/LoopbackClient.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -757,6 +758,66 @@ TEST_F(HostEndToEnd, RenderWithToolsChosenInTheEditorIsWhatTheCompanionMakes)
                     "    \"colour\": [\n      183,\n      183,\n      183,\n      255\n    ]"),
         std::string::npos)
         << report;
+}
+
+// With 200 idle and 64 stalled connections open to the companion, the editor's query and the
+// render still go through at once: tools chosen by name, audio processed.
+TEST_F(HostEndToEnd, IdleAndStalledConnectionsDoNotKeepTheRenderOut)
+{
+    startCompanion();
+    std::vector<std::unique_ptr<IdleConnection>> waiting;
+    for (int i = 0; i < 264; ++i)
+    {
+        waiting.push_back(std::make_unique<IdleConnection>("127.0.0.1", 51121));
+        ASSERT_TRUE(waiting.back()->connected()) << i;
+        if (i >= 200)
+        {
+            ASSERT_TRUE(waiting.back()->send("{request:\"pro")) << i;
+        }
+    }
+    const Audio input = MakeAudio(1, 4800, 48000, 41);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result =
+        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--tool",
+              "Polarity", "--report", path("report.json")});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(ReadTextFile(path("report.json")).find("\"processed\": true"), std::string::npos);
+    std::vector<float> inverted = input.samples;
+    for (float& sample : inverted)
+        sample = -sample;
+    EXPECT_EQ(ReadWav(path("out.wav")).samples, inverted);
+    std::printf("render with 264 waiting connections took %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
+// Tools switched on by the command line that the request cannot list, because the editor's
+// query failed and wrote no tool count: the render is refused, never passed off as processed,
+// and the editor's status text is in the message and the report.
+TEST_F(HostEndToEnd, ToolsTheRequestCannotListAfterAFailedQueryAreRefused)
+{
+    WriteWav(path("in.wav"), MakeAudio(1, 2000, 48000, 42), WavEncoding::Pcm16);
+    const RunResult result = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                   "--set", "Par3=1", "--report", path("report.json")});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("--set switches on Par3, but the process request lists only tool 1"),
+              std::string::npos)
+        << result.err;
+    const std::string report = ReadTextFile(path("report.json"));
+    const std::string status = JsonField(report, "text");
+    EXPECT_FALSE(status.empty()) << report;
+    EXPECT_NE(result.err.find("the editor says: " + status), std::string::npos)
+        << result.err;
+    EXPECT_NE(report.find("\"error\": \"--set switches on Par3"), std::string::npos) << report;
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+
+    // Listed by an explicit tool count, the tool passes through visibly (no companion).
+    const RunResult listed =
+        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--set",
+              "NTools=0.03", "--set", "Par3=1"});
+    EXPECT_EQ(listed.exitCode, 3) << listed.err;
 }
 
 TEST_F(HostEndToEnd, UnknownToolOrPresetNamesTheCompanionsChoices)
