@@ -17,6 +17,7 @@
 #include "plugin/protocol/ValueEncoding.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,16 @@ namespace calvento::host
 {
 namespace
 {
+
+bool FileExists(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr)
+    {
+        std::fclose(file);
+    }
+    return file != nullptr;
+}
 
 std::string ResultText(const char* operation, AAX_Result result)
 {
@@ -336,7 +347,8 @@ int Render::checkListedTools(PluginInstance& instance, std::string& message)
         for (int tool = listed + 1; tool <= kToolCount; ++tool)
         {
             double on = 0.0;
-            if (setting.id == ToolSwitchId(tool) && unlisted.find(setting.id + " ") == std::string::npos &&
+            if (setting.id == ToolSwitchId(tool) &&
+                unlisted.find(setting.id + " ") == std::string::npos &&
                 instance.parameters().GetParameterNormalizedValue(setting.id.c_str(), &on) ==
                     AAX_SUCCESS &&
                 on >= 0.5)
@@ -516,10 +528,30 @@ int Render::run(std::string& message)
         mReport.statusText = status->text;
         mReport.statusColour = status->fontColor;
     }
-    const int pictured = WriteRequestedPicture(*mEditor, mLine.pngFile, message);
-    if (pictured != kExitOk)
+    // The picture is one of the outputs moved into place together.
+    std::unique_ptr<OutputFile> pictureFile;
+    if (!mLine.pngFile.empty())
     {
-        return pictured;
+        pictureFile = std::make_unique<OutputFile>(mLine.pngFile);
+        const std::string& temporary = pictureFile->temporaryPath();
+        int pictured = kExitOk;
+        {
+            TemporaryFiles::Guard guard;
+            pictured = WriteRequestedPicture(*mEditor, temporary, message);
+        }
+        for (size_t at = message.find(temporary); at != std::string::npos;
+             at = message.find(temporary, at))
+        {
+            message.replace(at, temporary.size(), mLine.pngFile);
+        }
+        if (pictured != kExitOk)
+        {
+            return pictured;
+        }
+        if (FileExists(temporary))
+        {
+            outputs.add(*pictureFile);
+        }
     }
     mEditor.reset();
     instances.clear();

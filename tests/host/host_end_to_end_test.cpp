@@ -23,6 +23,9 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace calvento::test
 {
@@ -405,9 +408,8 @@ TEST_F(HostEndToEnd, WithoutACompanionEveryChannelPassesThroughAndExitsThree)
         << report;
     EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
 
-    // Rendering a file onto itself replaces it only once the render is complete.
-    const RunResult inPlace =
-        host({"--plugin", kBundle, "render", path("out.wav"), path("out.wav")});
+    // Rendering a file onto itself (--in-place) replaces it only once the render is complete.
+    const RunResult inPlace = host({"--plugin", kBundle, "render", "--in-place", path("out.wav")});
     EXPECT_EQ(inPlace.exitCode, 3) << inPlace.err;
     EXPECT_EQ(ReadWav(path("out.wav")).samples, output.samples);
     EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
@@ -570,6 +572,141 @@ TEST_F(HostEndToEnd, UnreadableInputOrUnwritableOutputExitsOneAndLeavesNothing)
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(strayFiles({"in.wav", "garbage.wav", "bad.chunk"}), std::vector<std::string>{});
+}
+
+// The test's folder as the current folder while it lives (children inherit it), so that
+// relative paths can be given.
+struct InFolder
+{
+    explicit InFolder(const fs::path& folder) : previous(fs::current_path())
+    {
+        fs::current_path(folder);
+    }
+    ~InFolder() { fs::current_path(previous); }
+    fs::path previous;
+};
+
+// No output may land on an input or another output: the same file named twice (the same text,
+// another spelling, a link to it) is a usage error naming both, and nothing is touched.
+TEST_F(HostEndToEnd, TwoNamesForOneFileAreAUsageErrorAndTouchNothing)
+{
+    const InFolder here(mDir);
+    WriteWav(path("take1.wav"), MakeAudio(1, 500, 48000, 51), WavEncoding::Pcm16);
+    WriteWav(path("out.wav"), MakeAudio(1, 50, 48000, 52), WavEncoding::Pcm16);
+    fs::create_directory(path("sub"));
+    const std::string take = ReadTextFile(path("take1.wav"));
+    const std::string out = ReadTextFile(path("out.wav"));
+    std::vector<std::string> expected = {"take1.wav", "out.wav", "sub"};
+    if (!kWindows)
+    {
+        fs::create_symlink(path("take1.wav"), path("link.wav"));
+        expected.push_back("link.wav");
+    }
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string named; // what the message names
+    };
+    std::vector<Case> cases = {
+        {{"render", "take1.wav", "out.wav", "--report", "take1.wav"},
+         "IN (take1.wav) and --report (take1.wav) name the same file"},
+        {{"render", "take1.wav", "out.wav", "--report", path("sub/../out.wav")},
+         "OUT (out.wav) and --report (" + path("sub/../out.wav") + ") name the same file"},
+        {{"render", "take1.wav", "take1.wav"}, "use --in-place and no OUT"},
+        {{"render", "take1.wav", "new.wav", "--save-state", "s.chunk", "--png", "./s.chunk"},
+         "--save-state (s.chunk) and --png (./s.chunk) name the same file"},
+        {{"editor", "--layout", "l.json", "--png", "sub/../l.json"},
+         "--png (sub/../l.json) and --layout (l.json) name the same file"},
+        {{"render", "--in-place", "take1.wav", "out.wav"}, "takes the input file alone"},
+    };
+    if (!kWindows)
+        cases.push_back({{"render", "take1.wav", "link.wav"},
+                         "IN (take1.wav) and OUT (link.wav) name the same file"});
+    for (const Case& c : cases)
+    {
+        const RunResult result = host(Join({"--plugin", kBundle}, c.args));
+        EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(c.args) << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+        EXPECT_EQ(ReadTextFile(path("take1.wav")), take);
+        EXPECT_EQ(ReadTextFile(path("out.wav")), out);
+        EXPECT_EQ(strayFiles(expected), std::vector<std::string>{});
+    }
+}
+
+// An output that exists and is not a regular file is refused and left as it is; nothing waits
+// on a FIFO. A link as an output is refused too (its target is named instead).
+TEST_F(HostEndToEnd, AnOutputThatIsNotARegularFileIsRefusedAndLeftAsItIs)
+{
+    const InFolder here(mDir);
+    WriteWav(path("in.wav"), MakeAudio(1, 500, 48000, 53), WavEncoding::Pcm16);
+    WriteWav(path("target.wav"), MakeAudio(1, 50, 48000, 54), WavEncoding::Pcm16);
+    const std::string target = ReadTextFile(path("target.wav"));
+    fs::create_directory(path("folder.wav"));
+    std::vector<std::string> expected = {"in.wav", "target.wav", "folder.wav"};
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {{"render", "in.wav", "folder.wav"}, "cannot write OUT (folder.wav): it is a folder"},
+        {{"render", "in.wav", "new.wav", "--png", "folder.wav"},
+         "cannot write --png (folder.wav): it is a folder"},
+    };
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink(path("target.wav"), path("link.wav"));
+    fs::create_symlink(path("missing.wav"), path("dangling.wav"));
+    expected.insert(expected.end(), {"fifo", "link.wav", "dangling.wav"});
+    cases.push_back({{"render", "in.wav", "fifo"}, "cannot write OUT (fifo): it is not a regular"});
+    cases.push_back({{"render", "in.wav", "new.wav", "--report", "/dev/null"},
+                     "cannot write --report (/dev/null): it is not a regular"});
+    cases.push_back(
+        {{"render", "in.wav", "link.wav"}, "cannot write OUT (link.wav): it is a symbolic link"});
+    cases.push_back({{"render", "in.wav", "new.wav", "--save-state", "dangling.wav"},
+                     "cannot write --save-state (dangling.wav): it is a symbolic link"});
+#endif
+    for (const Case& c : cases)
+    {
+        const RunResult result = host(Join({"--plugin", kBundle}, c.args));
+        EXPECT_EQ(result.exitCode, 1) << ::testing::PrintToString(c.args) << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.message + ""), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("it was left as it is"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadTextFile(path("target.wav")), target);
+        EXPECT_TRUE(fs::is_directory(path("folder.wav")));
+        EXPECT_EQ(strayFiles(expected), std::vector<std::string>{});
+    }
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+    EXPECT_TRUE(fs::is_symlink(path("link.wav")));
+#endif
+}
+
+// --in-place replaces the recording with its processed audio, and only then.
+TEST_F(HostEndToEnd, InPlaceReplacesTheRecordingWithItsProcessedAudio)
+{
+    const InFolder here(mDir);
+    startCompanion();
+    const Audio input = MakeAudio(2, 3000, 48000, 55);
+    WriteWav(path("take.wav"), input, WavEncoding::Float32);
+    const RunResult result = host(
+        Join({"--plugin", kBundle, "render", "--in-place", "take.wav", "--report", "report.json"},
+             kToolSettings));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Audio out = ReadWav(path("take.wav"));
+    ASSERT_EQ(out.channels, 2);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(out.channel(c), CompanionResult(input.channel(c), 48000, kToolsOn, kPresets));
+    EXPECT_EQ(strayFiles({"take.wav", "report.json"}), std::vector<std::string>{});
+
+    // Interrupted or failing, the recording stays whole: here the report cannot be written.
+    const std::string before = ReadTextFile(path("take.wav"));
+    const RunResult failed = host(Join({"--plugin", kBundle, "render", "--in-place", "take.wav",
+                                        "--report", path("no-such-folder/r.json")},
+                                       kToolSettings));
+    EXPECT_EQ(failed.exitCode, 1) << failed.err;
+    EXPECT_EQ(ReadTextFile(path("take.wav")), before);
+    EXPECT_EQ(strayFiles({"take.wav", "report.json"}), std::vector<std::string>{});
 }
 
 // The value of `"key": ` in a JSON text, up to the next line end or comma.
@@ -778,9 +915,8 @@ TEST_F(HostEndToEnd, IdleAndStalledConnectionsDoNotKeepTheRenderOut)
     const Audio input = MakeAudio(1, 4800, 48000, 41);
     WriteWav(path("in.wav"), input, WavEncoding::Float32);
     const auto start = std::chrono::steady_clock::now();
-    const RunResult result =
-        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--tool",
-              "Polarity", "--report", path("report.json")});
+    const RunResult result = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                   "--tool", "Polarity", "--report", path("report.json")});
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(ReadTextFile(path("report.json")).find("\"processed\": true"), std::string::npos);
@@ -808,15 +944,13 @@ TEST_F(HostEndToEnd, ToolsTheRequestCannotListAfterAFailedQueryAreRefused)
     const std::string report = ReadTextFile(path("report.json"));
     const std::string status = JsonField(report, "text");
     EXPECT_FALSE(status.empty()) << report;
-    EXPECT_NE(result.err.find("the editor says: " + status), std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find("the editor says: " + status), std::string::npos) << result.err;
     EXPECT_NE(report.find("\"error\": \"--set switches on Par3"), std::string::npos) << report;
     EXPECT_FALSE(fs::exists(path("out.wav")));
 
     // Listed by an explicit tool count, the tool passes through visibly (no companion).
-    const RunResult listed =
-        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--set",
-              "NTools=0.03", "--set", "Par3=1"});
+    const RunResult listed = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                   "--set", "NTools=0.03", "--set", "Par3=1"});
     EXPECT_EQ(listed.exitCode, 3) << listed.err;
 }
 
@@ -853,7 +987,8 @@ TEST_F(HostEndToEnd, AFailedOutputLeavesNoOutputAtAll)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"--report", path("no-such-folder/r.json"), "--save-state", path("s.chunk")},
+        {{"--report", path("no-such-folder/r.json"), "--save-state", path("s.chunk"), "--png",
+          path("editor.png")},
          "report: cannot write " + path("no-such-folder/r.json")},
         {{"--save-state", path("no-such-folder/s.chunk"), "--report", path("r.json")},
          "cannot write " + path("no-such-folder/s.chunk")},
@@ -867,14 +1002,31 @@ TEST_F(HostEndToEnd, AFailedOutputLeavesNoOutputAtAll)
         EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
     }
 
-    // The report's move fails last (a folder has its name): the audio it would have replaced
-    // is put back and the new saved state removed.
+    // The report's move fails last (a folder took its name during the render, after the
+    // outputs were checked): the audio it would have replaced is put back and the new saved
+    // state removed.
     WriteWav(path("out.wav"), MakeAudio(1, 10, 48000, 8), WavEncoding::Pcm16);
     const std::string before = ReadTextFile(path("out.wav"));
+    startCompanion({"--job-pause", "1500"});
+    ChildProcess render;
+    ASSERT_TRUE(
+        render.start(kHostProgram,
+                     Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                           "--save-state", path("s.chunk"), "--report", path("report.json")},
+                          kToolSettings),
+                     mEnvironment, OutputFiles{path("run.out"), path("run.err")}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(mExchangeFolder / "Calvento_interface_0.pending"))
+    {
+        ASSERT_TRUE(render.running()) << ReadTextFile(path("run.err"));
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     fs::create_directory(path("report.json"));
-    const RunResult result =
-        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--save-state",
-              path("s.chunk"), "--report", path("report.json")});
+    std::ofstream(path("report.json/inside")) << "x";
+    RunResult result;
+    result.exitCode = render.wait(std::chrono::seconds(60));
+    result.err = ReadTextFile(path("run.err"));
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find("undone: removed " + path("s.chunk") + ", put the previous " +
                               path("out.wav") + " back"),
@@ -939,12 +1091,11 @@ TEST_F(HostEndToEnd, AnAbandonedRenderNeverGivesItsResultToTheNext)
     const Audio second = MakeAudio(1, kFrames, 48000, 32);
     WriteWav(path("first.wav"), first, WavEncoding::Float32);
     WriteWav(path("second.wav"), second, WavEncoding::Float32);
-    const std::vector<float> expected =
-        CompanionResult(second.samples, 48000, kToolsOn, kPresets);
+    const std::vector<float> expected = CompanionResult(second.samples, 48000, kToolsOn, kPresets);
     ASSERT_NE(expected, CompanionResult(first.samples, 48000, kToolsOn, kPresets));
 
-    const std::vector<std::string> ends = kWindows ? std::vector<std::string>{"kill"}
-                                                   : std::vector<std::string>{"SIGINT", "kill"};
+    const std::vector<std::string> ends =
+        kWindows ? std::vector<std::string>{"kill"} : std::vector<std::string>{"SIGINT", "kill"};
     for (const std::string& end : ends)
     {
         SCOPED_TRACE(end);
@@ -975,10 +1126,9 @@ TEST_F(HostEndToEnd, AnAbandonedRenderNeverGivesItsResultToTheNext)
             EXPECT_EQ(abandoned.wait(std::chrono::seconds(30)), 130);
         }
 
-        const RunResult next =
-            host(Join({"--plugin", kBundle, "render", path("second.wav"), path("second-out.wav"),
-                       "--report", path("report.json")},
-                      kToolSettings));
+        const RunResult next = host(Join({"--plugin", kBundle, "render", path("second.wav"),
+                                          path("second-out.wav"), "--report", path("report.json")},
+                                         kToolSettings));
         EXPECT_EQ(next.exitCode, 0) << next.err;
         const Audio out = ReadWav(path("second-out.wav"));
         ASSERT_EQ(out.samples.size(), expected.size());
