@@ -105,8 +105,7 @@ std::size_t CompanionServer::activeConnections(bool sending) const
     for (const Worker& worker : mWorkers)
     {
         const ConnectionState& state = *worker.state;
-        if (!state.finished.load() && !state.dropped.load() &&
-            state.requestRead.load() != sending)
+        if (!state.finished.load() && !state.dropped.load() && state.requestRead.load() != sending)
             ++active;
     }
     return active;
@@ -124,8 +123,7 @@ void CompanionServer::dropOldestSending()
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - state.accepted);
             log("dropped a connection that had not sent its request in " +
-                std::to_string(waited.count()) + " ms: " +
-                std::to_string(mOptions.maxConnections) +
+                std::to_string(waited.count()) + " ms: " + std::to_string(mOptions.maxConnections) +
                 " connections were sending, this one came first");
             return;
         }

@@ -80,7 +80,7 @@ private:
     {
         std::chrono::steady_clock::time_point accepted;
         std::atomic<bool> requestRead{false}; // the request is in (or was given up)
-        std::atomic<bool> dropped{false};   // the accepting thread asks the thread to end
+        std::atomic<bool> dropped{false};     // the accepting thread asks the thread to end
         std::atomic<bool> finished{false};
     };
 

@@ -160,9 +160,8 @@ std::string EntryPath(const std::string& folder, const std::string& name)
 std::int64_t UnixNanoseconds(const FILETIME& time)
 {
     // 100 ns steps since 1601.
-    const std::int64_t ticks =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
-                                  time.dwLowDateTime);
+    const std::int64_t ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
     constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000LL;
     return (ticks - kTicksFrom1601To1970) * 100;
 }

@@ -93,10 +93,10 @@ int SendProcessRequest(CompanionLink& link, const std::string& request, bool* co
     {
         // Only these ends show that the companion will not touch the file any more: it never
         // had the request, or it closed the connection (answered, or refused with no byte).
-        *companionDone = step == LinkStep::Startup || step == LinkStep::Resolve ||
-                         step == LinkStep::Socket || step == LinkStep::Connect ||
-                         ((step == LinkStep::Done || step == LinkStep::Receive) &&
-                          answer.ClosedByPeer());
+        *companionDone =
+            step == LinkStep::Startup || step == LinkStep::Resolve || step == LinkStep::Socket ||
+            step == LinkStep::Connect ||
+            ((step == LinkStep::Done || step == LinkStep::Receive) && answer.ClosedByPeer());
     }
     return ProcessStatusFor(step);
 }

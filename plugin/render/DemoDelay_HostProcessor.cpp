@@ -225,10 +225,10 @@ void DemoDelay_HostProcessor::OpenInterfaceIn(int channel)
 {
     // Without a claim (a render pass without its analysis pass) there is no file of ours.
     const int status =
-        mClaim.Held() ? mIn[channel].Open(mClaim.Folder(), mClaim.DataName(),
-                                          InterfaceFormat{mChannelCount, mSampleRate},
-                                          mFramesAnalysed)
-                      : kStatusReadRiffId;
+        mClaim.Held()
+            ? mIn[channel].Open(mClaim.Folder(), mClaim.DataName(),
+                                InterfaceFormat{mChannelCount, mSampleRate}, mFramesAnalysed)
+            : kStatusReadRiffId;
     if (status != 0)
         Fail(status);
 }

@@ -60,9 +60,8 @@ bool IdleConnection::connected() const
 
 bool IdleConnection::send(const std::string& bytes)
 {
-    return connected() &&
-           net::PlatformSocketApi().send(mSocket, bytes.data(), bytes.size()) ==
-               static_cast<long>(bytes.size());
+    return connected() && net::PlatformSocketApi().send(mSocket, bytes.data(), bytes.size()) ==
+                              static_cast<long>(bytes.size());
 }
 
 LoopbackReply exchangeWith(const std::string& host, std::uint16_t port, const std::string& request,
