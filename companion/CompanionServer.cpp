@@ -120,11 +120,19 @@ void CompanionServer::dropOldestSending()
         if (!state.finished.load() && !state.dropped.load() && !state.requestRead.load())
         {
             state.dropped.store(true);
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - state.accepted);
-            log("dropped a connection that had not sent its request in " +
-                std::to_string(waited.count()) + " ms: " + std::to_string(mOptions.maxConnections) +
-                " connections were sending, this one came first");
+            // A flood of connections must not flood the log (nor block this thread on it):
+            // the 1st, 2nd, 4th, 8th ... drop is told, with the count so far.
+            const unsigned long dropped = ++mDropped;
+            if ((dropped & (dropped - 1)) == 0)
+            {
+                const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - state.accepted);
+                log("dropped a connection that had not sent its request in " +
+                    std::to_string(waited.count()) +
+                    " ms: " + std::to_string(mOptions.maxConnections) +
+                    " connections were sending, this one came first (" + std::to_string(dropped) +
+                    " dropped so far)");
+            }
             return;
         }
     }

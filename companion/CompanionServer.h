@@ -116,6 +116,7 @@ private:
     net::Listener mListener;
     std::atomic<bool> mStopping{false};
     std::atomic<unsigned long> mServed{0};
+    unsigned long mDropped = 0; // connections dropped for room (accepting thread only)
     std::list<Worker> mWorkers;
 };
 

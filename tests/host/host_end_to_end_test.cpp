@@ -39,9 +39,10 @@ using host::WavReader;
 using host::WavWriter;
 
 // The programs and the bundle (relative to the test's build folder under Wine).
-const std::string kHostProgram = CALVENTO_HOST_PROGRAM;
-const std::string kCompanionProgram = CALVENTO_COMPANION_PROGRAM;
-const std::string kBundle = CALVENTO_BUNDLE;
+// Made absolute at start, so that a test may change the current folder.
+const std::string kHostProgram = fs::absolute(CALVENTO_HOST_PROGRAM).string();
+const std::string kCompanionProgram = fs::absolute(CALVENTO_COMPANION_PROGRAM).string();
+const std::string kBundle = fs::absolute(CALVENTO_BUNDLE).string();
 
 #ifdef _WIN32
 constexpr bool kWindows = true;
