@@ -184,6 +184,9 @@ TEST_F(RenderProcessorTest, FullRenderGivesTheFileThePeerWrote)
     EXPECT_FALSE(
         fs::exists(sandbox.ExchangeFolder() + kPathSeparator + "Calvento_interface_0.lock"))
         << "the claim ends with the run";
+    for (const char* name : {"Calvento_interface_0.wav", "Calvento_interface_0.pending"})
+        EXPECT_FALSE(fs::exists(sandbox.ExchangeFolder() + kPathSeparator + name))
+            << name << ": the exchange file is removed once read back, the job settled";
 }
 
 TEST_F(RenderProcessorTest, WithoutCompanionTheInputPassesThroughAndCommReads20)
