@@ -36,7 +36,11 @@ struct ExchangeOutcome
 // succeeded. The caller serialises calls that may name the same file. `pauseMilliseconds`
 // makes a slow job for tests: the pause falls between reading the samples and writing the
 // result, as in a companion that works for a while on audio it has read.
+// `dropAbandoned`: a job whose client has gone (clientClaim, ExchangeFile.h) before its
+// samples are read or before its result is written is given up: the file is not processed,
+// only touched, so that the plug-in sees the job settled.
 ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::string& profileFolder,
-                                    FileFault fault, std::uint32_t pauseMilliseconds = 0);
+                                    FileFault fault, std::uint32_t pauseMilliseconds = 0,
+                                    bool dropAbandoned = false);
 
 } // namespace calvento::companion

@@ -21,6 +21,8 @@ struct ServiceOptions
     // A slow job: each process request waits this long between reading the file and writing
     // the result (jobs still run one at a time).
     std::uint32_t jobPauseMilliseconds = 0;
+    // Give up a job whose client has gone (its claim on the file ended) before it is done.
+    bool dropAbandonedJobs = true;
     // When set, the parameters query is answered with exactly these bytes.
     bool replaceParametersAnswer = false;
     std::string parametersAnswer;

@@ -54,6 +54,7 @@ const char kUsage[] =
     "  --fault short-frame      write the processed file one frame short\n"
     "  --job-pause MS           a slow companion: each job (one at a time) waits MS between\n"
     "                           reading the file and writing the result\n"
+    "  --keep-abandoned-jobs    finish a job whose client has gone (by default it is given up)\n"
     "  --parameters-answer FILE answer the parameters query with the bytes of FILE\n"
     "\n"
     "--fault may be given twice: one connection fault and one file fault.\n";
@@ -102,6 +103,11 @@ int main(int argc, char** argv)
         {
             std::fputs(kUsage, stdout);
             return kExitOk;
+        }
+        if (option == "--keep-abandoned-jobs")
+        {
+            service.dropAbandonedJobs = false;
+            continue;
         }
         if (value == nullptr)
             return usageError("unknown option or missing value: " + option);

@@ -1095,12 +1095,23 @@ TEST_F(HostEndToEnd, AnAbandonedRenderNeverGivesItsResultToTheNext)
     const std::vector<float> expected = CompanionResult(second.samples, 48000, kToolsOn, kPresets);
     ASSERT_NE(expected, CompanionResult(first.samples, 48000, kToolsOn, kPresets));
 
-    const std::vector<std::string> ends =
-        kWindows ? std::vector<std::string>{"kill"} : std::vector<std::string>{"SIGINT", "kill"};
-    for (const std::string& end : ends)
+    // A companion that finishes an abandoned job (as the real one may), and the reference
+    // companion's own way, which gives it up.
+    struct Case
     {
-        SCOPED_TRACE(end);
-        startCompanion({"--job-pause", "3000"});
+        std::string end;
+        bool companionKeepsTheJob;
+    };
+    const std::vector<Case> cases =
+        kWindows ? std::vector<Case>{{"kill", true}, {"kill", false}}
+                 : std::vector<Case>{{"SIGINT", true}, {"kill", true}, {"kill", false}};
+    for (const Case& c : cases)
+    {
+        const std::string& end = c.end;
+        SCOPED_TRACE(end + (c.companionKeepsTheJob ? ", the job kept" : ", the job given up"));
+        startCompanion(c.companionKeepsTheJob ? std::vector<std::string>{"--job-pause", "4000",
+                                                                         "--keep-abandoned-jobs"}
+                                              : std::vector<std::string>{"--job-pause", "4000"});
         ChildProcess abandoned;
         ASSERT_TRUE(abandoned.start(
             kHostProgram,
@@ -1149,6 +1160,11 @@ TEST_F(HostEndToEnd, AnAbandonedRenderNeverGivesItsResultToTheNext)
         const std::string stem = "Calvento_interface_" + std::to_string(index);
         EXPECT_EQ(left, (std::vector<std::string>{stem + ".pending", stem + ".wav"}));
         mCompanion.stop();
+        // The reference companion gives the abandoned job up rather than write its result.
+        const std::string log = ReadTextFile(path("companion.err"));
+        EXPECT_EQ(log.find("refused a request: the client went away") != std::string::npos,
+                  !c.companionKeepsTheJob)
+            << log;
         for (const std::string& name : left)
             fs::remove(mExchangeFolder / name);
     }
