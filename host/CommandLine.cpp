@@ -2,6 +2,7 @@
 
 #include "host/AudioFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -78,7 +79,7 @@ int OptionCommands(const std::string& name)
     if (name == "--set" || name == "--state" || name == "--save-state" || name == "--tool" ||
         name == "--band" || name == "--png")
         return kForAny;
-    if (name == "--block")
+    if (name == "--block" || name == "--in-place")
         return kForRender;
     if (name == "--report")
         return kForRender | kForValidate;
@@ -186,11 +187,11 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
         return fail("unknown option " + name);
     }
     mOptionsSeen.push_back(name);
-    if (name == "--window")
+    if (name == "--window" || name == "--in-place")
     {
         if (inlineValue != nullptr)
-            return fail("--window takes no value");
-        line.window = true;
+            return fail(name + " takes no value");
+        (name == "--window" ? line.window : line.inPlace) = true;
         return true;
     }
     if (!takeValue(name, inlineValue, i, value))
@@ -350,9 +351,23 @@ ParsedCommandLine Parser::run()
     else if (command == "render")
     {
         line.command = Command::Render;
-        if (operands != 2)
+        const bool inPlace =
+            std::find(mOptionsSeen.begin(), mOptionsSeen.end(), "--in-place") != mOptionsSeen.end();
+        if (inPlace && operands != 1)
         {
-            fail("render needs an input and an output file");
+            fail("render --in-place takes the input file alone: it is replaced by the result");
+        }
+        else if (inPlace)
+        {
+            line.input = line.output = mPositional[1];
+            if (line.input.empty() || line.input == "-")
+            {
+                fail("render --in-place needs an input file");
+            }
+        }
+        else if (operands != 2)
+        {
+            fail("render needs an input and an output file (or --in-place and the input alone)");
         }
         else if (mPositional[1] == "-" || mPositional[2] == "-")
         {
@@ -435,8 +450,8 @@ std::string UsageText()
         "Usage:\n"
         "  calvento-host [--plugin PATH] describe\n"
         "  calvento-host [--plugin PATH] params\n"
-        "  calvento-host [--plugin PATH] render IN OUT [--set ID=VALUE]... [--state FILE]\n"
-        "                [--save-state FILE] [--block FRAMES] [--report FILE]\n"
+        "  calvento-host [--plugin PATH] render IN OUT|--in-place [--set ID=VALUE]...\n"
+        "                [--state FILE] [--save-state FILE] [--block FRAMES] [--report FILE]\n"
         "                [--tool NAME[=PRESET]]... [--band LOW:HIGH] [--png FILE]\n"
         "  calvento-host [--plugin PATH] editor [--state FILE] [--set ID=VALUE]...\n"
         "                [--tool NAME[=PRESET]]... [--band LOW:HIGH] [--event EVENT]...\n"
@@ -469,6 +484,9 @@ std::string UsageText()
         "  --state FILE       restore a chunk record saved with --save-state first\n"
         "  --save-state FILE  at the end, write the (first channel's) chunk record\n"
         "  --block FRAMES     frames per block handed to the plug-in (default 1024)\n"
+        "  --in-place         render IN onto itself (no OUT): the recording is replaced once\n"
+        "                     the result is on the disk; without it, IN and OUT (and every\n"
+        "                     other file named) must be different files\n"
         "  --report FILE      write a JSON report: per channel the final \"Comm\" status\n"
         "                     code, its meaning, the frame count and every parameter value;\n"
         "                     the editor's status line after the render; validate: every\n"
