@@ -109,7 +109,7 @@ void BM_RawSocketExchange(benchmark::State& state)
 void BM_LinkExchange(benchmark::State& state)
 {
     const std::string service = Peer().service();
-    const calvento::CompanionLink link("127.0.0.1", service.c_str(),
+    const calvento::CompanionLink link({"127.0.0.1", service.c_str()},
                                        calvento::net::PlatformSocketApi());
     for (auto _ : state)
     {
@@ -156,7 +156,7 @@ void BM_EditorBuild(benchmark::State& state)
     {
         auto* gui = static_cast<DemoGain_GUI*>(DemoGain_GUI::Create());
         gui->Initialize(&host, parameters);
-        gui->SetCompanionEndpoint("127.0.0.1", service.c_str());
+        gui->SetCompanionEndpoint({"127.0.0.1", service});
         gui->SetViewContainer(&container);
         benchmark::DoNotOptimize(gui->getFrame());
         gui->Uninitialize();

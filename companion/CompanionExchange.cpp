@@ -48,9 +48,9 @@ const char* describe(OpenResult result)
 bool isPlain(ExchangeFile& file, const WavLayout& layout, std::uint32_t frames)
 {
     const auto plain = floatWavHeader(layout.sampleRate, 1, frames);
-    unsigned char header[kWavHeaderBytes];
-    return layout.dataOffset == kWavHeaderBytes &&
-           file.size() == kWavHeaderBytes + layout.dataBytes &&
+    unsigned char header[kExchangeHeaderSize];
+    return layout.dataOffset == kExchangeHeaderSize &&
+           file.size() == kExchangeHeaderSize + layout.dataBytes &&
            file.readAt(0, header, sizeof header) && std::equal(plain.begin(), plain.end(), header);
 }
 
@@ -134,8 +134,8 @@ ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::st
                 header[i] = twoChannels[i];
         }
         if (!file.writeAt(0, header.data(), header.size()) ||
-            (written > 0 && !file.writeAt(kWavHeaderBytes, samples.data(), written * 4)) ||
-            !file.truncate(kWavHeaderBytes + written * 4))
+            (written > 0 && !file.writeAt(kExchangeHeaderSize, samples.data(), written * 4)) ||
+            !file.truncate(kExchangeHeaderSize + written * 4))
             return refused("writing the processed file failed");
 
         ExchangeOutcome outcome;

@@ -110,12 +110,12 @@ std::string checkFloatMono(const WavLayout& layout)
     return std::string();
 }
 
-std::array<unsigned char, kWavHeaderBytes>
+std::array<unsigned char, kExchangeHeaderSize>
 floatWavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t frames)
 {
     const std::uint32_t blockAlign = 4u * channels;
     const std::uint32_t dataBytes = frames * blockAlign;
-    std::array<unsigned char, kWavHeaderBytes> header{};
+    std::array<unsigned char, kExchangeHeaderSize> header{};
     std::memcpy(header.data(), "RIFF", 4);
     put32(header.data() + 4, 36 + dataBytes);
     std::memcpy(header.data() + 8, "WAVE", 4);

@@ -87,7 +87,7 @@ bool readFile(const std::string& path, std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    unsigned long port = kCompanionPort;
+    unsigned long port = calvento::kCompanionPort;
     std::string profile;
     bool profileGiven = false;
     std::string answerFile;

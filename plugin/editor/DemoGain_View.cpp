@@ -159,8 +159,8 @@ int DemoGain_View::QueryParameters()
 {
     auto* gui = dynamic_cast<DemoGain_GUI*>(getEditor());
     const float rate = QuerySampleRate();
-    const calvento::CompanionLink link =
-        gui != nullptr ? gui->MakeCompanionLink() : calvento::CompanionLink();
+    const calvento::CompanionLink link(gui != nullptr ? gui->Companion()
+                                                      : calvento::CompanionEndpoint());
     return calvento::QueryCapabilities(link, rate, capabilities) ? 0 : 1;
 }
 

@@ -72,7 +72,7 @@ void OpenEditor::Open()
 {
     gui = static_cast<DemoGain_GUI*>(DemoGain_GUI::Create());
     gui->Initialize(&host, parameters);
-    gui->SetCompanionEndpoint("127.0.0.1", mService.c_str());
+    gui->SetCompanionEndpoint({"127.0.0.1", mService});
     gui->SetViewContainer(&container);
 }
 

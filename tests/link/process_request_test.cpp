@@ -75,7 +75,7 @@ TEST_F(ProcessRequestTest, ExampleRequestReachesThePeerByteForByte)
     test::TestPeer peer(script);
     ASSERT_TRUE(peer.listening());
     const std::string service = peer.service();
-    CompanionLink link("localhost", service.c_str(), net::PlatformSocketApi());
+    CompanionLink link({"localhost", service.c_str()}, net::PlatformSocketApi());
     EXPECT_EQ(SendProcessRequest(link, request.text), 0);
     ASSERT_EQ(peer.requests().size(), 1u);
     EXPECT_EQ(peer.requests()[0], kExampleRequest);
@@ -227,12 +227,12 @@ TEST(SendProcessRequest, MapsTheExchangeToRenderCodes)
         test::TestPeer gone(test::PeerScript{});
         closedService = gone.service();
     }
-    CompanionLink nobody("localhost", closedService.c_str(), net::PlatformSocketApi());
+    CompanionLink nobody({"localhost", closedService.c_str()}, net::PlatformSocketApi());
     EXPECT_EQ(SendProcessRequest(nobody, request), kStatusProcessConnect);
 
     test::TestPeer silent(test::PeerScript{});
     const std::string silentService = silent.service();
-    CompanionLink quiet("localhost", silentService.c_str(), net::PlatformSocketApi());
+    CompanionLink quiet({"localhost", silentService.c_str()}, net::PlatformSocketApi());
     EXPECT_EQ(SendProcessRequest(quiet, request), kStatusProcessReceive);
 }
 
@@ -263,7 +263,7 @@ TEST(SendProcessRequest, TellsWhetherTheCompanionIsDoneWithTheFile)
     {
         test::TestPeer peer(c.script);
         const std::string service = peer.service();
-        CompanionLink link("localhost", service.c_str(), net::PlatformSocketApi());
+        CompanionLink link({"localhost", service.c_str()}, net::PlatformSocketApi());
         bool done = !c.done;
         EXPECT_EQ(SendProcessRequest(link, request, &done), c.status) << c.what;
         EXPECT_EQ(done, c.done) << c.what;
@@ -274,7 +274,7 @@ TEST(SendProcessRequest, TellsWhetherTheCompanionIsDoneWithTheFile)
         test::TestPeer gone(test::PeerScript{});
         closedService = gone.service();
     }
-    CompanionLink nobody("localhost", closedService.c_str(), net::PlatformSocketApi());
+    CompanionLink nobody({"localhost", closedService.c_str()}, net::PlatformSocketApi());
     bool done = false;
     EXPECT_EQ(SendProcessRequest(nobody, request, &done), kStatusProcessConnect);
     EXPECT_TRUE(done) << "the request never reached a companion";

@@ -22,7 +22,7 @@ public:
     void SetUp() override
     {
         const std::string line =
-            calvento::test::PortInUseMessage(calvento::companion::kCompanionPort);
+            calvento::test::PortInUseMessage(calvento::kCompanionPort);
         if (line.empty())
             return;
         std::fprintf(stderr, "%s\n", line.c_str());
