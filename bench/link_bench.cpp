@@ -7,7 +7,7 @@
 #include "platform/aax/AAX_IViewContainer.h"
 #include "platform/net/Listener.h"
 #include "platform/net/SocketApi.h"
-#include "platform/vstgui/OffscreenWindow.h"
+#include "platform/vstgui/hostwindow/OffscreenWindow.h"
 #include "plugin/editor/DemoGain_GUI.h"
 #include "plugin/link/CompanionLink.h"
 #include "plugin/link/LinkAnswer.h"
@@ -173,5 +173,5 @@ BENCHMARK(BM_EditorBuild)->Unit(benchmark::kMicrosecond)->Repetitions(7)->UseRea
 
 CALVENTO_BENCH_RATIO("link exchange / raw socket exchange", "BM_LinkExchange",
                      "BM_RawSocketExchange", 1.2);
-CALVENTO_BENCH_RATIO("editor build / raw socket exchange", "BM_EditorBuild",
-                     "BM_RawSocketExchange", 1.5);
+CALVENTO_BENCH_RATIO("editor build / raw socket exchange", "BM_EditorBuild", "BM_RawSocketExchange",
+                     1.5);

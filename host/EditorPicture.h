@@ -4,7 +4,7 @@
 // through the toolkit's Cairo context (native build); EditorPictureNone.cpp is the build
 // without pictures (Windows, until the editor lives in a real window there).
 
-#include "platform/vstgui/HostWindow.h"
+#include "platform/vstgui/hostwindow/HostWindow.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "host/EditorPicture.h"
 
-#include "platform/vstgui/CairoDrawContext.h"
-#include "platform/vstgui/HostDrawContext.h"
+#include "platform/vstgui/cairo/CairoDrawContext.h"
+#include "platform/vstgui/hostwindow/HostDrawContext.h"
 
 #include <cmath>
 

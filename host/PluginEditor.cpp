@@ -3,7 +3,7 @@
 #include "host/EditorPicture.h"
 #include "host/EditorWindow.h"
 #include "platform/aax/AAX_Properties.h"
-#include "platform/vstgui/HostDrawContext.h"
+#include "platform/vstgui/hostwindow/HostDrawContext.h"
 
 #include <cstdio>
 

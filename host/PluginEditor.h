@@ -4,8 +4,8 @@
 // through the plug-in's GUI factory, bound to the instance's parameter model and host, and
 // handed a view container of the native-window type. Headless, its window is an offscreen one
 // of this program (VSTGUI::OffscreenWindow), driven through the window seam
-// (platform/vstgui/HostWindow.h); on Windows it can instead be given a real window handle of
-// this program (EditorWindow.h), where the editor makes its own child window and the user
+// (platform/vstgui/hostwindow/HostWindow.h); on Windows it can instead be given a real window
+// handle of this program (EditorWindow.h), where the editor makes its own child window and the user
 // drives it. The host talks to the editor only through AAX_IEffectGUI and the seam.
 // [host UI thread]
 
@@ -13,7 +13,7 @@
 #include "host/PluginInstance.h"
 #include "platform/aax/AAX_CEffectGUI.h"
 #include "platform/aax/AAX_IViewContainer.h"
-#include "platform/vstgui/OffscreenWindow.h"
+#include "platform/vstgui/hostwindow/OffscreenWindow.h"
 
 #include <memory>
 #include <string>

@@ -3,9 +3,9 @@
 #include "host/OutputFile.h"
 
 #include "host/ChunkRecord.h"
-#include "platform/aax/AAX_CEffectGUI.h"
 #include "platform/aax/AAX_CEffectParameters.h"
 #include "platform/aax/AAX_CHostProcessor.h"
+#include "platform/aax/AAX_CEffectGUI.h"
 #include "platform/aax/AAX_Properties.h"
 
 namespace calvento::host

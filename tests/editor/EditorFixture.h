@@ -6,7 +6,7 @@
 
 #include "platform/aax/AAX_CSimpleHost.h"
 #include "platform/aax/AAX_IViewContainer.h"
-#include "platform/vstgui/OffscreenWindow.h"
+#include "platform/vstgui/hostwindow/OffscreenWindow.h"
 #include "platform/vstgui/vstgui.h"
 #include "plugin/editor/DemoGain_GUI.h"
 #include "plugin/editor/DemoGain_View.h"
@@ -27,7 +27,10 @@ class TestViewContainer : public AAX_IViewContainer
 {
 public:
     int32_t GetType() override { return AAX_eViewContainer_Type_HWND; }
-    void* GetPtr() override { return nativeWindow != nullptr ? nativeWindow : window.systemWindow(); }
+    void* GetPtr() override
+    {
+        return nativeWindow != nullptr ? nativeWindow : window.systemWindow();
+    }
     AAX_Result GetModifiers(uint32_t* modifiers) override
     {
         if (modifiers == nullptr)

@@ -1,5 +1,5 @@
 #include "platform/aax/vstgui/AAX_CVSTGUIButtonState.h"
-#include "platform/vstgui/RecordingDrawContext.h"
+#include "platform/vstgui/recording/RecordingDrawContext.h"
 #include "plugin/editor/DemoGain_KickButtonVSTvect.h"
 #include "plugin/editor/DemoGain_MenuVST.h"
 #include "plugin/editor/DemoGain_OnOffButtonVSTvect.h"

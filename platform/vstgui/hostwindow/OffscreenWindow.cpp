@@ -1,6 +1,6 @@
-#include "platform/vstgui/OffscreenWindow.h"
+#include "platform/vstgui/hostwindow/OffscreenWindow.h"
 
-#include "platform/vstgui/HostDrawContext.h"
+#include "platform/vstgui/hostwindow/HostDrawContext.h"
 
 #include <mutex>
 #include <set>

@@ -1,11 +1,11 @@
-#include "platform/vstgui/HostWindowFrame.h"
+#include "platform/vstgui/hostwindow/HostWindowFrame.h"
 
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/CKickButton.h"
 #include "platform/vstgui/COnOffButton.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/CTextEdit.h"
-#include "platform/vstgui/HostDrawContext.h"
+#include "platform/vstgui/hostwindow/HostDrawContext.h"
 
 #include <string>
 #include <typeinfo>

@@ -1,4 +1,4 @@
-#include "platform/vstgui/RecordingDrawContext.h"
+#include "platform/vstgui/recording/RecordingDrawContext.h"
 
 #include <ostream>
 #include <sstream>

@@ -7,7 +7,7 @@
 // [host UI thread]
 
 #include "platform/vstgui/CDrawContext.h"
-#include "platform/vstgui/HostWindow.h"
+#include "platform/vstgui/hostwindow/HostWindow.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "platform/vstgui/HostDrawContext.h"
+#include "platform/vstgui/hostwindow/HostDrawContext.h"
 
 namespace VSTGUI
 {

@@ -1,4 +1,4 @@
-#include "platform/vstgui/CairoDrawContext.h"
+#include "platform/vstgui/cairo/CairoDrawContext.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>

@@ -7,7 +7,7 @@
 // the window's owner the frame that registered with it. [host UI thread]
 
 #include "platform/vstgui/GuiTypes.h"
-#include "platform/vstgui/HostWindow.h"
+#include "platform/vstgui/hostwindow/HostWindow.h"
 
 #include <deque>
 #include <vector>

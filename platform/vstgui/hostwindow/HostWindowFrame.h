@@ -5,8 +5,8 @@
 // arguments, and is itself the IHostFrame the host drives the frame through; it registers with
 // the window when made and unregisters when destroyed. [host UI thread]
 
-#include "platform/vstgui/HostWindow.h"
 #include "platform/vstgui/IPlatformFrame.h"
+#include "platform/vstgui/hostwindow/HostWindow.h"
 
 namespace VSTGUI
 {
