@@ -11,7 +11,7 @@
 
 #include "host/EditorLayout.h"
 #include "host/PluginInstance.h"
-#include "platform/aax/AAX_CEffectGUI.h"
+#include "platform/aax/AAX_IEffectGUI.h"
 #include "platform/aax/AAX_IViewContainer.h"
 #include "platform/vstgui/hostwindow/OffscreenWindow.h"
 

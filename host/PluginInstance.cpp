@@ -5,7 +5,7 @@
 #include "host/ChunkRecord.h"
 #include "platform/aax/AAX_CEffectParameters.h"
 #include "platform/aax/AAX_CHostProcessor.h"
-#include "platform/aax/AAX_CEffectGUI.h"
+#include "platform/aax/AAX_IEffectGUI.h"
 #include "platform/aax/AAX_Properties.h"
 
 namespace calvento::host
