@@ -62,7 +62,8 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
         return LinkStep::Startup;
 
     net::AddressList* addresses = nullptr;
-    if (mSockets.resolve(mEndpoint.host.c_str(), mEndpoint.service.c_str(), net::ResolveHints{}, &addresses) != 0)
+    if (mSockets.resolve(mEndpoint.host.c_str(), mEndpoint.service.c_str(), net::ResolveHints{},
+                         &addresses) != 0)
     {
         mSockets.cleanup();
         return LinkStep::Resolve;

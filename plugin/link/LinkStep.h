@@ -45,8 +45,7 @@ inline constexpr LinkStepRow kLinkSteps[] = {
     {LinkStep::Done, "done", 0, 0},
 };
 
-static_assert(sizeof(kLinkSteps) / sizeof(kLinkSteps[0]) ==
-                  static_cast<int>(LinkStep::Done) + 1,
+static_assert(sizeof(kLinkSteps) / sizeof(kLinkSteps[0]) == static_cast<int>(LinkStep::Done) + 1,
               "one row per step");
 
 // The row of `step`.
