@@ -263,8 +263,9 @@ void DemoDelay_HostProcessor::SendProcessRequest()
     }
     int status = 0;
     bool companionDone = false;
+    const std::chrono::milliseconds answerWait = ProcessAnswerWait(mFramesAnalysed, mSampleRate);
     CompanionLink link(mCompanion);
-    status = calvento::SendProcessRequest(link, request.text, &companionDone);
+    status = calvento::SendProcessRequest(link, request.text, answerWait, &companionDone);
     if (companionDone)
         mClaim.MarkSettled();
     if (status != 0)
