@@ -3,7 +3,7 @@
 
 #include "bench/BenchRatio.h"
 
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "platform/aax/AAX_IViewContainer.h"
 #include "platform/net/Listener.h"
 #include "platform/net/SocketApi.h"
@@ -147,9 +147,9 @@ private:
 void BM_EditorBuild(benchmark::State& state)
 {
     const std::string service = Peer().service();
-    AAX_CSimpleHost host(48000.0f);
+    calvento::host::HostController host(48000.0f);
     AAX_CEffectParameters* parameters = DemoDelay_Parameters::Create();
-    host.Attach(parameters);
+    host.attach(parameters);
     parameters->Initialize(&host, &host);
     OffscreenContainer container;
     for (auto _ : state)

@@ -105,7 +105,7 @@ std::unique_ptr<PluginEditor> PluginEditor::make(const PluginSession& session,
     AAX_IEffectGUI* gui = editor->mGui;
     if (listen)
     {
-        instance.host().SetUpdateListener([gui](const char* id) { gui->ParameterUpdated(id); });
+        instance.host().setUpdateListener([gui](const char* id) { gui->ParameterUpdated(id); });
         editor->mListening = true;
     }
     result = gui->SetViewContainer(editor.get());
@@ -126,7 +126,7 @@ std::unique_ptr<PluginEditor> PluginEditor::make(const PluginSession& session,
 PluginEditor::~PluginEditor()
 {
     if (mListening)
-        mInstance.host().SetUpdateListener(nullptr);
+        mInstance.host().setUpdateListener(nullptr);
     if (mGui != nullptr)
     {
         mGui->SetViewContainer(nullptr);

@@ -63,7 +63,7 @@ std::unique_ptr<PluginInstance> PluginInstance::create(const PluginSession& sess
                                                        std::string& error)
 {
     std::unique_ptr<PluginInstance> instance(new PluginInstance());
-    instance->mHost.SetSampleRate(sampleRate);
+    instance->mHost.setSampleRate(sampleRate);
 
     const ParametersFactory createParameters =
         FactoryFor<ParametersFactory>(session, kAAX_ProcPtrID_Create_EffectParameters);
@@ -78,7 +78,7 @@ std::unique_ptr<PluginInstance> PluginInstance::create(const PluginSession& sess
         error = "the plug-in made no parameter model";
         return nullptr;
     }
-    instance->mHost.Attach(instance->mParameters);
+    instance->mHost.attach(instance->mParameters);
     AAX_Result result = instance->mParameters->Initialize(&instance->mHost, &instance->mHost);
     if (result != AAX_SUCCESS)
     {
@@ -125,7 +125,7 @@ PluginInstance::~PluginInstance()
     }
     if (mParameters != nullptr)
     {
-        mHost.Attach(nullptr);
+        mHost.attach(nullptr);
         mParameters->Release();
     }
 }

@@ -6,7 +6,7 @@
 // object that is made, initialized and released again without a window.
 
 #include "host/PluginSession.h"
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "platform/aax/AAX_IEffectParameters.h"
 
 #include <memory>
@@ -49,7 +49,7 @@ public:
 
     AAX_IEffectParameters& parameters();
     // The host side of the instance: sample rate, automation, the update listener.
-    AAX_CSimpleHost& host() { return mHost; }
+    HostController& host() { return mHost; }
     // Null unless made withProcessor.
     AAX_CHostProcessor* processor() { return mProcessor; }
 
@@ -72,7 +72,7 @@ private:
     // The instance's saved-state record, its header identifiers filled from the description.
     bool stateRecord(const PluginSession& session, ChunkRecord& record, std::string& error);
 
-    AAX_CSimpleHost mHost;
+    HostController mHost;
     AAX_CEffectParameters* mParameters = nullptr;
     AAX_CHostProcessor* mProcessor = nullptr;
 };

@@ -215,7 +215,7 @@ bool EditorHolds(const PluginEditor& editor, PluginInstance& instance,
             reason = "parameter \"" + id + "\" holds " + std::to_string(value) + ", outside 0 to 1";
             return false;
         }
-        const int depth = instance.host().TouchDepth(id);
+        const int depth = instance.host().touchDepth(id);
         if (depth != 0)
         {
             reason =

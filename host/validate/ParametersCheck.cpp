@@ -36,9 +36,9 @@ public:
     ParameterProbe(PluginInstance& instance, CheckResult& result)
         : mInstance(instance), mModel(instance.parameters()), mResult(result)
     {
-        mInstance.host().SetUpdateListener([this](const char*) { ++mNotifications; });
+        mInstance.host().setUpdateListener([this](const char*) { ++mNotifications; });
     }
-    ~ParameterProbe() { mInstance.host().SetUpdateListener(nullptr); }
+    ~ParameterProbe() { mInstance.host().setUpdateListener(nullptr); }
 
     void check(const ParameterInfo& info);
     size_t stepsChecked() const { return mSteps; }

@@ -4,7 +4,7 @@
 // tells the editor, the editor object, a view container whose window is an offscreen one, and
 // a scripted companion on a loopback port answering the parameters query.
 
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "platform/aax/AAX_IViewContainer.h"
 #include "platform/vstgui/hostwindow/OffscreenWindow.h"
 #include "platform/vstgui/vstgui.h"
@@ -95,7 +95,7 @@ public:
 
     void click(double x, double y, int buttons = VSTGUI::kLButton);
 
-    AAX_CSimpleHost host;
+    calvento::host::HostController host;
     TestViewContainer container;
     std::unique_ptr<TestPeer> peer;
     AAX_CEffectParameters* parameters = nullptr;

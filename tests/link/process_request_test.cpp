@@ -1,6 +1,6 @@
 #include "plugin/link/ProcessRequest.h"
 
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "platform/net/SocketApi.h"
 #include "plugin/parameters/DemoDelay_Parameters.h"
 #include "plugin/protocol/ParameterIds.h"
@@ -34,7 +34,7 @@ protected:
     {
         model.reset(DemoDelay_Parameters::Create());
         ASSERT_NE(model, nullptr);
-        host.Attach(model.get());
+        host.attach(model.get());
         ASSERT_EQ(model->Initialize(&host, &host), AAX_SUCCESS);
     }
 
@@ -48,7 +48,7 @@ protected:
         return ComposeProcessRequest(*model, rate, path);
     }
 
-    AAX_CSimpleHost host;
+    calvento::host::HostController host;
     std::unique_ptr<AAX_CEffectParameters, ReleaseModel> model;
 };
 

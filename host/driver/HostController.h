@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
-// A minimal host for tests and host tools: it answers GetSampleRate and plays the host's
-// automation for one plug-in instance. In Immediate mode a posted value is applied inside
-// the post; in Deferred mode it waits in a queue until Flush, as a host applies values on
-// its own loop. Every posted value, touch and release is recorded.
+namespace calvento::host
+{
+
+// The host's side of one plug-in instance, for the offline host and for tests: it answers
+// GetSampleRate and plays the host's automation. In Immediate mode a posted value is applied
+// inside the post; in Deferred mode it waits in a queue until flush, as a host applies values
+// on its own loop. Every posted value, touch and release is recorded.
 //
-// Use: host.Attach(parameters); parameters->Initialize(&host, &host).
+// Use: host.attach(parameters); parameters->Initialize(&host, &host).
 // Thread-safe; the update listener runs on the thread that applies the value.
-class AAX_CSimpleHost : public AAX_IController, public AAX_IAutomationDelegate
+class HostController : public AAX_IController, public AAX_IAutomationDelegate
 {
 public:
     enum class Mode
@@ -33,24 +36,24 @@ public:
         double value;
     };
 
-    explicit AAX_CSimpleHost(float sampleRate = 48000.0f);
+    explicit HostController(float sampleRate = 48000.0f);
 
     // The instance whose values this host applies (borrowed).
-    void Attach(AAX_IEffectParameters* parameters);
-    void SetMode(Mode mode);
-    void SetSampleRate(float sampleRate);
+    void attach(AAX_IEffectParameters* parameters);
+    void setMode(Mode mode);
+    void setSampleRate(float sampleRate);
     // A result that GetSampleRate answers instead of success (0 to answer normally).
-    void SetSampleRateResult(AAX_Result result);
+    void setSampleRateResult(AAX_Result result);
     // Called after each value the host applied, as a host tells an open editor.
-    void SetUpdateListener(std::function<void(const char* id)> listener);
+    void setUpdateListener(std::function<void(const char* id)> listener);
 
     // Applies the queued values in the order they were posted; answers how many.
-    size_t Flush();
-    size_t PendingCount() const;
-    std::vector<Request> PostedValues() const;
+    size_t flush();
+    size_t pendingCount() const;
+    std::vector<Request> postedValues() const;
     // Touches minus releases of one parameter so far.
-    int TouchDepth(const std::string& id) const;
-    int TouchCount(const std::string& id) const;
+    int touchDepth(const std::string& id) const;
+    int touchCount(const std::string& id) const;
 
     AAX_Result GetSampleRate(float* sampleRate) const override;
     AAX_Result PostSetValueRequest(AAX_CParamID id, double normalizedValue) override;
@@ -58,7 +61,7 @@ public:
     AAX_Result PostReleaseRequest(AAX_CParamID id) override;
 
 private:
-    AAX_Result Apply(const std::string& id, double value);
+    AAX_Result apply(const std::string& id, double value);
 
     mutable std::mutex mMutex;
     AAX_IEffectParameters* mParameters = nullptr;
@@ -71,3 +74,5 @@ private:
     std::map<std::string, int> mTouchDepth;
     std::map<std::string, int> mTouchCount;
 };
+
+} // namespace calvento::host

@@ -1,40 +1,43 @@
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 
 #include <utility>
 
-AAX_CSimpleHost::AAX_CSimpleHost(float sampleRate) : mSampleRate(sampleRate) {}
+namespace calvento::host
+{
 
-void AAX_CSimpleHost::Attach(AAX_IEffectParameters* parameters)
+HostController::HostController(float sampleRate) : mSampleRate(sampleRate) {}
+
+void HostController::attach(AAX_IEffectParameters* parameters)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mParameters = parameters;
 }
 
-void AAX_CSimpleHost::SetMode(Mode mode)
+void HostController::setMode(Mode mode)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mMode = mode;
 }
 
-void AAX_CSimpleHost::SetSampleRate(float sampleRate)
+void HostController::setSampleRate(float sampleRate)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mSampleRate = sampleRate;
 }
 
-void AAX_CSimpleHost::SetSampleRateResult(AAX_Result result)
+void HostController::setSampleRateResult(AAX_Result result)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mSampleRateResult = result;
 }
 
-void AAX_CSimpleHost::SetUpdateListener(std::function<void(const char*)> listener)
+void HostController::setUpdateListener(std::function<void(const char*)> listener)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mListener = std::move(listener);
 }
 
-AAX_Result AAX_CSimpleHost::GetSampleRate(float* sampleRate) const
+AAX_Result HostController::GetSampleRate(float* sampleRate) const
 {
     std::lock_guard<std::mutex> lock(mMutex);
     if (mSampleRateResult != AAX_SUCCESS)
@@ -45,7 +48,7 @@ AAX_Result AAX_CSimpleHost::GetSampleRate(float* sampleRate) const
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CSimpleHost::PostSetValueRequest(AAX_CParamID id, double normalizedValue)
+AAX_Result HostController::PostSetValueRequest(AAX_CParamID id, double normalizedValue)
 {
     if (!id)
         return AAX_ERROR_NULL_OBJECT;
@@ -57,10 +60,10 @@ AAX_Result AAX_CSimpleHost::PostSetValueRequest(AAX_CParamID id, double normaliz
         if (mode == Mode::Deferred)
             mQueue.push_back({id, normalizedValue});
     }
-    return mode == Mode::Immediate ? Apply(id, normalizedValue) : AAX_SUCCESS;
+    return mode == Mode::Immediate ? apply(id, normalizedValue) : AAX_SUCCESS;
 }
 
-AAX_Result AAX_CSimpleHost::PostTouchRequest(AAX_CParamID id)
+AAX_Result HostController::PostTouchRequest(AAX_CParamID id)
 {
     if (!id)
         return AAX_ERROR_NULL_OBJECT;
@@ -70,7 +73,7 @@ AAX_Result AAX_CSimpleHost::PostTouchRequest(AAX_CParamID id)
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_CSimpleHost::PostReleaseRequest(AAX_CParamID id)
+AAX_Result HostController::PostReleaseRequest(AAX_CParamID id)
 {
     if (!id)
         return AAX_ERROR_NULL_OBJECT;
@@ -79,7 +82,7 @@ AAX_Result AAX_CSimpleHost::PostReleaseRequest(AAX_CParamID id)
     return AAX_SUCCESS;
 }
 
-size_t AAX_CSimpleHost::Flush()
+size_t HostController::flush()
 {
     std::vector<Request> queue;
     {
@@ -87,37 +90,37 @@ size_t AAX_CSimpleHost::Flush()
         queue.swap(mQueue);
     }
     for (const Request& request : queue)
-        Apply(request.id, request.value);
+        apply(request.id, request.value);
     return queue.size();
 }
 
-size_t AAX_CSimpleHost::PendingCount() const
+size_t HostController::pendingCount() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mQueue.size();
 }
 
-std::vector<AAX_CSimpleHost::Request> AAX_CSimpleHost::PostedValues() const
+std::vector<HostController::Request> HostController::postedValues() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mPosted;
 }
 
-int AAX_CSimpleHost::TouchDepth(const std::string& id) const
+int HostController::touchDepth(const std::string& id) const
 {
     std::lock_guard<std::mutex> lock(mMutex);
     const auto found = mTouchDepth.find(id);
     return found == mTouchDepth.end() ? 0 : found->second;
 }
 
-int AAX_CSimpleHost::TouchCount(const std::string& id) const
+int HostController::touchCount(const std::string& id) const
 {
     std::lock_guard<std::mutex> lock(mMutex);
     const auto found = mTouchCount.find(id);
     return found == mTouchCount.end() ? 0 : found->second;
 }
 
-AAX_Result AAX_CSimpleHost::Apply(const std::string& id, double value)
+AAX_Result HostController::apply(const std::string& id, double value)
 {
     AAX_IEffectParameters* parameters;
     std::function<void(const char*)> listener;
@@ -133,3 +136,5 @@ AAX_Result AAX_CSimpleHost::Apply(const std::string& id, double value)
         listener(id.c_str());
     return result;
 }
+
+} // namespace calvento::host
