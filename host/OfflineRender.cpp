@@ -16,7 +16,11 @@
 #include "plugin/protocol/StatusCodes.h"
 #include "plugin/protocol/ValueEncoding.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace calvento::host
@@ -78,13 +82,17 @@ private:
     }
     int openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances, std::string& message);
     void copyValues(PluginInstance& from, PluginInstance& to);
-    bool renderChannel(PluginInstance& instance, int channel, ChannelSink& sink,
-                       ChannelReport& result, std::string& error);
-    bool analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& frames,
-                      std::string& error);
+    bool renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
+                       ChannelSink& sink, ChannelReport& result, std::string& error);
+    bool analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                      int64_t& frames, std::string& error);
     bool checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames, std::string& error);
-    bool renderPass(AAX_CHostProcessor& processor, int channel, int64_t frames, ChannelSink& sink,
-                    std::string& error);
+    bool renderPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                    int64_t frames, ChannelSink& sink, std::string& error);
+    int renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instances, ChannelSinks& sinks,
+                       int jobs, std::string& message);
+    // A render stops between blocks on an interruption, or when another channel failed.
+    bool stopRequested() const { return InterruptRequested() || mStop.load(); }
     bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
 
     const CommandLine& mLine;
@@ -96,23 +104,24 @@ private:
     std::unique_ptr<Progress> mProgress;
     std::unique_ptr<PluginEditor> mEditor;
     std::string mWarning;
+    std::atomic<bool> mStop{false};
 };
 
-bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& sink,
-                           ChannelReport& result, std::string& error)
+bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
+                           ChannelSink& sink, ChannelReport& result, std::string& error)
 {
     AAX_CHostProcessor& processor = *instance.processor();
     const std::string label =
         "channel " + std::to_string(channel + 1) + "/" + std::to_string(mReport.channelCount);
     int64_t frames = 0;
     mProgress->setLabel(label + " analysis");
-    if (!analysisPass(processor, channel, frames, error) ||
+    if (!analysisPass(processor, channel, source, frames, error) ||
         !checkOutputBounds(processor, frames, error))
     {
         return false;
     }
     mProgress->setLabel(label + " render");
-    if (!renderPass(processor, channel, frames, sink, error))
+    if (!renderPass(processor, channel, source, frames, sink, error))
     {
         return false;
     }
@@ -122,8 +131,8 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
 }
 
 // The plug-in sees the whole selection first; `frames` receives its length.
-bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& frames,
-                          std::string& error)
+bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                          int64_t& frames, std::string& error)
 {
     AAX_Result status = processor.PreAnalyze(1, mLine.blockFrames);
     if (status != AAX_SUCCESS)
@@ -131,17 +140,17 @@ bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& f
         error = ResultText("PreAnalyze", status);
         return false;
     }
-    if (!mSource->rewind(error))
+    if (!source.rewind(error))
     {
         return false;
     }
     for (;;)
     {
-        if (InterruptRequested())
+        if (stopRequested())
         {
             return false;
         }
-        const int64_t got = mSource->next(channel, error);
+        const int64_t got = source.next(channel, error);
         if (got < 0)
         {
             return false;
@@ -150,7 +159,7 @@ bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& f
         {
             break;
         }
-        const float* inputs[1] = {mSource->channelBlock()};
+        const float* inputs[1] = {source.channelBlock()};
         int32_t window = static_cast<int32_t>(got);
         status = processor.AnalyzeAudio(inputs, 1, &window);
         if (status != AAX_SUCCESS)
@@ -192,8 +201,8 @@ bool Render::checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames, st
 }
 
 // Renders the channel into `sink`; the input must still hold the `frames` analysed.
-bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t frames,
-                        ChannelSink& sink, std::string& error)
+bool Render::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                        int64_t frames, ChannelSink& sink, std::string& error)
 {
     const int32_t block = mLine.blockFrames;
     AAX_Result status = processor.PreRender(1, 1, block);
@@ -202,20 +211,20 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
         error = ResultText("PreRender", status);
         return false;
     }
-    if (!mSource->rewind(error))
+    if (!source.rewind(error))
     {
         return false;
     }
     int64_t rendered = 0;
     for (;;)
     {
-        if (InterruptRequested())
+        if (stopRequested())
         {
             // The plug-in ends its run (and gives up its claim) as after the last block.
             processor.PostRender();
             return false;
         }
-        const int64_t got = mSource->next(channel, error);
+        const int64_t got = source.next(channel, error);
         if (got < 0)
         {
             return false;
@@ -229,7 +238,7 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
             error = "the input file grew during the render";
             return false;
         }
-        const float* inputs[1] = {mSource->channelBlock()};
+        const float* inputs[1] = {source.channelBlock()};
         float* outputs[1] = {sink.place(got)};
         int32_t window = static_cast<int32_t>(got);
         status = processor.RenderAudio(inputs, 1, outputs, 1, &window);
@@ -312,6 +321,96 @@ int Render::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances,
         {
             return status;
         }
+    }
+    return kExitOk;
+}
+
+// The channels rendered side by side, `jobs` at a time, each job reading the input through a
+// reader of its own. The first instance (the one with the editor) is driven on this thread,
+// as the editor's own thread; the others on worker threads. The first failure stops the
+// other channels between blocks.
+int Render::renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instances,
+                           ChannelSinks& sinks, int jobs, std::string& message)
+{
+    const int channels = mReport.channelCount;
+    std::vector<ChannelSink*> channelSinks;
+    std::string error;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        ChannelSink* sink = sinks.beginChannel(channel, error);
+        if (sink == nullptr)
+        {
+            return fail(message, error);
+        }
+        channelSinks.push_back(sink);
+    }
+    mProgress->setLabel(std::to_string(channels) + " channels, " + std::to_string(jobs) +
+                        " at once");
+    std::vector<ChannelReport> results(static_cast<size_t>(channels));
+    std::atomic<int> nextChannel{1};
+    std::mutex failureMutex;
+    std::string failure;
+    const AudioInfo& info = mReader->info();
+    // One job: channels until none is left, from `firstChannel` on. `shared` is the source to
+    // read, or null for a reader of the job's own.
+    auto job = [&](ChannelSource* shared, int firstChannel)
+    {
+        std::string jobError;
+        std::unique_ptr<AudioReader> reader;
+        std::unique_ptr<ChannelSource> own;
+        ChannelSource* source = shared;
+        int channel = firstChannel;
+        if (source == nullptr && channel < channels)
+        {
+            reader = OpenAudioReader(mLine.input, jobError);
+            if (reader != nullptr &&
+                (reader->info().channels != info.channels || reader->info().frames != info.frames ||
+                 reader->info().sampleRate != info.sampleRate))
+            {
+                jobError = "the input file changed during the render";
+                reader.reset();
+            }
+            if (reader != nullptr)
+            {
+                own = std::make_unique<ChannelSource>(*reader, mLine.blockFrames);
+                source = own.get();
+            }
+        }
+        for (; channel < channels && !mStop.load(); channel = nextChannel++)
+        {
+            const auto index = static_cast<size_t>(channel);
+            if (source == nullptr || !renderChannel(*instances[index], channel, *source,
+                                                    *channelSinks[index], results[index], jobError))
+            {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                if (failure.empty())
+                {
+                    failure = "channel " + std::to_string(channel + 1) + ": " +
+                              (jobError.empty() ? std::string("stopped") : jobError);
+                }
+                mStop.store(true);
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 1; i < jobs; ++i)
+    {
+        workers.emplace_back(job, nullptr, nextChannel++);
+    }
+    job(mSource.get(), 0);
+    for (std::thread& worker : workers)
+    {
+        worker.join();
+    }
+    if (!failure.empty() || InterruptRequested())
+    {
+        return fail(message, failure);
+    }
+    for (ChannelReport& result : results)
+    {
+        mReport.frames = result.frames;
+        mReport.channels.push_back(std::move(result));
     }
     return kExitOk;
 }
@@ -407,7 +506,16 @@ int Render::run(std::string& message)
     mSource = std::make_unique<ChannelSource>(*mReader, mLine.blockFrames);
 
     ChannelSinks sinks(*writer, mLine.output, info.channels);
-    for (int channel = 0; channel < info.channels; ++channel)
+    const int jobs = std::min(info.channels, mLine.jobs > 0 ? mLine.jobs : DefaultJobs());
+    if (jobs > 1)
+    {
+        const int rendered = renderChannels(instances, sinks, jobs, message);
+        if (rendered != kExitOk)
+        {
+            return rendered;
+        }
+    }
+    for (int channel = 0; jobs <= 1 && channel < info.channels; ++channel)
     {
         ChannelSink* sink = sinks.beginChannel(channel, error);
         if (sink == nullptr)
@@ -415,8 +523,8 @@ int Render::run(std::string& message)
             return fail(message, error);
         }
         ChannelReport channelReport;
-        if (!renderChannel(*instances[static_cast<size_t>(channel)], channel, *sink, channelReport,
-                           error) ||
+        if (!renderChannel(*instances[static_cast<size_t>(channel)], channel, *mSource, *sink,
+                           channelReport, error) ||
             !sinks.endChannel(error))
         {
             return fail(message, "channel " + std::to_string(channel + 1) + ": " + error);
