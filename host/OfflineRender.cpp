@@ -59,8 +59,15 @@ int PassedThroughStatus(const RenderReport& report, std::string& message)
 class Render
 {
 public:
-    Render(const CommandLine& line, PluginSession& session, bool showProgress, RenderReport& report)
-        : mLine(line), mSession(session), mShowProgress(showProgress), mReport(report)
+    // `settings`, when given, is the instance whose editor chose the settings of a run over
+    // several files: every instance takes its values, and the outputs beside the audio
+    // (saved state, report, picture) are left to that run.
+    Render(const CommandLine& line, PluginSession& session, bool showProgress, RenderReport& report,
+           std::string input, std::string output, PluginInstance* settings = nullptr,
+           std::string overall = std::string())
+        : mLine(line), mSession(session), mShowProgress(showProgress), mReport(report),
+          mInput(std::move(input)), mOutput(std::move(output)), mSettings(settings),
+          mOverall(std::move(overall))
     {
     }
 
@@ -99,6 +106,10 @@ private:
     PluginSession& mSession;
     bool mShowProgress;
     RenderReport& mReport;
+    const std::string mInput;
+    const std::string mOutput;
+    PluginInstance* mSettings;
+    const std::string mOverall;
     std::unique_ptr<AudioReader> mReader;
     std::unique_ptr<ChannelSource> mSource;
     std::unique_ptr<Progress> mProgress;
@@ -299,6 +310,14 @@ bool Render::readChannelResult(PluginInstance& instance, ChannelReport& result, 
 int Render::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances,
                        std::string& message)
 {
+    if (mSettings != nullptr)
+    {
+        for (const auto& instance : instances)
+        {
+            copyValues(*mSettings, *instance);
+        }
+        return kExitOk;
+    }
     PluginInstance& first = *instances.front();
     mEditor = PluginEditor::open(mSession, first, message);
     if (mEditor == nullptr)
@@ -362,7 +381,7 @@ int Render::renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instanc
         int channel = firstChannel;
         if (source == nullptr && channel < channels)
         {
-            reader = OpenAudioReader(mLine.input, jobError);
+            reader = OpenAudioReader(mInput, jobError);
             if (reader != nullptr &&
                 (reader->info().channels != info.channels || reader->info().frames != info.frames ||
                  reader->info().sampleRate != info.sampleRate))
@@ -432,14 +451,14 @@ void Render::copyValues(PluginInstance& from, PluginInstance& to)
 int Render::run(std::string& message)
 {
     std::string error;
-    mReader = OpenAudioReader(mLine.input, error);
+    mReader = OpenAudioReader(mInput, error);
     if (mReader == nullptr)
     {
         return fail(message, error);
     }
     const AudioInfo& info = mReader->info();
-    mReport.input = mLine.input;
-    mReport.output = mLine.output;
+    mReport.input = mInput;
+    mReport.output = mOutput;
     mReport.format = info.description;
     mReport.sampleRate = info.sampleRate;
     mReport.channelCount = info.channels;
@@ -447,14 +466,14 @@ int Render::run(std::string& message)
     mReport.inputDeclaredFrames = info.declaredFrames;
     if (info.declaredFrames >= 0)
     {
-        mWarning = "warning: " + mLine.input +
+        mWarning = "warning: " + mInput +
                    " ends before the length its header gives: " + std::to_string(info.frames) +
                    " of " + std::to_string(info.declaredFrames) +
                    " frames; the frames present are rendered";
     }
 
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
-    OutputFile output(mLine.output);
+    OutputFile output(mOutput);
     std::unique_ptr<AudioWriter> writer;
     {
         TemporaryFiles::Guard guard;
@@ -462,7 +481,7 @@ int Render::run(std::string& message)
     }
     if (writer == nullptr)
     {
-        return fail(message, "cannot write " + mLine.output + ": " + error);
+        return fail(message, "cannot write " + mOutput + ": " + error);
     }
 
     mReport.liveObjectsBefore = mSession.liveObjects();
@@ -482,7 +501,7 @@ int Render::run(std::string& message)
         {
             return fail(message, error);
         }
-        if (!mLine.stateFile.empty())
+        if (!mLine.stateFile.empty() && mSettings == nullptr)
         {
             const int status = RestoreState(*instance, mLine.stateFile, message);
             if (status != kExitOk)
@@ -503,9 +522,10 @@ int Render::run(std::string& message)
     const int64_t passes = 2 * info.channels + (info.channels > 1 ? 1 : 0);
     mProgress =
         std::make_unique<Progress>(mShowProgress, knownFrames > 0 ? knownFrames * passes : 0);
+    mProgress->setOverall(mOverall);
     mSource = std::make_unique<ChannelSource>(*mReader, mLine.blockFrames);
 
-    ChannelSinks sinks(*writer, mLine.output, info.channels);
+    ChannelSinks sinks(*writer, mOutput, info.channels);
     const int jobs = std::min(info.channels, mLine.jobs > 0 ? mLine.jobs : DefaultJobs());
     if (jobs > 1)
     {
@@ -540,13 +560,13 @@ int Render::run(std::string& message)
 
     if (!writer->close(error))
     {
-        return fail(message, "cannot write " + mLine.output + ": " + error);
+        return fail(message, "cannot write " + mOutput + ": " + error);
     }
     // Audio, saved state and report are moved into place together once all are written.
     OutputSet outputs;
     outputs.add(output);
     std::unique_ptr<OutputFile> stateFile;
-    if (!mLine.saveStateFile.empty())
+    if (!mLine.saveStateFile.empty() && mSettings == nullptr)
     {
         stateFile = std::make_unique<OutputFile>(mLine.saveStateFile);
         if (!instances.front()->saveState(mSession, *stateFile, error))
@@ -555,19 +575,22 @@ int Render::run(std::string& message)
         }
         outputs.add(*stateFile);
     }
-    // What the user sees once the render is over: the next timer call shows its outcome.
-    mEditor->timer();
-    const EditorLayout shown = mEditor->layout();
-    if (const EditorView* status = shown.statusLine())
+    if (mEditor != nullptr)
     {
-        mReport.hasStatusLine = true;
-        mReport.statusText = status->text;
-        mReport.statusColour = status->fontColor;
-    }
-    const int pictured = WriteRequestedPicture(*mEditor, mLine.pngFile, message);
-    if (pictured != kExitOk)
-    {
-        return pictured;
+        // What the user sees once the render is over: the next timer call shows its outcome.
+        mEditor->timer();
+        const EditorLayout shown = mEditor->layout();
+        if (const EditorView* status = shown.statusLine())
+        {
+            mReport.hasStatusLine = true;
+            mReport.statusText = status->text;
+            mReport.statusColour = status->fontColor;
+        }
+        const int pictured = WriteRequestedPicture(*mEditor, mLine.pngFile, message);
+        if (pictured != kExitOk)
+        {
+            return pictured;
+        }
     }
     mEditor.reset();
     instances.clear();
@@ -575,13 +598,14 @@ int Render::run(std::string& message)
     mSource.reset();
     mReader.reset();
     mReport.liveObjectsAfter = mSession.liveObjects();
-    if (mReport.liveObjectsAfter != 0)
+    const int32_t leaked = mReport.liveObjectsAfter - mReport.liveObjectsBefore;
+    if (leaked != 0)
     {
-        return fail(message, "the plug-in still has " + std::to_string(mReport.liveObjectsAfter) +
+        return fail(message, "the plug-in still has " + std::to_string(leaked) +
                                  " live objects after every instance was released");
     }
     std::unique_ptr<OutputFile> reportFile;
-    if (!mLine.reportFile.empty())
+    if (!mLine.reportFile.empty() && mSettings == nullptr)
     {
         reportFile = std::make_unique<OutputFile>(mLine.reportFile);
         if (!WriteRenderReport(mReport, *reportFile, error))
@@ -603,7 +627,22 @@ int RunRender(const CommandLine& line, PluginSession& session, bool showProgress
               RenderReport& report, std::string& message)
 {
     WatchInterruptions();
-    Render render(line, session, showProgress, report);
+    Render render(line, session, showProgress, report, line.input, line.output);
+    const int status = render.run(message);
+    const std::string warning = render.warning();
+    if (!warning.empty())
+    {
+        message = warning + (message.empty() ? "" : "\n") + message;
+    }
+    return status;
+}
+
+int RenderOneOfSeveral(const CommandLine& line, PluginSession& session, bool showProgress,
+                       const std::string& input, const std::string& output,
+                       PluginInstance& settings, const std::string& overall, RenderReport& report,
+                       std::string& message)
+{
+    Render render(line, session, showProgress, report, input, output, &settings, overall);
     const int status = render.run(message);
     const std::string warning = render.warning();
     if (!warning.empty())

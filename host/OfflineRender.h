@@ -20,4 +20,16 @@ namespace calvento::host
 int RunRender(const CommandLine& line, PluginSession& session, bool showProgress,
               RenderReport& report, std::string& message);
 
+class PluginInstance;
+
+// One file of a render over several files: `input` into `output` with the values of
+// `settings` (the instance whose editor the run opened once) on every instance; the saved
+// state, the report and the picture are left to the caller. `overall` is drawn before the
+// file's own progress. Returns the exit status as RunRender does; `message` holds what to
+// tell about this file.
+int RenderOneOfSeveral(const CommandLine& line, PluginSession& session, bool showProgress,
+                       const std::string& input, const std::string& output,
+                       PluginInstance& settings, const std::string& overall, RenderReport& report,
+                       std::string& message);
+
 } // namespace calvento::host
