@@ -17,8 +17,11 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
 }
 
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const AudioInfo& like,
+                                               std::vector<std::string>& notCarried,
                                                std::string& error)
 {
+    notCarried.insert(notCarried.end(), like.metadata.notCarried.begin(),
+                      like.metadata.notCarried.end());
     return WavWriter::create(path, like, error);
 }
 

@@ -475,9 +475,20 @@ int Render::run(std::string& message)
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
     OutputFile output(mOutput);
     std::unique_ptr<AudioWriter> writer;
+    std::vector<std::string> notCarried;
     {
         TemporaryFiles::Guard guard;
-        writer = CreateAudioWriter(output.temporaryPath(), info, error);
+        writer = CreateAudioWriter(output.temporaryPath(), info, notCarried, error);
+    }
+    if (!notCarried.empty())
+    {
+        std::string names;
+        for (const std::string& name : notCarried)
+        {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        mWarning += std::string(mWarning.empty() ? "" : "\n") + "warning: " + mInput +
+                    ": the output does not carry " + names;
     }
     if (writer == nullptr)
     {
