@@ -301,8 +301,8 @@ bool ChunkIdAndSize(SF_CHUNK_ITERATOR* it, std::string& id, unsigned& size)
     return true;
 }
 
-// The strings, cue points and broadcast info libsndfile reads from `file`, and the names
-// of the chunks none of them carries.
+// The strings, cue points and broadcast info libsndfile reads from `file`, and the chunks
+// none of them stands for.
 void ReadLibsndfileMetadata(SNDFILE* file, AudioMetadata& metadata)
 {
     for (int type = SF_STR_FIRST; type <= SF_STR_LAST; ++type)
@@ -341,15 +341,36 @@ void ReadLibsndfileMetadata(SNDFILE* file, AudioMetadata& metadata)
         {
             continue;
         }
-        if (std::find(std::begin(kKnown), std::end(kKnown), id) == std::end(kKnown))
+        if (std::find(std::begin(kKnown), std::end(kKnown), id) != std::end(kKnown))
         {
-            metadata.notCarried.push_back("\"" + id + "\" (this format keeps only " +
-                                          "strings, cue points and broadcast info)");
+            continue;
+        }
+        // Any other chunk goes to the writer, which hands it to sf_set_chunk where libsndfile
+        // keeps it as it is.
+        std::vector<unsigned char> body(size);
+        SF_CHUNK_INFO chunk = {};
+        chunk.datalen = size;
+        chunk.data = body.data();
+        if (size > kMaxMetadataBytes)
+        {
+            AddTooLarge(metadata, id);
+        }
+        else if (size > 0 && sf_get_chunk_data(it, &chunk) != SF_ERR_NO_ERROR)
+        {
+            metadata.notCarried.push_back("\"" + id + "\" (it cannot be read)");
+        }
+        else
+        {
+            MetadataChunk kept;
+            kept.id = id;
+            kept.body = std::move(body);
+            metadata.chunks.push_back(std::move(kept));
         }
     }
 }
 
-// A WAV file's chunks through libsndfile's chunk iterator, in the file's order.
+// A WAV file's chunks through libsndfile's chunk iterator, in the file's order: for the WAV
+// files the built-in reader does not read (other sample formats).
 void ReadWavChunks(SNDFILE* file, AudioMetadata& metadata)
 {
     bool afterAudio = false;
@@ -615,10 +636,17 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
         }
         if (wav != nullptr)
         {
+            // The built-in reader knows where each chunk lies and refuses one that ends
+            // before its stated size; libsndfile's iterator would hand such a chunk out
+            // filled up with bytes that are not in the file.
             reader->editInfo().builtinWavFormat = wav->info().builtinWavFormat;
             reader->editInfo().channelMask = wav->info().channelMask;
+            reader->editInfo().metadata = wav->info().metadata;
         }
-        ReadWavChunks(reader->file(), reader->editInfo().metadata);
+        else
+        {
+            ReadWavChunks(reader->file(), reader->editInfo().metadata);
+        }
     }
     else
     {
@@ -664,9 +692,9 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     for (const MetadataChunk& chunk : metadata.chunks)
     {
-        // A WAV sample format the built-in layer does not write: libsndfile places the
-        // chunks itself, before the audio, and keeps them as they are only when their size
-        // is a multiple of 4 bytes.
+        // A format or WAV sample format the built-in layer does not write: libsndfile places
+        // the chunks itself, before the audio, and keeps them as they are only when their
+        // size is a multiple of 4 bytes (it pads the others).
         SF_CHUNK_INFO info = {};
         std::memcpy(info.id, chunk.id.data(), 4);
         info.id_size = 4;
@@ -674,7 +702,9 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
         info.data = const_cast<unsigned char*>(chunk.body.data());
         if (chunk.body.size() % 4 != 0 || sf_set_chunk(file, &info) != SF_ERR_NO_ERROR)
         {
-            notCarried.push_back("\"" + chunk.id + "\" (libsndfile would change its size)");
+            notCarried.push_back("\"" + chunk.id + "\" (" +
+                                 like.description.substr(0, like.description.find(',')) +
+                                 " files written by libsndfile cannot hold it as it is)");
         }
     }
     for (const auto& [type, text] : metadata.strings)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -438,6 +439,144 @@ TEST_F(HostEndToEnd, WithTheCompanionTheOutputIsWhatItsProcessingMakes)
     EXPECT_EQ(Count(report, "\"processed\": true"), 2u);
     EXPECT_EQ(Count(report, "\"Men2\": 0.05,"), 2u);
     EXPECT_EQ(Count(report, "\"NTools\": 0.06,"), 2u);
+}
+
+// The channels of a file rendered side by side, each instance on its own exchange file, the
+// companion working on several files at once.
+TEST_F(HostEndToEnd, ChannelsRenderedSideBySideAreWhatTheCompanionMakesOfEach)
+{
+    startCompanion();
+    const Audio input = MakeAudio(8, 20000, 48000, 11);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const RunResult result =
+        host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--jobs", "3"},
+                  kToolSettings));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Audio output = ReadWav(path("out.wav"));
+    ASSERT_EQ(output.channels, 8);
+    for (int c = 0; c < 8; ++c)
+    {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        EXPECT_EQ(output.channel(c), CompanionResult(input.channel(c), 48000, kToolsOn, kPresets));
+    }
+    EXPECT_EQ(strayFiles({"in.wav", "out.wav"}), std::vector<std::string>{});
+}
+
+// One of two channels rendered side by side cannot make its exchange file (a folder stands
+// where the second one would go): it passes its own audio through with its code, 24; the
+// other is processed.
+TEST_F(HostEndToEnd, AChannelThatFailsBesideAnotherPassesItsOwnAudioThrough)
+{
+    startCompanion();
+    fs::create_directories(mExchangeFolder / "Calvento_interface_1.wav");
+    const Audio input = MakeAudio(2, 30000, 48000, 12);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const RunResult result =
+        host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--jobs", "2",
+                   "--report", path("report.json")},
+                  kToolSettings));
+    ASSERT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_EQ(Count(result.err, "passed through unprocessed: status 24"), 1u) << result.err;
+    const Audio output = ReadWav(path("out.wav"));
+    ASSERT_EQ(output.channels, 2);
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_EQ(Count(report, "\"processed\": true"), 1u) << report;
+    int processed = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        if (output.channel(c) == input.channel(c))
+            continue;
+        EXPECT_EQ(output.channel(c), CompanionResult(input.channel(c), 48000, kToolsOn, kPresets));
+        ++processed;
+    }
+    EXPECT_EQ(processed, 1);
+}
+
+// Several files with the same settings into one folder: each under its own name, one line
+// each, a report of every file; one file that cannot be read does not stop the others.
+TEST_F(HostEndToEnd, SeveralFilesAreRenderedIntoAFolder)
+{
+    startCompanion();
+    const Audio stereo = MakeAudio(2, 24000, 48000, 21);
+    const Audio mono = MakeAudio(1, 18000, 44100, 22);
+    WriteWav(path("a.wav"), stereo, WavEncoding::Float32);
+    WriteWav(path("b.wav"), mono, WavEncoding::Float32);
+    {
+        std::ofstream(path("bad.wav")) << "not audio";
+    }
+    fs::create_directories(mDir / "out");
+    const RunResult result =
+        host(Join({"--plugin", kBundle, "render", "--out-dir", path("out"), "--suffix", "-proc",
+                   path("a.wav"), path("bad.wav"), path("b.wav"), "--report", path("report.json")},
+                  kToolSettings));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(Count(result.out, "\n"), 3u) << result.out;
+    EXPECT_NE(result.out.find("a.wav -> " + path("out") + "/a-proc.wav: processed\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("bad.wav -> " + path("out") + "/bad-proc.wav: failed: cannot read"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("1 of 3 files could not be rendered"), std::string::npos)
+        << result.err;
+    const Audio a = ReadWav(path("out/a-proc.wav"));
+    ASSERT_EQ(a.channels, 2);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(a.channel(c), CompanionResult(stereo.channel(c), 48000, kToolsOn, kPresets));
+    const Audio b = ReadWav(path("out/b-proc.wav"));
+    EXPECT_EQ(b.sampleRate, 44100);
+    EXPECT_EQ(b.samples, CompanionResult(mono.samples, 44100, kToolsOn, kPresets));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(mDir / "out"))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"a-proc.wav", "b-proc.wav"}));
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_NE(report.find("\"processed\": 2,\n  \"passedThrough\": 0,\n  \"failed\": 1,"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Count(report, "\"status\": \"processed\""), 2u);
+    EXPECT_EQ(Count(report, "\"status\": \"failed\""), 1u);
+
+    // Without a companion every file passes its audio through: 3.
+    mCompanion.stop();
+    const RunResult through = host(
+        {"--plugin", kBundle, "render", "--out-dir", path("out"), path("a.wav"), path("b.wav")});
+    EXPECT_EQ(through.exitCode, 3) << through.err;
+    EXPECT_EQ(Count(through.out, ": passed through: channel 1: the audio passed through"), 2u)
+        << through.out;
+    EXPECT_EQ(ReadWav(path("out/a.wav")).samples, stereo.samples);
+}
+
+// No output may land on an input or on another output.
+TEST_F(HostEndToEnd, SeveralFilesNeverWriteOverAnInputOrEachOther)
+{
+    const Audio mono = MakeAudio(1, 1000, 48000, 23);
+    WriteWav(path("a.wav"), mono, WavEncoding::Pcm16);
+    fs::create_directories(mDir / "sub");
+    WriteWav(path("sub/a.wav"), mono, WavEncoding::Pcm16);
+    const auto before = fs::last_write_time(path("a.wav"));
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--out-dir", path("out"), path("a.wav"), path("sub/a.wav")}, "would both be written"},
+        {{"--out-dir", mDir.string(), path("a.wav")}, "would replace the input"},
+        {{"--out-dir", path("sub/.."), path("a.wav"), "--suffix", ""}, "would replace the input"},
+        {{"--suffix", "x", path("a.wav"), path("b.wav")}, "--suffix applies only with --out-dir"},
+    };
+    fs::create_directories(mDir / "out");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.says);
+        const RunResult result = host(Join({"--plugin", kBundle, "render"}, c.args));
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(fs::last_write_time(path("a.wav")), before);
+    EXPECT_TRUE(fs::is_empty(mDir / "out"));
 }
 
 TEST_F(HostEndToEnd, ARequestTheCompanionRefusesPassesTheAudioThroughWithCode23)
