@@ -579,6 +579,105 @@ TEST_F(HostEndToEnd, SeveralFilesNeverWriteOverAnInputOrEachOther)
     EXPECT_TRUE(fs::is_empty(mDir / "out"));
 }
 
+#ifndef _WIN32
+// Files written by sox: a FLAC file's comment and an AIFF file's comment chunk reach the
+// output through libsndfile (a string, and a chunk handed to sf_set_chunk).
+TEST_F(HostEndToEnd, NativeBuildKeepsTheMetadataSoxWrites)
+{
+    for (const std::string name : {"in.flac", "in.aiff"})
+    {
+        const RunResult made =
+            RunProgram("/usr/bin/sox",
+                       {"-n", "--comment", "Take 7, room B", "-r", "48000", "-c", "1", "-b", "16",
+                        path(name), "synth", "0.2", "sine", "300"},
+                       {}, mDir.string());
+        if (made.exitCode != 0)
+            GTEST_SKIP() << "sox is not installed";
+    }
+    const RunResult flac = host({"--plugin", kBundle, "render", path("in.flac"), path("out.flac")});
+    EXPECT_EQ(flac.exitCode, 3) << flac.err;
+    EXPECT_EQ(flac.err.find("warning"), std::string::npos) << flac.err;
+    std::string error;
+    auto reader = host::OpenAudioReader(path("out.flac"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->info().metadata.strings,
+              (std::vector<std::pair<int, std::string>>{{5, "Take 7, room B"}}));
+
+    const RunResult aiff = host({"--plugin", kBundle, "render", path("in.aiff"), path("out.aiff")});
+    EXPECT_EQ(aiff.exitCode, 3) << aiff.err;
+    EXPECT_EQ(aiff.err.find("warning"), std::string::npos) << aiff.err;
+    auto in = host::OpenAudioReader(path("in.aiff"), error);
+    auto out = host::OpenAudioReader(path("out.aiff"), error);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr) << error;
+    ASSERT_EQ(in->info().metadata.chunks.size(), 1u);
+    ASSERT_EQ(out->info().metadata.chunks.size(), 1u);
+    EXPECT_EQ(out->info().metadata.chunks[0].id, "COMT");
+    EXPECT_EQ(out->info().metadata.chunks[0].body, in->info().metadata.chunks[0].body);
+}
+#endif
+
+// A broadcast WAV file with its time reference, iXML, cue points with labels and tags renders
+// into a file that holds the same chunks in the same places, also with the companion's
+// processing; a PEAK chunk, which would describe the unprocessed audio, is named instead.
+TEST_F(HostEndToEnd, TheOutputKeepsTheInputsMetadata)
+{
+    startCompanion();
+    const Audio input = MakeAudio(1, 12000, 48000, 31);
+    WriteWav(path("plain.wav"), input, WavEncoding::Float32);
+    std::ifstream plain(path("plain.wav"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(plain)), {});
+    // The writer's float layout: fmt (18 bytes), fact, data. Chunks go in after the fact chunk
+    // and after the data.
+    auto chunk = [](const std::string& id, const std::string& body)
+    {
+        std::string out = id;
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((body.size() >> (8 * i)) & 0xFF);
+        return out + body + (body.size() % 2 != 0 ? std::string(1, '\0') : "");
+    };
+    const std::string before =
+        chunk("bext", std::string(602, 'b') + "A=PCM\r\n") +
+        chunk("iXML", "<BWFXML><TAKE>2</TAKE></BWFXML>") +
+        chunk("LIST", "INFO" + chunk("INAM", "take") + chunk("IART", "band"));
+    const std::string after = chunk("cue ", std::string(28, 'c')) +
+                              chunk("LIST", "adtl" + chunk("labl", std::string("\x01\0\0\0a", 5)));
+    const size_t dataAt = bytes.find("data");
+    ASSERT_NE(dataAt, std::string::npos);
+    std::string expected = bytes.substr(0, dataAt) + before + bytes.substr(dataAt) + after;
+    // Version 1, a time stamp, and the one channel's peak: 0.5 at frame 10.
+    const std::string kPeak("\x01\0\0\0\0\0\0\0\0\0\0\x3f\x0a\0\0\0", 16);
+    const std::string file =
+        expected.substr(0, dataAt) + chunk("PEAK", kPeak) + expected.substr(dataAt);
+    auto withRiffSize = [](std::string whole)
+    {
+        const size_t size = whole.size() - 8;
+        for (int i = 0; i < 4; ++i)
+            whole[4 + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        return whole;
+    };
+    std::ofstream(path("in.wav"), std::ios::binary) << withRiffSize(file);
+
+    const RunResult result =
+        host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav")}, kToolSettings));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("warning: " + path("in.wav") +
+                              ": the output does not carry \"PEAK\" (the peak levels of the "
+                              "unprocessed audio)"),
+              std::string::npos)
+        << result.err;
+    std::ifstream rendered(path("out.wav"), std::ios::binary);
+    const std::string out((std::istreambuf_iterator<char>(rendered)), {});
+    ASSERT_EQ(out.size(), expected.size());
+    // Everything but the samples is the expected file's.
+    const size_t samplesAt = dataAt + before.size() + 8;
+    const size_t samplesEnd = samplesAt + 4 * 12000;
+    EXPECT_EQ(out.substr(0, samplesAt), withRiffSize(expected).substr(0, samplesAt));
+    EXPECT_EQ(out.substr(samplesEnd), expected.substr(samplesEnd));
+    EXPECT_EQ(ReadWav(path("out.wav")).samples,
+              CompanionResult(input.samples, 48000, kToolsOn, kPresets));
+}
+
 TEST_F(HostEndToEnd, ARequestTheCompanionRefusesPassesTheAudioThroughWithCode23)
 {
     // Seven tools with the seventh switched on: the reference companion offers six.
