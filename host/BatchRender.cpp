@@ -112,6 +112,19 @@ std::string OneLine(const std::string& text)
     return line;
 }
 
+// A small bar of the run's work done, `done` from 0 to 1.
+std::string Bar(double done)
+{
+    constexpr int kWidth = 10;
+    const int filled = static_cast<int>(done * kWidth);
+    std::string bar;
+    for (int i = 0; i < kWidth; ++i)
+    {
+        bar += i < filled ? '#' : '-';
+    }
+    return bar;
+}
+
 std::string Clock(double seconds)
 {
     const long whole = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
@@ -309,7 +322,10 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
                 continue;
             }
             std::string overall =
-                "file " + std::to_string(i + 1) + "/" + std::to_string(files.size());
+                "file " + std::to_string(i + 1) + "/" + std::to_string(files.size()) + " [" +
+                Bar(totalWork > 0 ? static_cast<double>(doneWork) / static_cast<double>(totalWork)
+                                  : 0.0) +
+                "]";
             const double elapsed =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (doneWork > 0 && totalWork > doneWork)

@@ -116,6 +116,7 @@ private:
     std::unique_ptr<PluginEditor> mEditor;
     std::string mWarning;
     std::atomic<bool> mStop{false};
+    bool mSideBySide = false; // channels render at the same time: one label for them all
 };
 
 bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
@@ -125,13 +126,19 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSource&
     const std::string label =
         "channel " + std::to_string(channel + 1) + "/" + std::to_string(mReport.channelCount);
     int64_t frames = 0;
-    mProgress->setLabel(label + " analysis");
+    if (!mSideBySide)
+    {
+        mProgress->setLabel(label + " analysis");
+    }
     if (!analysisPass(processor, channel, source, frames, error) ||
         !checkOutputBounds(processor, frames, error))
     {
         return false;
     }
-    mProgress->setLabel(label + " render");
+    if (!mSideBySide)
+    {
+        mProgress->setLabel(label + " render");
+    }
     if (!renderPass(processor, channel, source, frames, sink, error))
     {
         return false;
@@ -363,6 +370,7 @@ int Render::renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instanc
         }
         channelSinks.push_back(sink);
     }
+    mSideBySide = true;
     mProgress->setLabel(std::to_string(channels) + " channels, " + std::to_string(jobs) +
                         " at once");
     std::vector<ChannelReport> results(static_cast<size_t>(channels));
