@@ -101,8 +101,10 @@ public:
 };
 
 // Opens `path` for reading. Null with a message in `error` when the file cannot be opened or
-// is not an audio file this build reads.
-std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error);
+// is not an audio file this build reads. With `metadata` false, info().metadata stays empty
+// (for readers of the samples alone).
+std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error,
+                                             bool metadata = true);
 
 // Creates (or truncates) `path` for a file with the rate, channel count and sample format
 // of `like`, which came from OpenAudioReader, carrying its metadata. What of it the output

@@ -4,10 +4,11 @@
 namespace calvento::host
 {
 
-std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error)
+std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error,
+                                             bool metadata)
 {
     std::string detail;
-    std::unique_ptr<WavReader> reader = WavReader::open(path, detail);
+    std::unique_ptr<WavReader> reader = WavReader::open(path, detail, metadata);
     if (reader == nullptr)
     {
         error = "cannot read " + detail;

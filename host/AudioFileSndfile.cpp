@@ -607,7 +607,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error)
+std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error,
+                                             bool metadata)
 {
     SF_INFO sf = {};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &sf);
@@ -629,7 +630,7 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
     if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX)
     {
         std::string ignored;
-        auto wav = WavReader::open(path, ignored);
+        auto wav = WavReader::open(path, ignored, metadata);
         if (wav != nullptr && wav->info().declaredFrames > reader->info().frames)
         {
             reader->setDeclaredFrames(wav->info().declaredFrames);
@@ -643,12 +644,12 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
             reader->editInfo().channelMask = wav->info().channelMask;
             reader->editInfo().metadata = wav->info().metadata;
         }
-        else
+        else if (metadata)
         {
             ReadWavChunks(reader->file(), reader->editInfo().metadata);
         }
     }
-    else
+    else if (metadata)
     {
         ReadLibsndfileMetadata(reader->file(), reader->editInfo().metadata);
     }

@@ -259,7 +259,7 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
     {
         files[i].input = line.inputs[i];
         files[i].output = outputs[i];
-        std::unique_ptr<AudioReader> reader = OpenAudioReader(line.inputs[i], error);
+        std::unique_ptr<AudioReader> reader = OpenAudioReader(line.inputs[i], error, false);
         if (reader == nullptr)
         {
             files[i].outcome = FileOutcome::Failed;

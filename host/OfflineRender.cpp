@@ -389,7 +389,7 @@ int Render::renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instanc
         int channel = firstChannel;
         if (source == nullptr && channel < channels)
         {
-            reader = OpenAudioReader(mInput, jobError);
+            reader = OpenAudioReader(mInput, jobError, false);
             if (reader != nullptr &&
                 (reader->info().channels != info.channels || reader->info().frames != info.frames ||
                  reader->info().sampleRate != info.sampleRate))

@@ -441,9 +441,11 @@ void AddWavChunk(AudioMetadata& metadata, const std::string& id, std::vector<uns
 // ---------------------------------------------------------------------------------------
 // Reader
 
-std::unique_ptr<WavReader> WavReader::open(const std::string& path, std::string& error)
+std::unique_ptr<WavReader> WavReader::open(const std::string& path, std::string& error,
+                                           bool metadata)
 {
     std::unique_ptr<WavReader> reader(new WavReader());
+    reader->mKeepMetadata = metadata;
     reader->mFile = std::fopen(path.c_str(), "rb");
     if (reader->mFile == nullptr)
     {
@@ -565,13 +567,14 @@ bool WavReader::parse(std::string& error)
             mInfo.builtinWavFormat = mInfo.format;
             mInfo.description = std::string("WAV, ") + WavEncodingName(mEncoding);
             mFramesLeft = mInfo.frames;
-            if (size != kStreamingDataSize && dataBytes == size)
+            if (mKeepMetadata && size != kStreamingDataSize && dataBytes == size)
             {
                 readTrailingChunks(bodyStart + size + (size & 1), formEnd, kept);
             }
             return Seek(mFile, mDataOffset, SEEK_SET) == 0;
         }
-        else if (!IsWavLayoutChunk(std::string(reinterpret_cast<const char*>(chunk), 4)))
+        else if (mKeepMetadata &&
+                 !IsWavLayoutChunk(std::string(reinterpret_cast<const char*>(chunk), 4)))
         {
             const std::string id(reinterpret_cast<const char*>(chunk), 4);
             if (size > kMaxMetadataBytes)

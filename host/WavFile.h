@@ -33,7 +33,9 @@ constexpr int kWavExtensibleFlag = 0x100;
 class WavReader final : public AudioReader
 {
 public:
-    static std::unique_ptr<WavReader> open(const std::string& path, std::string& error);
+    // With `metadata` false the metadata chunks are skipped, not read.
+    static std::unique_ptr<WavReader> open(const std::string& path, std::string& error,
+                                           bool metadata = true);
     ~WavReader() override;
 
     WavReader(const WavReader&) = delete;
@@ -51,6 +53,7 @@ private:
 
     std::FILE* mFile = nullptr;
     AudioInfo mInfo;
+    bool mKeepMetadata = true;
     WavEncoding mEncoding = WavEncoding::Pcm16;
     int mBlockAlign = 0;
     int64_t mDataOffset = 0;
