@@ -20,6 +20,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -378,15 +379,15 @@ int Render::renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instanc
     std::mutex failureMutex;
     std::string failure;
     const AudioInfo& info = mReader->info();
-    // One job: channels until none is left, from `firstChannel` on. `shared` is the source to
-    // read, or null for a reader of the job's own.
+    // One job: channels until none is left, from `firstChannel` on (-1: the next one free).
+    // `shared` is the source to read, or null for a reader of the job's own.
     auto job = [&](ChannelSource* shared, int firstChannel)
     {
         std::string jobError;
         std::unique_ptr<AudioReader> reader;
         std::unique_ptr<ChannelSource> own;
         ChannelSource* source = shared;
-        int channel = firstChannel;
+        int channel = firstChannel >= 0 ? firstChannel : nextChannel++;
         if (source == nullptr && channel < channels)
         {
             reader = OpenAudioReader(mInput, jobError, false);
@@ -421,9 +422,16 @@ int Render::renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instanc
         }
     };
     std::vector<std::thread> workers;
-    for (int i = 1; i < jobs; ++i)
+    try
     {
-        workers.emplace_back(job, nullptr, nextChannel++);
+        for (int i = 1; i < jobs; ++i)
+        {
+            workers.emplace_back(job, nullptr, -1);
+        }
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer threads than asked for: the jobs that run take the channels left.
     }
     job(mSource.get(), 0);
     for (std::thread& worker : workers)
@@ -433,6 +441,13 @@ int Render::renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instanc
     if (!failure.empty() || InterruptRequested())
     {
         return fail(message, failure);
+    }
+    for (const ChannelReport& result : results)
+    {
+        if (result.frames != results.front().frames)
+        {
+            return fail(message, "the input file changed during the render");
+        }
     }
     for (ChannelReport& result : results)
     {
