@@ -330,8 +330,8 @@ void ReadLibsndfileMetadata(SNDFILE* file, AudioMetadata& metadata)
     }
     // Chunks of the file's layout, and those the strings and cue points above stand for.
     static const char* const kKnown[] = {"FORM", "COMM", "SSND", "FVER", "NAME", "AUTH",
-                                         "(c) ", "ANNO", "MARK", "RIFF", "fmt ", "data",
-                                         "fact", "bext", "LIST", "cue "};
+                                         "(c) ", "ANNO", "MARK", "RIFF", "RF64", "ds64",
+                                         "fmt ", "data", "fact", "bext", "LIST", "cue "};
     for (SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, nullptr); it != nullptr;
          it = sf_next_chunk_iterator(it))
     {
@@ -343,6 +343,11 @@ void ReadLibsndfileMetadata(SNDFILE* file, AudioMetadata& metadata)
         }
         if (std::find(std::begin(kKnown), std::end(kKnown), id) != std::end(kKnown))
         {
+            continue;
+        }
+        if (id == "PEAK")
+        {
+            metadata.notCarried.push_back("\"PEAK\" (the peak levels of the unprocessed audio)");
             continue;
         }
         // Any other chunk goes to the writer, which hands it to sf_set_chunk where libsndfile
