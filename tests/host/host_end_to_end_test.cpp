@@ -464,16 +464,17 @@ TEST_F(HostEndToEnd, ChannelsRenderedSideBySideAreWhatTheCompanionMakesOfEach)
 
 // One of two channels rendered side by side cannot make its exchange file (a folder stands
 // where the second one would go): it passes its own audio through with its code, 24; the
-// other is processed.
+// other is processed. The band filter keeps the first channel's exchange going long enough
+// for the second channel to start beside it.
 TEST_F(HostEndToEnd, AChannelThatFailsBesideAnotherPassesItsOwnAudioThrough)
 {
     startCompanion();
     fs::create_directories(mExchangeFolder / "Calvento_interface_1.wav");
-    const Audio input = MakeAudio(2, 30000, 48000, 12);
+    const Audio input = MakeAudio(2, 20 * 48000, 48000, 12);
     WriteWav(path("in.wav"), input, WavEncoding::Float32);
     const RunResult result =
         host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--jobs", "2",
-                   "--report", path("report.json")},
+                   "--band", "300:3000", "--report", path("report.json")},
                   kToolSettings));
     ASSERT_EQ(result.exitCode, 3) << result.err;
     EXPECT_EQ(Count(result.err, "passed through unprocessed: status 24"), 1u) << result.err;
@@ -481,12 +482,22 @@ TEST_F(HostEndToEnd, AChannelThatFailsBesideAnotherPassesItsOwnAudioThrough)
     ASSERT_EQ(output.channels, 2);
     const std::string report = ReadTextFile(path("report.json"));
     EXPECT_EQ(Count(report, "\"processed\": true"), 1u) << report;
+    companion::ProcessSettings settings;
+    for (size_t i = 0; i < kToolsOn.size(); ++i)
+    {
+        settings.toolsOn.push_back(kToolsOn[i] != 0);
+        settings.presets.push_back(kPresets[i]);
+    }
+    settings.rangeLow = 300;
+    settings.rangeHigh = 3000;
     int processed = 0;
     for (int c = 0; c < 2; ++c)
     {
         if (output.channel(c) == input.channel(c))
             continue;
-        EXPECT_EQ(output.channel(c), CompanionResult(input.channel(c), 48000, kToolsOn, kPresets));
+        std::vector<float> expected = input.channel(c);
+        EXPECT_EQ(companion::processSamples(expected, 48000, settings), "");
+        EXPECT_EQ(output.channel(c), expected);
         ++processed;
     }
     EXPECT_EQ(processed, 1);
