@@ -208,6 +208,17 @@ std::vector<std::string> BatchOutputPaths(const CommandLine& line, std::string& 
         }
         outputs.push_back(output);
     }
+    for (const std::string* other : {&line.reportFile, &line.saveStateFile, &line.pngFile})
+    {
+        for (const std::string& input : line.inputs)
+        {
+            if (!other->empty() && SameFile(*other, input))
+            {
+                error = "render --out-dir: " + *other + " would replace the input " + input;
+                return {};
+            }
+        }
+    }
     for (const std::string& output : outputs)
     {
         for (const std::string& input : line.inputs)

@@ -577,6 +577,8 @@ TEST_F(HostEndToEnd, SeveralFilesNeverWriteOverAnInputOrEachOther)
         {{"--out-dir", mDir.string(), path("a.wav")}, "would replace the input"},
         {{"--out-dir", path("sub/.."), path("a.wav"), "--suffix", ""}, "would replace the input"},
         {{"--suffix", "x", path("a.wav"), path("b.wav")}, "--suffix applies only with --out-dir"},
+        {{"--out-dir", path("out"), path("a.wav"), "--report", path("a.wav")},
+         "would replace the input"},
     };
     fs::create_directories(mDir / "out");
     for (const Case& c : cases)
