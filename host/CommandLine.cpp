@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace calvento::host
 {
@@ -79,7 +80,8 @@ int OptionCommands(const std::string& name)
     if (name == "--set" || name == "--state" || name == "--save-state" || name == "--tool" ||
         name == "--band" || name == "--png")
         return kForAny;
-    if (name == "--block" || name == "--in-place")
+    if (name == "--block" || name == "--in-place" || name == "--jobs" || name == "--out-dir" ||
+        name == "--suffix")
         return kForRender;
     if (name == "--report")
         return kForRender | kForValidate;
@@ -98,6 +100,23 @@ bool ParseWholeNumber(const std::string& text, long maximum, long& value)
     errno = 0;
     value = std::strtol(text.c_str(), &end, 10);
     return errno == 0 && end == text.c_str() + text.size() && value <= maximum;
+}
+
+bool ParseCount(const std::string& text, int highest, int& count)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+    {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size() || value < 1 || value > highest)
+    {
+        return false;
+    }
+    count = static_cast<int>(value);
+    return true;
 }
 
 bool ParseBlock(const std::string& text, int& frames)
@@ -284,6 +303,36 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
         }
         return true;
     }
+    if (name == "--jobs")
+    {
+        if (line.jobs != 0)
+        {
+            return fail("--jobs given twice");
+        }
+        if (!ParseCount(value, kMaxJobs, line.jobs))
+        {
+            return fail("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs));
+        }
+        return true;
+    }
+    if (name == "--out-dir")
+    {
+        return setOnce(name, value, line.outDir);
+    }
+    if (name == "--suffix")
+    {
+        if (line.suffixGiven)
+        {
+            return fail("--suffix given twice");
+        }
+        if (value.find_first_of("/\\:") != std::string::npos || value == "." || value == "..")
+        {
+            return fail("--suffix must not hold a path separator");
+        }
+        line.suffixGiven = true;
+        line.suffix = value;
+        return true;
+    }
     if (name == "--state")
     {
         return setOnce(name, value, line.stateFile);
@@ -353,7 +402,30 @@ ParsedCommandLine Parser::run()
         line.command = Command::Render;
         const bool inPlace =
             std::find(mOptionsSeen.begin(), mOptionsSeen.end(), "--in-place") != mOptionsSeen.end();
-        if (inPlace && operands != 1)
+        if (!line.outDir.empty())
+        {
+            if (inPlace)
+            {
+                fail("--in-place and --out-dir cannot be used together");
+            }
+            if (operands == 0)
+            {
+                fail("render --out-dir needs at least one input file");
+            }
+            for (size_t i = 1; i < mPositional.size(); ++i)
+            {
+                if (mPositional[i].empty() || mPositional[i] == "-")
+                {
+                    fail("render reads and writes files, not standard input or output");
+                }
+                line.inputs.push_back(mPositional[i]);
+            }
+        }
+        else if (line.suffixGiven)
+        {
+            fail("--suffix applies only with --out-dir");
+        }
+        else if (inPlace && operands != 1)
         {
             fail("render --in-place takes the input file alone: it is replaced by the result");
         }
@@ -439,6 +511,12 @@ ParsedCommandLine Parser::run()
 
 } // namespace
 
+int DefaultJobs()
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : static_cast<int>(std::min<unsigned>(count, kMaxJobs));
+}
+
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
 {
     return Parser(args).run();
@@ -453,6 +531,9 @@ std::string UsageText()
         "  calvento-host [--plugin PATH] render IN OUT|--in-place [--set ID=VALUE]...\n"
         "                [--state FILE] [--save-state FILE] [--block FRAMES] [--report FILE]\n"
         "                [--tool NAME[=PRESET]]... [--band LOW:HIGH] [--png FILE]\n"
+        "                [--jobs N]\n"
+        "  calvento-host [--plugin PATH] render --out-dir DIR [--suffix TEXT] IN...\n"
+        "                [the render options above]\n"
         "  calvento-host [--plugin PATH] editor [--state FILE] [--set ID=VALUE]...\n"
         "                [--tool NAME[=PRESET]]... [--band LOW:HIGH] [--event EVENT]...\n"
         "                [--png FILE] [--layout FILE] [--save-state FILE] [--rate HZ]\n"
@@ -470,6 +551,9 @@ std::string UsageText()
         "  params            print the parameters of a new instance as JSON\n"
         "  render IN OUT     process IN into OUT with one plug-in instance per channel,\n"
         "                    after choosing tools in the first instance's editor\n"
+        "  render --out-dir DIR IN...\n"
+        "                    process every IN with the same settings (the editor opens\n"
+        "                    once) into DIR under its own name; one line per file\n"
         "  editor            open the editor headless, play the events, print its layout\n"
         "                    as JSON\n"
         "  state show FILE   print the parameter values in a chunk record (--save-state)\n"
@@ -487,6 +571,10 @@ std::string UsageText()
         "  --in-place         render IN onto itself (no OUT): the recording is replaced once\n"
         "                     the result is on the disk; without it, IN and OUT (and every\n"
         "                     other file named) must be different files\n"
+        "  --jobs N           channels of a file rendered at once (default: the processor\n"
+        "                     count)\n"
+        "  --out-dir DIR      render every input into DIR (the inputs' names kept)\n"
+        "  --suffix TEXT      with --out-dir, TEXT added before each output's extension\n"
         "  --report FILE      write a JSON report: per channel the final \"Comm\" status\n"
         "                     code, its meaning, the frame count and every parameter value;\n"
         "                     the editor's status line after the render; validate: every\n"
@@ -514,8 +602,10 @@ std::string UsageText()
             "\n"
             "Exit status: 0 every channel processed; 1 error (unreadable input, unwritable\n"
             "output, plug-in failure); 2 usage error; 3 a channel passed its audio through\n"
-            "unprocessed after a failure (the message names the status code). validate: 0\n"
-            "every check passed; 1 a check failed; 2 usage error.\n";
+            "unprocessed after a failure (the message names the status code). With --out-dir:\n"
+            "0 every file processed, 3 some audio passed through, 1 a file could not be read\n"
+            "or written (the other files are still rendered). validate: 0 every check passed;\n"
+            "1 a check failed; 2 usage error.\n";
     return text;
 }
 

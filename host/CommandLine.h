@@ -49,6 +49,13 @@ struct CommandLine
     std::string saveStateFile;
     std::string reportFile;
     int blockFrames = 1024;
+    int jobs = 0; // channels rendered at once; 0: the processor count
+    // render --out-dir DIR IN...: every input into DIR under its own name, with `suffix`
+    // before the extension; `inputs` holds them in order (`input` and `output` stay empty)
+    std::string outDir;
+    std::string suffix;
+    bool suffixGiven = false;
+    std::vector<std::string> inputs;
 
     // render and editor: the editor's tools and band, the picture of the editor
     std::vector<ToolChoice> tools; // in command-line order
@@ -75,6 +82,10 @@ constexpr int kMinStrictness = 1;
 constexpr int kMaxStrictness = 10;
 
 constexpr int kMaxBlockFrames = 1 << 20;
+constexpr int kMaxJobs = 256;
+
+// The processor count, at least 1: the channels rendered at once without --jobs.
+int DefaultJobs();
 
 struct ParsedCommandLine
 {

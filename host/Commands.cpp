@@ -1,5 +1,6 @@
 #include "host/Commands.h"
 
+#include "host/BatchRender.h"
 #include "host/ChunkRecord.h"
 #include "host/EditorCommand.h"
 #include "host/HostSystem.h"
@@ -293,6 +294,13 @@ int RunCommand(const CommandLine& line, std::string& message)
         break;
     case Command::Render:
     {
+        if (!line.outDir.empty())
+        {
+            std::string summary;
+            status = RunBatchRender(line, *session, StderrIsTerminal(), summary, message);
+            Print(summary);
+            break;
+        }
         RenderReport report;
         status = RunRender(line, *session, StderrIsTerminal(), report, message);
         break;

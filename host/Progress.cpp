@@ -17,8 +17,15 @@ Progress::~Progress()
     finish();
 }
 
+void Progress::setOverall(const std::string& overall)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOverall = overall;
+}
+
 void Progress::setLabel(const std::string& label)
 {
+    std::lock_guard<std::mutex> lock(mMutex);
     mLabel = label;
     if (mEnabled)
     {
@@ -28,6 +35,7 @@ void Progress::setLabel(const std::string& label)
 
 void Progress::advance(int64_t units)
 {
+    std::lock_guard<std::mutex> lock(mMutex);
     mDone += units;
     if (!mEnabled)
     {
@@ -54,21 +62,28 @@ void Progress::draw()
             bar[i] = i < filled ? '#' : '-';
         }
         bar[kBarWidth] = '\0';
-        std::fprintf(stderr, "\r%-24.24s [%s] %3d%%", mLabel.c_str(), bar,
+        std::fprintf(stderr, "\r%s%-24.24s [%s] %3d%%", mOverall.c_str(), mLabel.c_str(), bar,
                      static_cast<int>(done * 100 / mTotal));
     }
     else
     {
-        std::fprintf(stderr, "\r%-24.24s %lld", mLabel.c_str(), static_cast<long long>(mDone));
+        std::fprintf(stderr, "\r%s%-24.24s %lld", mOverall.c_str(), mLabel.c_str(),
+                     static_cast<long long>(mDone));
     }
     std::fflush(stderr);
 }
 
 void Progress::finish()
 {
+    std::lock_guard<std::mutex> lock(mMutex);
+    clear();
+}
+
+void Progress::clear()
+{
     if (mEnabled && mDrawn)
     {
-        std::fprintf(stderr, "\r%*s\r", 24 + kBarWidth + 8, "");
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(mOverall.size()) + 24 + kBarWidth + 8, "");
         std::fflush(stderr);
         mDrawn = false;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 // A one-line progress bar on standard error, drawn only when standard error is a terminal.
+// [any thread]: channels rendered side by side advance one bar.
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace calvento::host
@@ -25,13 +27,19 @@ public:
     // Clears the line.
     void finish();
 
+    // A text drawn before the label, e.g. how far a run over several files has come.
+    void setOverall(const std::string& overall);
+
 private:
     void draw();
+    void clear();
 
     bool mEnabled;
     int64_t mTotal;
     int64_t mDone = 0;
     std::string mLabel;
+    std::string mOverall;
+    std::mutex mMutex;
     bool mDrawn = false;
     std::chrono::steady_clock::time_point mLastDraw;
 };
