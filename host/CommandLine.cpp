@@ -1,6 +1,6 @@
 #include "host/CommandLine.h"
 
-#include "host/AudioFile.h"
+#include "host/audio/AudioFile.h"
 
 #include <algorithm>
 #include <cerrno>

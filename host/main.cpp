@@ -3,7 +3,7 @@
 
 #include "host/CommandLine.h"
 #include "host/Commands.h"
-#include "host/HostSystem.h"
+#include "host/output/HostSystem.h"
 #include "host/validate/Validate.h"
 
 #include <cstdio>

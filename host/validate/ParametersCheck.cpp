@@ -2,8 +2,8 @@
 // read back as value and as text, text -> value -> text, values out of range, and exactly one
 // host notification per change.
 
-#include "host/PluginInstance.h"
-#include "host/PluginSession.h"
+#include "host/driver/PluginInstance.h"
+#include "host/driver/PluginSession.h"
 #include "host/validate/Check.h"
 
 #include <cmath>

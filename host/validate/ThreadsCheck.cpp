@@ -4,9 +4,9 @@
 // random user gestures in the open editor. Built with ThreadSanitizer (the linux-tsan preset)
 // this is where a race between the render and the editor shows.
 
-#include "host/PluginEditor.h"
-#include "host/PluginInstance.h"
-#include "host/PluginSession.h"
+#include "host/driver/PluginInstance.h"
+#include "host/driver/PluginSession.h"
+#include "host/editor/PluginEditor.h"
 #include "host/validate/Check.h"
 #include "host/validate/EditorGestures.h"
 #include "host/validate/MemoryRender.h"

@@ -2,7 +2,7 @@
 // large pieces: what it reads and writes must be exactly what libsndfile's own conversion
 // reads and writes, value for value and byte for byte.
 
-#include "host/AudioFile.h"
+#include "host/audio/AudioFile.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

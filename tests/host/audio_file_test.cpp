@@ -1,5 +1,5 @@
-#include "host/AudioFile.h"
-#include "host/WavFile.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/WavFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The mono output sink: blocks rendered into its room and blocks from elsewhere reach the
 // writer in order, in large pieces, whatever the block sizes.
 
-#include "host/ChannelSinks.h"
-#include "host/ChannelSource.h"
+#include "host/render/ChannelSinks.h"
+#include "host/render/ChannelSource.h"
 
 #include <gtest/gtest.h>
 

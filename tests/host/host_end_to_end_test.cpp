@@ -4,8 +4,8 @@
 // with the Windows binaries, under Wine.
 
 #include "companion/CompanionDsp.h"
-#include "host/AudioFile.h"
-#include "host/WavFile.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/WavFile.h"
 #include "platform/folders/Folders.h"
 #ifdef _WIN32
 #include "platform/vstgui/win/WicImage.h"

@@ -1,4 +1,4 @@
-#include "host/JsonWriter.h"
+#include "host/output/JsonWriter.h"
 
 #include <gtest/gtest.h>
 

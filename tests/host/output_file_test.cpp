@@ -1,6 +1,6 @@
-#include "host/ChunkRecord.h"
-#include "host/OutputFile.h"
-#include "host/OutputSet.h"
+#include "host/driver/ChunkRecord.h"
+#include "host/output/OutputFile.h"
+#include "host/output/OutputSet.h"
 
 #include <gtest/gtest.h>
 

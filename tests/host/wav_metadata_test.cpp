@@ -4,7 +4,7 @@
 // both). The expected files are built here byte by byte, so both systems are held to the
 // same bytes.
 
-#include "host/AudioFile.h"
+#include "host/audio/AudioFile.h"
 
 #include <gtest/gtest.h>
 
