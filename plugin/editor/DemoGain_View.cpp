@@ -152,7 +152,7 @@ void DemoGain_View::BuildTitleLogoAndStatus()
     StyleLabel(statusLabel);
     addView(statusLabel);
 #ifdef CALVENTO_FAULT_EDITOR_LEAKS_VIEW
-    // A fault for the validator's tests only (tests/validate): a reference the frame never
+    // A fault for the validator's tests only (tests/host/validate): a reference the frame never
     // gives back, so one view outlives every build.
     statusLabel->remember();
 #endif

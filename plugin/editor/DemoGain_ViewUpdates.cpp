@@ -111,7 +111,7 @@ void DemoGain_View::UpdateStatusLine()
     if (statusLabel == nullptr)
         return;
 #ifdef CALVENTO_FAULT_STATUS_SHORTCUT
-    // A fault for the validator's tests only (tests/validate): the render's status read from a
+    // A fault for the validator's tests only (tests/host/validate): the render's status read from a
     // plain variable the render's thread writes, not from the parameter.
     const int code = calvento::gStatusShortcut;
 #else
