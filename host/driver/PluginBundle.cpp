@@ -1,6 +1,6 @@
 #include "host/driver/PluginBundle.h"
 
-#include "host/output/HostSystem.h"
+#include "platform/process/ProcessStart.h"
 
 #include <filesystem>
 #include <system_error>
@@ -74,12 +74,12 @@ std::string BundleLibraryName(const std::string& name)
 
 std::string PluginBundle::defaultPath()
 {
-    const std::string program = ProgramPath();
-    if (program.empty())
+    const std::string folder = process::ownProgramFolder();
+    if (folder.empty())
     {
         return std::string();
     }
-    return (fs::path(program).parent_path() / kDefaultBundle).string();
+    return (fs::path(folder) / kDefaultBundle).string();
 }
 
 std::unique_ptr<PluginBundle> PluginBundle::load(const std::string& path, std::string& error)

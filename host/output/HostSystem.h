@@ -42,7 +42,4 @@ OutputTarget InspectOutputPath(const std::string& path);
 // (no line-end translation on Windows; nothing to do elsewhere).
 void SetStdoutBinary();
 
-// The full path of the running program, or an empty text when it cannot be found.
-std::string ProgramPath();
-
 } // namespace calvento::host

@@ -111,15 +111,4 @@ OutputTarget InspectOutputPath(const std::string& path)
 
 void SetStdoutBinary() {}
 
-std::string ProgramPath()
-{
-    char path[PATH_MAX + 1];
-    const ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
-    if (length <= 0)
-    {
-        return std::string();
-    }
-    return std::string(path, static_cast<size_t>(length));
-}
-
 } // namespace calvento::host

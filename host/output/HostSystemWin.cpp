@@ -141,15 +141,4 @@ void SetStdoutBinary()
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-std::string ProgramPath()
-{
-    char path[MAX_PATH * 4];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path)
-    {
-        return std::string();
-    }
-    return std::string(path, length);
-}
-
 } // namespace calvento::host

@@ -82,7 +82,7 @@ void RemoveHeldLockFiles()
     }
     for (int index = 0; index < IndexClaim::kMaxIndex; ++index)
     {
-        const std::string name = kExchangeFileStem + std::to_string(index) + ".lock";
+        const std::string name = IndexClaim::LockName(kExchangeFileStem, index);
         if (HeldOpen(folder, name))
         {
             unlinkat(folder, name.c_str(), 0);
