@@ -149,7 +149,8 @@ void DemoGain_View::controlEndEdit(CControl* control)
     AAX_IEffectParameters* parameters = GetEffectParameters();
     const char* id = control != nullptr ? EditedParameter(control->getTag()) : nullptr;
 #ifdef CALVENTO_FAULT_LISTENER_FORGETS_RELEASE
-    // A fault for the validator's tests only (tests/host/validate): the edit's release is forgotten.
+    // A fault for the validator's tests only (tests/host/validate): the edit's release is
+    // forgotten.
     (void)parameters;
     (void)id;
 #else
