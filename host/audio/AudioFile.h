@@ -65,7 +65,7 @@ struct AudioInfo
     int format = 0;
     uint32_t channelMask = 0;
     std::string description; // e.g. "WAV, PCM 16-bit"
-    // The built-in WAV layer's format for this file (see WavFile.h), 0 when it cannot write
+    // The built-in WAV layer's format for this file (see WavFormat.h), 0 when it cannot write
     // it. Native builds write WAV files with metadata chunks through that layer.
     int builtinWavFormat = 0;
     AudioMetadata metadata;

@@ -1,7 +1,8 @@
 #include "host/audio/AudioFile.h"
 
-#include "host/audio/PcmDecode.h"
-#include "host/audio/WavFile.h"
+#include "host/audio/SampleCodec.h"
+#include "host/audio/WavReader.h"
+#include "host/audio/WavWriter.h"
 
 #include <sndfile.h>
 

@@ -1,6 +1,8 @@
-#include "host/audio/PcmDecode.h"
+#include "host/audio/SampleCodec.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,6 +12,12 @@
 #include <immintrin.h>
 #include <tmmintrin.h>
 #endif
+#endif
+
+#if defined(__SSE2__) || defined(_M_X64)
+// x86: little-endian, with SSE2 everywhere.
+#define CALVENTO_WAV_SSE2 1
+#include <emmintrin.h>
 #endif
 
 namespace calvento::host
@@ -75,6 +83,53 @@ __attribute__((target("avx2"))) size_t DecodePcm24Avx2(const unsigned char* byte
         _mm256_storeu_ps(samples + i, _mm256_mul_ps(_mm256_cvtepi32_ps(pcm), scale));
     }
     return i;
+}
+#endif
+
+// Integer sample from a float, rounded to nearest and clipped to the format's range.
+int64_t Quantize(float value, double scale, int64_t low, int64_t high)
+{
+    if (std::isnan(value))
+    {
+        return 0;
+    }
+    double scaled = std::nearbyint(static_cast<double>(value) * scale);
+    if (scaled <= static_cast<double>(low))
+    {
+        return low;
+    }
+    if (scaled >= static_cast<double>(high))
+    {
+        return high;
+    }
+    return static_cast<int64_t>(scaled);
+}
+
+// The sample conversions, over whole pieces. Each gives the values of the per-sample rules
+// (Quantize when writing) exactly: scaling by a power of two is exact in float as in
+// double, clipping to whole bounds before rounding gives what rounding before clipping
+// gives, and the SSE conversion rounds to nearest even as nearbyint does.
+
+#if defined(CALVENTO_WAV_SSE2)
+// Four samples scaled, rounded and clipped to low..high (whole numbers a float holds); NaN
+// gives 0.
+__m128i QuantizeX4(const float* samples, float scale, float low, float high)
+{
+    const __m128 value = _mm_mul_ps(_mm_loadu_ps(samples), _mm_set1_ps(scale));
+    const __m128 number = _mm_and_ps(value, _mm_cmpord_ps(value, value)); // NaN to 0
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(number, _mm_set1_ps(low)), _mm_set1_ps(high)));
+}
+
+// 32-bit samples: 2^31 - 1 is no float, so values clipped to 2^31 (which the conversion
+// turns into INT32_MIN) become INT32_MAX.
+__m128i QuantizePcm32X4(const float* samples)
+{
+    const __m128 value = _mm_mul_ps(_mm_loadu_ps(samples), _mm_set1_ps(2147483648.0f));
+    const __m128 number = _mm_and_ps(value, _mm_cmpord_ps(value, value));
+    const __m128 top = _mm_set1_ps(2147483648.0f);
+    const __m128i converted =
+        _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(number, _mm_set1_ps(-2147483648.0f)), top));
+    return _mm_xor_si128(converted, _mm_castps_si128(_mm_cmpge_ps(number, top)));
 }
 #endif
 
@@ -148,6 +203,206 @@ void DecodePcm24(const unsigned char* bytes, float* samples, size_t count)
                                                 static_cast<uint32_t>(p[1]) << 16 |
                                                 static_cast<uint32_t>(p[2]) << 24);
         samples[i] = static_cast<float>(value) * (1.0f / kPcm32Scale);
+    }
+}
+
+int BitsOf(WavEncoding encoding)
+{
+    switch (encoding)
+    {
+    case WavEncoding::Pcm8:
+        return 8;
+    case WavEncoding::Pcm16:
+        return 16;
+    case WavEncoding::Pcm24:
+        return 24;
+    case WavEncoding::Pcm32:
+        return 32;
+    case WavEncoding::Float32:
+        return 32;
+    case WavEncoding::Float64:
+        return 64;
+    }
+    return 0;
+}
+
+bool IsFloat(WavEncoding encoding)
+{
+    return encoding == WavEncoding::Float32 || encoding == WavEncoding::Float64;
+}
+
+bool FloatsAsStored(WavEncoding encoding)
+{
+#if defined(CALVENTO_WAV_SSE2)
+    return encoding == WavEncoding::Float32;
+#else
+    (void)encoding;
+    return false;
+#endif
+}
+
+void DecodeWavSamples(WavEncoding encoding, const unsigned char* p, float* samples, size_t count)
+{
+    size_t i = 0;
+    switch (encoding)
+    {
+    case WavEncoding::Pcm8:
+        for (; i < count; ++i)
+        {
+            samples[i] = static_cast<float>(static_cast<int>(p[i]) - 128) * (1.0f / 128.0f);
+        }
+        break;
+    case WavEncoding::Pcm16:
+        DecodePcm16(p, samples, count);
+        break;
+    case WavEncoding::Pcm24:
+        DecodePcm24(p, samples, count);
+        break;
+    case WavEncoding::Pcm32:
+        // int32 to float rounds to nearest even once, as int32 to double to float does.
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 4 <= count; i += 4)
+        {
+            const __m128i pcm = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
+            _mm_storeu_ps(samples + i,
+                          _mm_mul_ps(_mm_cvtepi32_ps(pcm), _mm_set1_ps(1.0f / 2147483648.0f)));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            samples[i] = static_cast<float>(
+                static_cast<double>(static_cast<int32_t>(Le32(p + 4 * i))) / 2147483648.0);
+        }
+        break;
+    case WavEncoding::Float32:
+        for (; i < count; ++i)
+        {
+            uint32_t bitsValue = Le32(p + 4 * i);
+            std::memcpy(&samples[i], &bitsValue, 4);
+        }
+        break;
+    case WavEncoding::Float64:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 2 <= count; i += 2)
+        {
+            const __m128d value = _mm_loadu_pd(reinterpret_cast<const double*>(p + 8 * i));
+            _mm_storel_pi(reinterpret_cast<__m64*>(samples + i), _mm_cvtpd_ps(value));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            uint64_t bitsValue = Le64(p + 8 * i);
+            double value;
+            std::memcpy(&value, &bitsValue, 8);
+            samples[i] = static_cast<float>(value);
+        }
+        break;
+    }
+}
+
+void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char* p, size_t count)
+{
+    size_t i = 0;
+    switch (encoding)
+    {
+    case WavEncoding::Pcm8:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 16 <= count; i += 16)
+        {
+            const __m128i low =
+                _mm_packs_epi32(QuantizeX4(samples + i, 128.0f, -128.0f, 127.0f),
+                                QuantizeX4(samples + i + 4, 128.0f, -128.0f, 127.0f));
+            const __m128i high =
+                _mm_packs_epi32(QuantizeX4(samples + i + 8, 128.0f, -128.0f, 127.0f),
+                                QuantizeX4(samples + i + 12, 128.0f, -128.0f, 127.0f));
+            // -128..127 offset by 128: the sign bit flipped.
+            const __m128i bytes = _mm_xor_si128(_mm_packs_epi16(low, high), _mm_set1_epi8(-128));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), bytes);
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            p[i] = static_cast<unsigned char>(Quantize(samples[i], 128.0, -128, 127) + 128);
+        }
+        break;
+    case WavEncoding::Pcm16:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m128i pcm =
+                _mm_packs_epi32(QuantizeX4(samples + i, 32768.0f, -32768.0f, 32767.0f),
+                                QuantizeX4(samples + i + 4, 32768.0f, -32768.0f, 32767.0f));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * i), pcm);
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            PutLe16(p + 2 * i, static_cast<uint32_t>(Quantize(samples[i], 32768.0, -32768, 32767)));
+        }
+        break;
+    case WavEncoding::Pcm24:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 4 <= count; i += 4)
+        {
+            alignas(16) int32_t pcm[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(pcm),
+                            QuantizeX4(samples + i, 8388608.0f, -8388608.0f, 8388607.0f));
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto v = static_cast<uint32_t>(pcm[k]);
+                p[3 * (i + k)] = static_cast<unsigned char>(v);
+                p[3 * (i + k) + 1] = static_cast<unsigned char>(v >> 8);
+                p[3 * (i + k) + 2] = static_cast<unsigned char>(v >> 16);
+            }
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            const uint32_t v =
+                static_cast<uint32_t>(Quantize(samples[i], 8388608.0, -8388608, 8388607));
+            p[3 * i] = static_cast<unsigned char>(v);
+            p[3 * i + 1] = static_cast<unsigned char>(v >> 8);
+            p[3 * i + 2] = static_cast<unsigned char>(v >> 16);
+        }
+        break;
+    case WavEncoding::Pcm32:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 4 <= count; i += 4)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), QuantizePcm32X4(samples + i));
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            PutLe32(p + 4 * i, static_cast<uint32_t>(Quantize(samples[i], 2147483648.0,
+                                                              -2147483648LL, 2147483647LL)));
+        }
+        break;
+    case WavEncoding::Float32:
+        for (; i < count; ++i)
+        {
+            uint32_t bitsValue;
+            std::memcpy(&bitsValue, &samples[i], 4);
+            PutLe32(p + 4 * i, bitsValue);
+        }
+        break;
+    case WavEncoding::Float64:
+#if defined(CALVENTO_WAV_SSE2)
+        for (; i + 2 <= count; i += 2)
+        {
+            const __m128d value = _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + i))));
+            _mm_storeu_pd(reinterpret_cast<double*>(p + 8 * i), value);
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            const double value = samples[i];
+            uint64_t bitsValue;
+            std::memcpy(&bitsValue, &value, 8);
+            PutLe64(p + 8 * i, bitsValue);
+        }
+        break;
     }
 }
 

@@ -5,7 +5,8 @@
 
 #include "companion/CompanionDsp.h"
 #include "host/audio/AudioFile.h"
-#include "host/audio/WavFile.h"
+#include "host/audio/WavReader.h"
+#include "host/audio/WavWriter.h"
 #include "platform/folders/Folders.h"
 #ifdef _WIN32
 #include "platform/vstgui/win/WicImage.h"

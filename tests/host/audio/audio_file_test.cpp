@@ -1,5 +1,6 @@
 #include "host/audio/AudioFile.h"
-#include "host/audio/WavFile.h"
+#include "host/audio/WavReader.h"
+#include "host/audio/WavWriter.h"
 
 #include <gtest/gtest.h>
 
