@@ -38,13 +38,13 @@ using ByteReader = std::function<bool(std::uint64_t offset, void* data, std::siz
 
 // Finds the format and data chunks of a file of `fileSize` bytes. Returns an empty text, or
 // why the file is not a WAV file whose data lies within the file.
-std::string readWavLayout(const ByteReader& read, std::uint64_t fileSize, WavLayout& layout);
+std::string ReadWavLayout(const ByteReader& read, std::uint64_t fileSize, WavLayout& layout);
 
 // Empty when the layout is one channel of 32-bit IEEE float samples at a positive rate.
-std::string checkFloatMono(const WavLayout& layout);
+std::string CheckFloatMono(const WavLayout& layout);
 
 // The 44-byte header for `frames` frames of `channels` channels of 32-bit float samples.
 std::array<unsigned char, kExchangeHeaderSize>
-floatWavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t frames);
+FloatWavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t frames);
 
 } // namespace calvento::companion

@@ -74,7 +74,7 @@ std::string BundleLibraryName(const std::string& name)
 
 std::string PluginBundle::defaultPath()
 {
-    const std::string folder = process::ownProgramFolder();
+    const std::string folder = process::OwnProgramFolder();
     if (folder.empty())
     {
         return std::string();

@@ -26,8 +26,8 @@ bool ValidatorPeer::answer(std::string& error)
         error = "the user's profile folder is unknown, so no companion can be started";
         return false;
     }
-    EnsureFolder(companion::expectedExchangeFolder(serviceOptions.profileFolder,
-                                                   companion::nativePathStyle()));
+    EnsureFolder(companion::ExpectedExchangeFolder(serviceOptions.profileFolder,
+                                                   companion::NativePathStyle()));
     auto service = std::make_unique<companion::CompanionService>(serviceOptions);
     companion::ServerOptions serverOptions;
     serverOptions.requestTimeoutMilliseconds = 10000;

@@ -232,7 +232,7 @@ std::vector<float> CompanionResult(std::vector<float> samples, int sampleRate,
     }
     settings.rangeLow = 0;
     settings.rangeHigh = sampleRate / 2;
-    const std::string error = companion::processSamples(samples, sampleRate, settings);
+    const std::string error = companion::ProcessSamples(samples, sampleRate, settings);
     EXPECT_EQ(error, "");
     return samples;
 }
@@ -501,7 +501,7 @@ TEST_F(HostEndToEnd, AChannelThatFailsBesideAnotherPassesItsOwnAudioThrough)
         if (output.channel(c) == input.channel(c))
             continue;
         std::vector<float> expected = input.channel(c);
-        EXPECT_EQ(companion::processSamples(expected, 48000, settings), "");
+        EXPECT_EQ(companion::ProcessSamples(expected, 48000, settings), "");
         EXPECT_EQ(output.channel(c), expected);
         ++processed;
     }
