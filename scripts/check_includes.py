@@ -22,15 +22,14 @@ ALLOWED = {
     "plugin/describe/": ("plugin/",) + PLATFORM,
     "platform/": PLATFORM,
     "host/audio/": PLATFORM + ("plugin/protocol/",),
-    "host/output/": ("host/audio/", "host/CommandLine.h", "host/EditorScript.h") + PLATFORM
+    "host/cli/": ("host/audio/",) + PLATFORM + ("plugin/protocol/",),
+    "host/output/": ("host/audio/", "host/cli/") + PLATFORM + ("plugin/protocol/",),
+    "host/driver/": ("host/audio/", "host/cli/", "host/output/") + PLATFORM
                     + ("plugin/protocol/",),
-    "host/driver/": ("host/audio/", "host/output/", "host/CommandLine.h", "host/EditorScript.h")
-                    + PLATFORM + ("plugin/protocol/",),
-    "host/editor/": ("host/audio/", "host/output/", "host/driver/", "host/CommandLine.h",
-                     "host/EditorScript.h") + PLATFORM + ("plugin/protocol/",),
-    "host/render/": ("host/audio/", "host/output/", "host/driver/", "host/editor/",
-                     "host/CommandLine.h", "host/EditorScript.h") + PLATFORM
+    "host/editor/": ("host/audio/", "host/cli/", "host/output/", "host/driver/") + PLATFORM
                     + ("plugin/protocol/",),
+    "host/render/": ("host/audio/", "host/cli/", "host/output/", "host/driver/",
+                     "host/editor/") + PLATFORM + ("plugin/protocol/",),
     "host/validate/": ("host/", "companion/") + PLATFORM + ("plugin/protocol/",),
     "host/": ("host/",) + PLATFORM + ("plugin/protocol/",),
     "companion/": PLATFORM + ("plugin/protocol/",),

@@ -3,7 +3,7 @@
 // The editor as a user works it: tools and band chosen by name through the controls, scripted
 // events, and the editor command that shows the result as layout JSON and a picture.
 
-#include "host/CommandLine.h"
+#include "host/cli/CommandLine.h"
 #include "host/driver/PluginSession.h"
 #include "host/editor/PluginEditor.h"
 

@@ -4,7 +4,7 @@
 // the same file (after links and relative parts), and an output must be a regular file or
 // not exist yet. A link as an output is refused (the output would replace the link itself).
 
-#include "host/CommandLine.h"
+#include "host/cli/CommandLine.h"
 
 #include <string>
 #include <vector>

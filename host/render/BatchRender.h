@@ -5,7 +5,7 @@
 // rendered and moved into place on its own, so that one file that fails does not stop the
 // others.
 
-#include "host/CommandLine.h"
+#include "host/cli/CommandLine.h"
 #include "host/driver/PluginSession.h"
 
 #include <string>

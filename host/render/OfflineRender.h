@@ -4,7 +4,7 @@
 // workstation's multi-mono offline processing drives it. Streams block by block: memory
 // stays the same whatever the length of the file.
 
-#include "host/CommandLine.h"
+#include "host/cli/CommandLine.h"
 #include "host/driver/PluginSession.h"
 #include "host/render/RenderReport.h"
 

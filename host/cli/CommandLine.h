@@ -2,7 +2,7 @@
 
 // The command line of calvento-host: commands, options, the usage text and exit statuses.
 
-#include "host/EditorScript.h"
+#include "host/cli/EditorScript.h"
 
 #include <string>
 #include <vector>

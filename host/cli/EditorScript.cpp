@@ -1,4 +1,4 @@
-#include "host/EditorScript.h"
+#include "host/cli/EditorScript.h"
 
 #include "platform/vstgui/GuiTypes.h"
 
