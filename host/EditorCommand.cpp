@@ -338,6 +338,11 @@ int RunEditor(const CommandLine& line, PluginSession& session, std::string& json
         message = "--window needs Windows (the editor opens in a real window only there)";
         return kExitUsage;
     }
+    for (const std::string* path : {&line.layoutFile, &line.pngFile, &line.saveStateFile})
+    {
+        if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, message))
+            return kExitError;
+    }
     std::unique_ptr<PluginInstance> instance =
         PluginInstance::create(session, static_cast<float>(line.sampleRate), false, message);
     if (instance == nullptr)

@@ -16,6 +16,10 @@
 #include "plugin/protocol/StatusCodes.h"
 #include "plugin/protocol/ValueEncoding.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -96,6 +100,27 @@ private:
     std::unique_ptr<Progress> mProgress;
     std::unique_ptr<PluginEditor> mEditor;
     std::string mWarning;
+
+public:
+    // Peak and sum of squares of the samples handed in (analysis) and out (render).
+    struct Levels
+    {
+        double peak = 0.0;
+        double squares = 0.0;
+        int64_t samples = 0;
+        void add(const float* data, int64_t count)
+        {
+            for (int64_t i = 0; i < count; ++i)
+            {
+                const double value = data[i];
+                peak = std::max(peak, std::fabs(value));
+                squares += value * value;
+            }
+            samples += count;
+        }
+    };
+    Levels mIn;
+    Levels mOut;
 };
 
 bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& sink,
@@ -152,6 +177,7 @@ bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& f
         }
         const float* inputs[1] = {mSource->channelBlock()};
         int32_t window = static_cast<int32_t>(got);
+        mIn.add(inputs[0], got);
         status = processor.AnalyzeAudio(inputs, 1, &window);
         if (status != AAX_SUCCESS)
         {
@@ -196,7 +222,10 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
                         ChannelSink& sink, std::string& error)
 {
     const int32_t block = mLine.blockFrames;
+    // The plug-in hands the audio to the companion here and waits for its answer.
+    mProgress->setWaiting("waiting for the companion application \u2026");
     AAX_Result status = processor.PreRender(1, 1, block);
+    mProgress->setWaiting("");
     if (status != AAX_SUCCESS)
     {
         error = ResultText("PreRender", status);
@@ -238,6 +267,7 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
             error = ResultText("RenderAudio", status);
             return false;
         }
+        mOut.add(outputs[0], got);
         if (!sink.write(outputs[0], got, error))
         {
             return false;
@@ -333,6 +363,14 @@ void Render::copyValues(PluginInstance& from, PluginInstance& to)
 int Render::run(std::string& message)
 {
     std::string error;
+    // Every place something is written is checked first, so that a mistyped side path does not
+    // throw the render away at its end.
+    for (const std::string* path :
+         {&mLine.output, &mLine.reportFile, &mLine.saveStateFile, &mLine.pngFile})
+    {
+        if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, error))
+            return fail(message, error);
+    }
     mReader = OpenAudioReader(mLine.input, error);
     if (mReader == nullptr)
     {
@@ -473,7 +511,7 @@ int Render::run(std::string& message)
                                  " live objects after every instance was released");
     }
     std::unique_ptr<OutputFile> reportFile;
-    if (!mLine.reportFile.empty())
+    if (!mLine.reportFile.empty() && mLine.reportFile != "-")
     {
         reportFile = std::make_unique<OutputFile>(mLine.reportFile);
         if (!WriteRenderReport(mReport, *reportFile, error))
@@ -486,7 +524,46 @@ int Render::run(std::string& message)
     {
         return fail(message, error);
     }
+    if (mLine.reportFile == "-")
+    {
+        const std::string json = RenderReportJson(mReport);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fflush(stdout);
+    }
     return PassedThroughStatus(mReport, message);
+}
+
+std::string Decibels(double level)
+{
+    if (!(level > 0.0))
+        return "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(level));
+    return text;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 10.0 ? "%.2f s" : "%.1f s", seconds);
+    return text;
+}
+
+// "processed in.wav (2 channels, 48000 Hz, 6.0 s) into out.wav: peak -12.0 -> -1.0 dBFS,
+// RMS -20.1 -> -9.2 dBFS, in 0.4 s"
+std::string SummaryLine(const RenderReport& report, const Render::Levels& in,
+                        const Render::Levels& out, double elapsed)
+{
+    auto rms = [](const Render::Levels& levels)
+    { return levels.samples > 0 ? std::sqrt(levels.squares / levels.samples) : 0.0; };
+    return "processed " + report.input + " (" + std::to_string(report.channelCount) +
+           (report.channelCount == 1 ? " channel, " : " channels, ") +
+           std::to_string(report.sampleRate) + " Hz, " +
+           Seconds(report.sampleRate > 0 ? static_cast<double>(report.frames) / report.sampleRate
+                                         : 0.0) +
+           ") into " + report.output + ": peak " + Decibels(in.peak) + " -> " +
+           Decibels(out.peak) + " dBFS, RMS " + Decibels(rms(in)) + " -> " + Decibels(rms(out)) +
+           " dBFS, in " + Seconds(elapsed);
 }
 
 } // namespace
@@ -495,8 +572,17 @@ int RunRender(const CommandLine& line, PluginSession& session, bool showProgress
               RenderReport& report, std::string& message)
 {
     WatchInterruptions();
+    const auto started = std::chrono::steady_clock::now();
     Render render(line, session, showProgress, report);
     const int status = render.run(message);
+    if (status == kExitOk && showProgress && !line.quiet)
+    {
+        // On a terminal, one line on what was done; scripts read the report.
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "calvento-host: %s\n",
+                     SummaryLine(report, render.mIn, render.mOut, elapsed).c_str());
+    }
     const std::string warning = render.warning();
     if (!warning.empty())
     {

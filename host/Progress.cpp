@@ -1,5 +1,6 @@
 #include "host/Progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace calvento::host
@@ -26,6 +27,20 @@ void Progress::setLabel(const std::string& label)
     }
 }
 
+void Progress::setWaiting(const std::string& text)
+{
+    if (mEnabled && mDrawn && text.empty() && !mWaiting.empty())
+    {
+        // The bar may be shorter than the text it replaces.
+        std::fprintf(stderr, "\r%*s", static_cast<int>(25 + mWaiting.size()), "");
+    }
+    mWaiting = text;
+    if (mEnabled)
+    {
+        draw();
+    }
+}
+
 void Progress::advance(int64_t units)
 {
     mDone += units;
@@ -44,7 +59,11 @@ void Progress::draw()
 {
     mLastDraw = std::chrono::steady_clock::now();
     mDrawn = true;
-    if (mTotal > 0)
+    if (!mWaiting.empty())
+    {
+        std::fprintf(stderr, "\r%-24.24s %s", mLabel.c_str(), mWaiting.c_str());
+    }
+    else if (mTotal > 0)
     {
         const int64_t done = mDone < mTotal ? mDone : mTotal;
         const int filled = static_cast<int>(done * kBarWidth / mTotal);
@@ -68,7 +87,9 @@ void Progress::finish()
 {
     if (mEnabled && mDrawn)
     {
-        std::fprintf(stderr, "\r%*s\r", 24 + kBarWidth + 8, "");
+        std::fprintf(stderr, "\r%*s\r",
+                     static_cast<int>(std::max<size_t>(kBarWidth + 8, mWaiting.size() + 1)) + 24,
+                     "");
         std::fflush(stderr);
         mDrawn = false;
     }

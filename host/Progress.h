@@ -25,6 +25,10 @@ public:
     // Clears the line.
     void finish();
 
+    // A text drawn after the label in place of the bar while the work stands still (e.g.
+    // "waiting for the companion application..."); empty to show the bar again.
+    void setWaiting(const std::string& text);
+
 private:
     void draw();
 
@@ -32,6 +36,7 @@ private:
     int64_t mTotal;
     int64_t mDone = 0;
     std::string mLabel;
+    std::string mWaiting;
     bool mDrawn = false;
     std::chrono::steady_clock::time_point mLastDraw;
 };
