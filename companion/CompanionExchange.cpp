@@ -6,7 +6,9 @@
 #include "companion/ExchangePath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
+#include <thread>
 #include <vector>
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -62,7 +64,8 @@ ExchangeOutcome refused(std::string reason)
 } // namespace
 
 ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::string& profileFolder,
-                                    FileFault fault)
+                                    FileFault fault, std::uint32_t pauseMilliseconds,
+                                    bool dropAbandoned)
 {
     const CheckedPath checked = checkExchangePath(request.input, profileFolder, nativePathStyle());
     if (!checked.accepted)
@@ -72,6 +75,17 @@ ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::st
     const OpenResult opened = file.open(profileFolder, checked.name);
     if (opened != OpenResult::Opened)
         return refused(describe(opened));
+    const auto abandoned = [&]
+    {
+        if (!dropAbandoned || clientClaim(profileFolder, checked.name) != ClientClaim::Gone)
+            return false;
+        file.touch();
+        return true;
+    };
+    const char* const kAbandoned = "the client went away (its claim on the file ended) before "
+                                   "the job was done; the file was not processed";
+    if (abandoned())
+        return refused(kAbandoned);
 
     WavLayout layout;
     const ByteReader read = [&file](std::uint64_t offset, void* data, std::size_t length)
@@ -104,6 +118,10 @@ ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::st
         reason = processSamples(samples, layout.sampleRate, request.settings);
         if (!reason.empty())
             return refused(reason);
+        if (pauseMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+        if (abandoned())
+            return refused(kAbandoned);
 
         std::size_t written = samples.size();
         if (fault == FileFault::OneFrameShort && written > 0)

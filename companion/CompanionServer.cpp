@@ -56,13 +56,16 @@ void CompanionServer::run()
                 pause(kPollMilliseconds);
             continue;
         }
-        if (activeConnections() >= mOptions.maxConnections && !makeRoom())
+        // Never a wait here: a new connection is served or refused at once.
+        if (activeConnections(false) >= mOptions.maxJobs)
         {
-            log("reset a connection: " + std::to_string(mOptions.maxConnections) +
-                " connections are being served");
+            log("reset a connection: " + std::to_string(mOptions.maxJobs) +
+                " requests are being served");
             connection.reset();
             continue;
         }
+        if (activeConnections(true) >= mOptions.maxConnections)
+            dropOldestSending();
         auto state = std::make_shared<ConnectionState>();
         state->accepted = std::chrono::steady_clock::now();
         Worker worker;
@@ -96,43 +99,42 @@ void CompanionServer::reapWorkers(bool all)
     }
 }
 
-std::size_t CompanionServer::activeConnections() const
+std::size_t CompanionServer::activeConnections(bool sending) const
 {
     std::size_t active = 0;
     for (const Worker& worker : mWorkers)
     {
-        if (!worker.state->finished.load() && !worker.state->dropped.load())
+        const ConnectionState& state = *worker.state;
+        if (!state.finished.load() && !state.dropped.load() && state.requestRead.load() != sending)
             ++active;
     }
     return active;
 }
 
-bool CompanionServer::makeRoom()
+void CompanionServer::dropOldestSending()
 {
-    const auto grace = std::chrono::milliseconds(mOptions.idleGraceMilliseconds);
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    for (;;)
+    // Workers are kept in the order of their connections.
+    for (Worker& worker : mWorkers)
     {
-        const auto now = std::chrono::steady_clock::now();
-        for (Worker& worker : mWorkers)
+        ConnectionState& state = *worker.state;
+        if (!state.finished.load() && !state.dropped.load() && !state.requestRead.load())
         {
-            ConnectionState& state = *worker.state;
-            if (!state.heardFrom.load() && !state.finished.load() && !state.dropped.load() &&
-                now - state.accepted >= grace)
+            state.dropped.store(true);
+            // A flood of connections must not flood the log (nor block this thread on it):
+            // the 1st, 2nd, 4th, 8th ... drop is told, with the count so far.
+            const unsigned long dropped = ++mDropped;
+            if ((dropped & (dropped - 1)) == 0)
             {
-                state.dropped.store(true);
-                log("dropped a connection that sent nothing for " +
-                    std::to_string(mOptions.idleGraceMilliseconds) +
-                    " ms: the connection limit is reached");
-                return true;
+                const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - state.accepted);
+                log("dropped a connection that had not sent its request in " +
+                    std::to_string(waited.count()) +
+                    " ms: " + std::to_string(mOptions.maxConnections) +
+                    " connections were sending, this one came first (" + std::to_string(dropped) +
+                    " dropped so far)");
             }
+            return;
         }
-        if (activeConnections() < mOptions.maxConnections)
-            return true;
-        if (mStopping.load() || now >= deadline)
-            return false;
-        pause(kPollMilliseconds);
-        reapWorkers(false);
     }
 }
 
@@ -164,7 +166,6 @@ CompanionServer::ReadEnd CompanionServer::readRequest(net::Connection& connectio
         if (!connection.waitReadable(kPollMilliseconds))
             continue;
         const long got = connection.read(piece, sizeof piece);
-        state.heardFrom.store(true);
         if (got < 0)
             return ReadEnd::Broken;
         if (got == 0)
@@ -209,6 +210,7 @@ void CompanionServer::serve(net::Connection connection, ConnectionState& state)
 {
     std::string request;
     const ReadEnd end = readRequest(connection, state, request);
+    state.requestRead.store(true);
     if (end != ReadEnd::Broken && !mStopping.load())
     {
         switch (mOptions.fault)

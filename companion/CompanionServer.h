@@ -41,11 +41,13 @@ struct ServerOptions
     unsigned long stopAfterConnections = 0;
     // A client that has not closed its sending direction by then is refused.
     std::uint32_t requestTimeoutMilliseconds = 30000;
-    // At most this many connections are served at once. A connection that comes when they
-    // are all taken waits while connections that have sent nothing for `idleGraceMilliseconds`
-    // are dropped to make room; when none can be dropped within that time, it is reset.
+    // At most this many connections may be still sending their request (idle, slow or
+    // stalled clients). A new connection is served at once: when they are all taken, the
+    // one of them that came first is dropped to make room. Connections whose request has
+    // arrived (a job waiting or at work, an answer on its way) are never dropped for room;
+    // beyond `maxJobs` of them a new connection is reset at once.
     std::size_t maxConnections = 64;
-    std::uint32_t idleGraceMilliseconds = 2000;
+    std::size_t maxJobs = 256;
     // [companion connection thread, or the thread in run()] Told why a request was refused
     // or a connection dropped, one line without its line end. May be empty.
     std::function<void(const std::string&)> log;
@@ -77,8 +79,8 @@ private:
     struct ConnectionState
     {
         std::chrono::steady_clock::time_point accepted;
-        std::atomic<bool> heardFrom{false}; // a byte or the half-close has arrived
-        std::atomic<bool> dropped{false};   // the accepting thread asks the thread to end
+        std::atomic<bool> requestRead{false}; // the request is in (or was given up)
+        std::atomic<bool> dropped{false};     // the accepting thread asks the thread to end
         std::atomic<bool> finished{false};
     };
 
@@ -102,11 +104,11 @@ private:
     void drain(net::Connection& connection);
     void pause(std::uint32_t milliseconds);
     void reapWorkers(bool all);
-    // Connections still being served and not asked to end.
-    std::size_t activeConnections() const;
-    // Waits, up to the idle grace, until a connection can be served beside the others,
-    // dropping connections that have sent nothing for the grace. False when none could be.
-    bool makeRoom();
+    // Connections still being served and not asked to end: those still sending their
+    // request (`sending`) or the others.
+    std::size_t activeConnections(bool sending) const;
+    // Drops the connection still sending its request that came first.
+    void dropOldestSending();
     void log(const std::string& line);
 
     CompanionService& mService;
@@ -114,6 +116,7 @@ private:
     net::Listener mListener;
     std::atomic<bool> mStopping{false};
     std::atomic<unsigned long> mServed{0};
+    unsigned long mDropped = 0; // connections dropped for room (accepting thread only)
     std::list<Worker> mWorkers;
 };
 

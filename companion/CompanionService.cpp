@@ -49,7 +49,8 @@ ServiceReply CompanionService::answer(std::string_view request)
         {
             std::lock_guard<std::mutex> lock(mFileMutex);
             const ExchangeOutcome outcome =
-                processExchangeFile(parsed.process, mOptions.profileFolder, mOptions.fileFault);
+                processExchangeFile(parsed.process, mOptions.profileFolder, mOptions.fileFault,
+                                    mOptions.jobPauseMilliseconds, mOptions.dropAbandonedJobs);
             if (!outcome.done)
                 return refusedReply(outcome.reason);
             ServiceReply reply;

@@ -5,6 +5,7 @@
 
 #include "companion/CompanionExchange.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@ struct ServiceOptions
     // The user's profile folder; exchange files must sit in its "Calvento DX" folder.
     std::string profileFolder;
     FileFault fileFault = FileFault::None;
+    // A slow job: each process request waits this long between reading the file and writing
+    // the result (jobs still run one at a time).
+    std::uint32_t jobPauseMilliseconds = 0;
+    // Give up a job whose client has gone (its claim on the file ended) before it is done.
+    bool dropAbandonedJobs = true;
     // When set, the parameters query is answered with exactly these bytes.
     bool replaceParametersAnswer = false;
     std::string parametersAnswer;

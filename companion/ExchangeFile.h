@@ -29,6 +29,19 @@ enum class OpenResult
     Failed,        // it exists but could not be opened for reading and writing
 };
 
+// Whether the plug-in that asked for `fileName` to be processed still waits for it, as its
+// claim on the file's index shows (the plug-in's platform/folders IndexClaim): the lock file
+// "<stem><n>.lock" is held (Held); the index is marked in flight ("<stem><n>.pending") while
+// its lock is free or gone (Gone: the render was interrupted or its host killed); no mark
+// (Unknown: a client that keeps no claims, or one that is done).
+enum class ClientClaim
+{
+    Held,
+    Gone,
+    Unknown,
+};
+ClientClaim clientClaim(const std::string& profileFolder, const std::string& fileName);
+
 class ExchangeFile
 {
 public:
@@ -47,6 +60,9 @@ public:
     bool readAt(std::uint64_t offset, void* data, std::size_t length);
     bool writeAt(std::uint64_t offset, const void* data, std::size_t length);
     bool truncate(std::uint64_t size);
+    // Sets the file's modification time to now, its content unchanged: the plug-in takes a
+    // file modified after its mark as one the companion is done with.
+    bool touch();
     void close();
 
 private:

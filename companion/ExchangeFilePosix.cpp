@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +174,40 @@ void ExchangeFile::close()
     if (isOpen())
         ::close(descriptor(mHandle));
     mHandle = kClosed;
+}
+
+bool ExchangeFile::touch()
+{
+    return isOpen() && ::futimens(descriptor(mHandle), nullptr) == 0;
+}
+
+ClientClaim clientClaim(const std::string& profileFolder, const std::string& fileName)
+{
+    const std::string extension = kExchangeFileExtension;
+    if (fileName.size() <= extension.size())
+        return ClientClaim::Unknown;
+    const std::string stem = fileName.substr(0, fileName.size() - extension.size());
+    const Descriptor profile(
+        ::open(profileFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
+    if (!profile.isOpen())
+        return ClientClaim::Unknown;
+    const Descriptor folder(::openat(profile.get(), kCompanionFolderName,
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat info
+    {
+    };
+    if (!folder.isOpen() ||
+        ::fstatat(folder.get(), (stem + ".pending").c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return ClientClaim::Unknown;
+    const Descriptor lock(::openat(folder.get(), (stem + ".lock").c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!lock.isOpen())
+        return errno == ENOENT ? ClientClaim::Gone : ClientClaim::Unknown;
+    // A shared lock is refused while the plug-in holds its exclusive one.
+    if (::flock(lock.get(), LOCK_SH | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? ClientClaim::Held : ClientClaim::Unknown;
+    ::flock(lock.get(), LOCK_UN);
+    return ClientClaim::Gone;
 }
 
 } // namespace calvento::companion

@@ -3,6 +3,7 @@
 #include "companion/ExchangeFile.h"
 
 #include "companion/ExchangePath.h"
+#include "plugin/protocol/ExchangeNames.h"
 
 #include <windows.h>
 
@@ -163,6 +164,36 @@ void ExchangeFile::close()
     if (isOpen())
         CloseHandle(nativeHandle(mHandle));
     mHandle = kClosed;
+}
+
+bool ExchangeFile::touch()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return isOpen() && SetFileTime(nativeHandle(mHandle), nullptr, nullptr, &now);
+}
+
+ClientClaim clientClaim(const std::string& profileFolder, const std::string& fileName)
+{
+    const std::string extension = kExchangeFileExtension;
+    if (fileName.size() <= extension.size())
+        return ClientClaim::Unknown;
+    const std::string stem = fileName.substr(0, fileName.size() - extension.size());
+    const std::string folder = expectedExchangeFolder(profileFolder, windowsPathStyle());
+    const DWORD mark = GetFileAttributesA((folder + '\\' + stem + ".pending").c_str());
+    if (mark == INVALID_FILE_ATTRIBUTES)
+        return ClientClaim::Unknown;
+    // The plug-in holds its lock file open without sharing, deleted when closed.
+    const Handle lock(CreateFileA((folder + '\\' + stem + ".lock").c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (lock.isOpen())
+        return ClientClaim::Gone;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND)
+        return ClientClaim::Gone;
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ? ClientClaim::Held
+                                                                            : ClientClaim::Unknown;
 }
 
 } // namespace calvento::companion

@@ -52,6 +52,9 @@ const char kUsage[] =
     "  --slow-pause MS          pause between pieces for --fault slow (default 50)\n"
     "  --fault wrong-header     write the processed file with a header claiming two channels\n"
     "  --fault short-frame      write the processed file one frame short\n"
+    "  --job-pause MS           a slow companion: each job (one at a time) waits MS between\n"
+    "                           reading the file and writing the result\n"
+    "  --keep-abandoned-jobs    finish a job whose client has gone (by default it is given up)\n"
     "  --parameters-answer FILE answer the parameters query with the bytes of FILE\n"
     "\n"
     "--fault may be given twice: one connection fault and one file fault.\n";
@@ -101,6 +104,11 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return kExitOk;
         }
+        if (option == "--keep-abandoned-jobs")
+        {
+            service.dropAbandonedJobs = false;
+            continue;
+        }
         if (value == nullptr)
             return usageError("unknown option or missing value: " + option);
         ++i;
@@ -137,6 +145,12 @@ int main(int argc, char** argv)
             if (!readNumber(value, 60000, number))
                 return usageError("--slow-pause takes a number of milliseconds up to 60000");
             server.slowPieceMilliseconds = static_cast<std::uint32_t>(number);
+        }
+        else if (option == "--job-pause")
+        {
+            if (!readNumber(value, 600000, number))
+                return usageError("--job-pause takes a number of milliseconds up to 600000");
+            service.jobPauseMilliseconds = static_cast<std::uint32_t>(number);
         }
         else if (option == "--parameters-answer")
         {

@@ -224,6 +224,8 @@ bool Parser::apply(const OptionSpec& spec, const std::string& value)
         return line.window = true;
     if (name == "--quiet")
         return line.quiet = true;
+    if (name == "--in-place")
+        return line.inPlace = true;
     if (name == "--json")
         return line.json = true;
     if (name == "--event")
@@ -333,8 +335,21 @@ bool Parser::operands(const CommandSpec& spec)
     switch (spec.command)
     {
     case Command::Render:
+        if (line.inPlace)
+        {
+            if (given != 1)
+                return fail("render --in-place takes the input file alone: it is replaced by "
+                            "the result " +
+                            count);
+            if (mPositional[1].empty() || mPositional[1] == "-")
+                return fail("render --in-place needs an input file");
+            line.input = line.output = mPositional[1];
+            return true;
+        }
         if (given != 2)
-            return fail("render takes one input and one output " + count);
+            return fail("render takes one input and one output, or --in-place and the input "
+                        "alone " +
+                        count);
         if (mPositional[1] == "-" || mPositional[2] == "-")
             return fail("render reads and writes files, not standard input or output");
         if (mPositional[1].empty() || mPositional[2].empty())
@@ -566,6 +581,9 @@ const OptionSpec kOptions[] = {
     {"--png", "FILE", kForRender | kForEditor, false, "a picture of the editor at the end"},
     {"--block", "FRAMES", kForRender, false,
      "frames per block handed to the plug-in (default 1024)"},
+    {"--in-place", nullptr, kForRender, false,
+     "render IN onto itself (no OUT): the recording is replaced once the result is on the "
+     "disk; without it, IN and OUT (and every other file named) must be different files"},
     {"--quiet", nullptr, kForRender, false, "no summary line after the render"},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"
@@ -592,15 +610,15 @@ const size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
 // The command table, in the order the overview lists them; the examples are run by the tests
 // against the reference companion, with a stereo in.wav in the working folder.
 const CommandSpec kCommands[] = {
-    {Command::Render, kForRender, "render", "IN OUT",
+    {Command::Render, kForRender, "render", "IN OUT | --in-place IN",
      "process IN into OUT with the companion's tools, chosen in the editor",
      "Processes the audio file IN into OUT through the plug-in, one instance per channel\n"
      "(every channel is processed on its own: a normaliser is not linked across channels).\n"
      "The tools, presets and band are chosen by name in the first instance's editor, which\n"
      "asks the companion application on localhost port 51121 what it offers; the companion\n"
-     "applies the switched-on tools in its own order. OUT's extension chooses its container\n"
-     "when it names one this build writes; otherwise OUT keeps IN's format. OUT never\n"
-     "replaces IN, and it appears (with --report and --save-state) only once complete.\n"
+     "applies the switched-on tools in its own order. OUT keeps IN's format. OUT never\n"
+     "replaces IN (but with --in-place), and it appears (with --report, --save-state and\n"
+     "--png) only once complete.\n"
      "On a terminal one line tells what was processed, the levels before and after and\n"
      "the time.",
      "calvento-host render in.wav out.wav --tool \"Gain=-6 dB\"\n"

@@ -47,7 +47,8 @@ struct CommandLine
 
     // render
     std::string input;
-    std::string output;
+    std::string output;                     // the input itself with inPlace
+    bool inPlace = false;                   // --in-place: the render replaces the input, durably
     std::vector<ParameterSetting> settings; // in command-line order
     std::string stateFile;
     std::string saveStateFile;

@@ -5,6 +5,7 @@
 #include "host/HostSystem.h"
 #include "host/JsonWriter.h"
 #include "host/OfflineRender.h"
+#include "host/OutputPaths.h"
 #include "host/PluginInstance.h"
 #include "host/PluginSession.h"
 #include "platform/aax/AAX_CChunkValueList.h"
@@ -439,6 +440,15 @@ int RunCommand(const CommandLine& line, std::string& message)
             Print(json);
         }
         return status;
+    }
+
+    if (line.command == Command::Render || line.command == Command::Editor)
+    {
+        const int checked = CheckCommandFiles(CommandFiles(line), message);
+        if (checked != kExitOk)
+        {
+            return checked;
+        }
     }
 
     const std::string path = PluginPath(line);

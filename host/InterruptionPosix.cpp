@@ -38,13 +38,14 @@ void OnSignal(int number)
     errno = savedErrno;
 }
 
-// True when this process has `path` open (the plug-in's claim holds its lock file open).
-bool HeldOpen(const std::string& path)
+// True when this process has the entry `name` of the open folder `folder` open (the plug-in's
+// claim holds its lock file open).
+bool HeldOpen(int folder, const std::string& name)
 {
     struct stat named
     {
     };
-    if (lstat(path.c_str(), &named) != 0)
+    if (fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
     {
         return false;
     }
@@ -63,7 +64,9 @@ bool HeldOpen(const std::string& path)
     return false;
 }
 
-// The lock files of the exchange-file claims this process holds.
+// The lock files of the exchange-file claims this process holds, removed in the folder opened
+// without following a link. The marks of jobs in flight stay: the companion may still write
+// those exchange files, and the next renders must pass over them.
 void RemoveHeldLockFiles()
 {
     std::string profile;
@@ -71,16 +74,21 @@ void RemoveHeldLockFiles()
     {
         return;
     }
-    const std::string folder = JoinPath(profile, kCompanionFolderName);
+    const std::string path = JoinPath(profile, kCompanionFolderName);
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+    {
+        return;
+    }
     for (int index = 0; index < IndexClaim::kMaxIndex; ++index)
     {
-        const std::string path =
-            JoinPath(folder, kExchangeFileStem + std::to_string(index) + ".lock");
-        if (HeldOpen(path))
+        const std::string name = kExchangeFileStem + std::to_string(index) + ".lock";
+        if (HeldOpen(folder, name))
         {
-            unlink(path.c_str());
+            unlinkat(folder, name.c_str(), 0);
         }
     }
+    close(folder);
 }
 
 void Say(const std::string& text)

@@ -28,6 +28,16 @@ namespace calvento::host
 namespace
 {
 
+bool FileExists(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr)
+    {
+        std::fclose(file);
+    }
+    return file != nullptr;
+}
+
 std::string ResultText(const char* operation, AAX_Result result)
 {
     return std::string("the plug-in's ") + operation + " failed with " + std::to_string(result);
@@ -90,6 +100,7 @@ private:
     bool renderPass(AAX_CHostProcessor& processor, int channel, int64_t frames, ChannelSink& sink,
                     std::string& error);
     bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
+    int checkListedTools(PluginInstance& instance, std::string& message);
 
     const CommandLine& mLine;
     PluginSession& mSession;
@@ -346,6 +357,60 @@ int Render::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances,
     return kExitOk;
 }
 
+// A tool that --set switched on but that the process request cannot list (it lists tools 1
+// to "NTools", and tool 1 when that is 0, as after a failed parameters query) would be passed
+// over in silence: the render is refused before it starts, with the editor's status text in
+// the message and, when asked for, in a report of the refusal.
+int Render::checkListedTools(PluginInstance& instance, std::string& message)
+{
+    double value = 0.0;
+    if (instance.parameters().GetParameterNormalizedValue(kToolCountId, &value) != AAX_SUCCESS)
+    {
+        value = 0.0;
+    }
+    const int listed = std::clamp(DecodeWholeNumber(value), 1, kToolCount);
+    std::string unlisted;
+    for (const ParameterSetting& setting : mLine.settings)
+    {
+        for (int tool = listed + 1; tool <= kToolCount; ++tool)
+        {
+            double on = 0.0;
+            if (setting.id == ToolSwitchId(tool) &&
+                unlisted.find(setting.id + " ") == std::string::npos &&
+                instance.parameters().GetParameterNormalizedValue(setting.id.c_str(), &on) ==
+                    AAX_SUCCESS &&
+                on >= 0.5)
+            {
+                unlisted += setting.id + " ";
+            }
+        }
+    }
+    if (unlisted.empty())
+    {
+        return kExitOk;
+    }
+    unlisted.pop_back();
+    mEditor->timer();
+    const EditorLayout shown = mEditor->layout();
+    if (const EditorView* status = shown.statusLine())
+    {
+        mReport.hasStatusLine = true;
+        mReport.statusText = status->text;
+        mReport.statusColour = status->fontColor;
+    }
+    message = "--set switches on " + unlisted + ", but the process request lists only tool" +
+              (listed == 1 ? " 1" : "s 1 to " + std::to_string(listed)) + " (\"" + kToolCountId +
+              "\" is " + std::to_string(DecodeWholeNumber(value)) + "); the editor says: \"" +
+              mReport.statusText + "\"; nothing was rendered";
+    mReport.error = message;
+    std::string error;
+    if (!mLine.reportFile.empty() && !SaveRenderReport(mReport, mLine.reportFile, error))
+    {
+        message += "\n" + error;
+    }
+    return kExitError;
+}
+
 void Render::copyValues(PluginInstance& from, PluginInstance& to)
 {
     std::vector<ParameterInfo> list;
@@ -436,6 +501,11 @@ int Render::run(std::string& message)
     {
         return prepared;
     }
+    const int listed = checkListedTools(*instances.front(), message);
+    if (listed != kExitOk)
+    {
+        return listed;
+    }
     mReport.liveObjectsRendering = mSession.liveObjects();
 
     const int64_t knownFrames = info.frames;
@@ -494,10 +564,30 @@ int Render::run(std::string& message)
         mReport.statusText = status->text;
         mReport.statusColour = status->fontColor;
     }
-    const int pictured = WriteRequestedPicture(*mEditor, mLine.pngFile, message);
-    if (pictured != kExitOk)
+    // The picture is one of the outputs moved into place together.
+    std::unique_ptr<OutputFile> pictureFile;
+    if (!mLine.pngFile.empty())
     {
-        return pictured;
+        pictureFile = std::make_unique<OutputFile>(mLine.pngFile);
+        const std::string& temporary = pictureFile->temporaryPath();
+        int pictured = kExitOk;
+        {
+            TemporaryFiles::Guard guard;
+            pictured = WriteRequestedPicture(*mEditor, temporary, message);
+        }
+        for (size_t at = message.find(temporary); at != std::string::npos;
+             at = message.find(temporary, at))
+        {
+            message.replace(at, temporary.size(), mLine.pngFile);
+        }
+        if (pictured != kExitOk)
+        {
+            return pictured;
+        }
+        if (FileExists(temporary))
+        {
+            outputs.add(*pictureFile);
+        }
     }
     mEditor.reset();
     instances.clear();

@@ -98,10 +98,10 @@ bool OutputFile::write(const void* data, size_t size, std::string& error)
     return true;
 }
 
-bool OutputFile::commit(std::string& error)
+bool OutputFile::commit(std::string& error, bool durable)
 {
     TemporaryFiles::Guard guard;
-    if (!MoveFileOnto(mTemporary, mFinal, error))
+    if (!MoveFileOnto(mTemporary, mFinal, error, durable))
     {
         return false;
     }

@@ -29,9 +29,10 @@ public:
     // the final path on failure.
     bool write(const void* data, size_t size, std::string& error);
 
-    // Moves the temporary file onto the final path. False with a message on failure (the
+    // Moves the temporary file onto the final path; `durable` flushes the file to the disk
+    // before and the move after (MoveFileOnto). False with a message on failure (the
     // temporary file is then removed by the destructor).
-    bool commit(std::string& error);
+    bool commit(std::string& error, bool durable = false);
 
 private:
     std::string mFinal;

@@ -85,7 +85,9 @@ bool OutputSet::commit(std::string& error)
         {
             step.backup = KeepPrevious(file->finalPath());
         }
-        if (!file->commit(error))
+        // A file that replaces another (a recording rendered in place, an earlier output)
+        // reaches the disk before the rename, and the rename before the next step.
+        if (!file->commit(error, step.replaced))
         {
             if (!moved.empty())
             {

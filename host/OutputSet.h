@@ -3,7 +3,8 @@
 // The outputs of one run (audio, saved state, report), each written under its temporary name,
 // moved into place together: all of them or none. Before an output replaces a file, the file
 // is kept under a temporary name (a hard link), so that a failed move later in the set can put
-// it back.
+// it back. An output that replaces a file is moved durably (flushed before the move, the move
+// flushed after), so that a crash leaves the old file or the new one, whole.
 
 #include "host/OutputFile.h"
 

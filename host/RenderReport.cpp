@@ -23,6 +23,10 @@ std::string RenderReportJson(const RenderReport& report)
         json.key("inputDeclaredFrames").number(report.inputDeclaredFrames);
     }
     json.key("blockFrames").number(report.blockFrames);
+    if (!report.error.empty())
+    {
+        json.key("error").string(report.error);
+    }
     json.key("instances").number(static_cast<int64_t>(report.channels.size()));
     json.key("liveObjects").beginObject();
     json.key("before").number(report.liveObjectsBefore);

@@ -40,6 +40,8 @@ struct RenderReport
     bool hasStatusLine = false;
     std::string statusText;
     VSTGUI::CColor statusColour;
+    // Why the render was refused before it began; empty for a render that ran.
+    std::string error;
 };
 
 // The JSON report of a render.

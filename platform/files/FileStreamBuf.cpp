@@ -17,6 +17,20 @@ bool FileStreamBuf::Open(const std::string& path, Access access)
 {
     if (mFile.IsOpen() || !File::OpenNoFollow(path, access, mFile))
         return false;
+    Start(access);
+    return true;
+}
+
+bool FileStreamBuf::Open(const Folder& folder, const std::string& name, Access access)
+{
+    if (mFile.IsOpen() || !folder.OpenFile(name, access, mFile))
+        return false;
+    Start(access);
+    return true;
+}
+
+void FileStreamBuf::Start(Access access)
+{
     if (!mBuffer && mBufferSize > sizeof mSmallBuffer)
         mBuffer.reset(new (std::nothrow) char[mBufferSize]);
     if (!mBuffer)
@@ -24,7 +38,6 @@ bool FileStreamBuf::Open(const std::string& path, Access access)
     mWriting = access == Access::CreateForWriting;
     mFilePosition = 0;
     Reset();
-    return true;
 }
 
 bool FileStreamBuf::Close()

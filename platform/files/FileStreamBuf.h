@@ -29,6 +29,8 @@ public:
     // Opens `path` as File::OpenNoFollow does. false when it is refused or fails, and when
     // a file is open already (that one stays open).
     bool Open(const std::string& path, Access access);
+    // Opens the entry `name` of `folder` as Folder::OpenFile does; the same otherwise.
+    bool Open(const Folder& folder, const std::string& name, Access access);
     bool IsOpen() const { return mFile.IsOpen(); }
     // Writes out what is buffered, then closes. false when either failed.
     bool Close();
@@ -72,6 +74,7 @@ protected:
     pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
 
 private:
+    void Start(Access access);
     bool Flush();
     void Reset();
 

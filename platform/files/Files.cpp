@@ -1,5 +1,7 @@
 #include "platform/files/Files.h"
 
+#include <utility>
+
 namespace calvento::files
 {
 
@@ -21,6 +23,30 @@ File& File::operator=(File&& other) noexcept
         Close();
         mHandle = other.mHandle;
         other.mHandle = kNoHandle;
+    }
+    return *this;
+}
+
+Folder::~Folder()
+{
+    Close();
+}
+
+Folder::Folder(Folder&& other) noexcept : mHandle(other.mHandle), mPath(std::move(other.mPath))
+{
+    other.mHandle = kNoHandle;
+    other.mPath.clear();
+}
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other)
+    {
+        Close();
+        mHandle = other.mHandle;
+        mPath = std::move(other.mPath);
+        other.mHandle = kNoHandle;
+        other.mPath.clear();
     }
     return *this;
 }

@@ -58,9 +58,55 @@ public:
     static bool OpenNoFollow(const std::string& path, Access access, File& file);
 
 private:
+    friend class Folder;
     static constexpr std::intptr_t kNoHandle = -1;
     std::intptr_t mHandle = kNoHandle;
 };
+
+// A folder opened itself, never through a link, and held open: the files in it are opened,
+// created and removed relative to what was checked, so a folder swapped for a link after the
+// check cannot redirect them. POSIX: a descriptor (O_DIRECTORY | O_NOFOLLOW) and openat,
+// fstatat and unlinkat on it. Windows: a handle opened with FILE_FLAG_OPEN_REPARSE_POINT and
+// held without delete sharing, so that the folder cannot be renamed, removed or replaced by a
+// junction while it is open; its files are reached by the folder's path with their own
+// reparse points not followed. Move-only; closed by Close or destruction.
+class Folder
+{
+public:
+    Folder() = default;
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // Opens `path`, which must be a folder and not itself a link or reparse point (folders
+    // above it are followed as usual). False, with `folder` closed, otherwise.
+    static bool Open(const std::string& path, Folder& folder);
+
+    bool IsOpen() const { return mHandle != kNoHandle; }
+    const std::string& Path() const { return mPath; }
+    // The descriptor (POSIX) or HANDLE (Windows).
+    std::intptr_t Native() const { return mHandle; }
+    void Close();
+
+    // Opens the entry `name` of this folder as File::OpenNoFollow opens a path.
+    bool OpenFile(const std::string& name, Access access, File& file) const;
+    // Removes the entry `name` itself (a link is removed, never what it points to). True when
+    // it is gone afterwards, also when there was none.
+    bool Remove(const std::string& name) const;
+    // The last modification of the entry `name` itself, in nanoseconds since 1970 (the clock
+    // of FileClockNow). False when there is no such entry.
+    bool ModifiedTime(const std::string& name, std::int64_t& nanoseconds) const;
+
+private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t mHandle = kNoHandle;
+    std::string mPath;
+};
+
+// The time now on the clock of file modification times, in nanoseconds since 1970.
+std::int64_t FileClockNow();
 
 // True when `folder` exists as a folder and is not itself a link (Windows: not a reparse
 // point). A check by name only; OpenNoFollow checks again on what it opens.

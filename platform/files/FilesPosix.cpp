@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,15 +121,78 @@ bool File::OpenNoFollow(const std::string& path, Access access, File& file)
     std::string folderPath, name;
     if (!SplitPath(path, folderPath, name))
         return false;
-    const int folder = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
+    Folder folder;
+    return Folder::Open(folderPath, folder) && folder.OpenFile(name, access, file);
+}
+
+bool Folder::Open(const std::string& path, Folder& folder)
+{
+    folder.Close();
+    if (path.empty())
         return false;
-    const int fd = OpenInFolder(folder, name, access);
-    close(folder);
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode))
+    {
+        close(fd);
+        return false;
+    }
+    folder.mHandle = fd;
+    folder.mPath = path;
+    return true;
+}
+
+void Folder::Close()
+{
+    if (IsOpen())
+        close(static_cast<int>(mHandle));
+    mHandle = kNoHandle;
+    mPath.clear();
+}
+
+bool Folder::OpenFile(const std::string& name, Access access, File& file) const
+{
+    file.Close();
+    if (!IsOpen() || name.empty() || name == "." || name == ".." ||
+        name.find('/') != std::string::npos)
+        return false;
+    const int fd = OpenInFolder(static_cast<int>(mHandle), name, access);
     if (fd < 0)
         return false;
     file.mHandle = fd;
     return true;
+}
+
+bool Folder::Remove(const std::string& name) const
+{
+    if (!IsOpen() || name.empty() || name.find('/') != std::string::npos)
+        return false;
+    return unlinkat(static_cast<int>(mHandle), name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool Folder::ModifiedTime(const std::string& name, std::int64_t& nanoseconds) const
+{
+    struct stat info
+    {
+    };
+    if (!IsOpen() || name.empty() ||
+        fstatat(static_cast<int>(mHandle), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                  static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return true;
+}
+
+std::int64_t FileClockNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 +
+           static_cast<std::int64_t>(now.tv_nsec);
 }
 
 bool IsRealFolder(const std::string& folder)

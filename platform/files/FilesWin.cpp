@@ -104,36 +104,88 @@ bool File::OpenNoFollow(const std::string& path, Access access, File& file)
     std::string folderPath;
     if (!FolderOf(path, folderPath))
         return false;
+    Folder folder;
+    return Folder::Open(folderPath, folder) &&
+           folder.OpenFile(path.substr(path.find_last_of("\\/") + 1), access, file);
+}
 
-    // The folder stays open, without delete sharing, until the file is open: it cannot be
-    // renamed away and replaced by a link in between.
-    const HANDLE folder = CreateFileA(
-        folderPath.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+bool Folder::Open(const std::string& path, Folder& folder)
+{
+    folder.Close();
+    if (path.empty())
+        return false;
+    // Held without delete sharing: while it is open the folder cannot be renamed away,
+    // removed, or replaced by a link or junction.
+    const HANDLE handle = CreateFileA(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (folder == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    const bool realFolder = HandleInformation(folder, info) &&
+    const bool realFolder = HandleInformation(handle, info) &&
                             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                             (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
     if (!realFolder)
     {
-        CloseHandle(folder);
+        CloseHandle(handle);
         return false;
     }
+    folder.mHandle = reinterpret_cast<std::intptr_t>(handle);
+    folder.mPath = path;
+    return true;
+}
 
+void Folder::Close()
+{
+    if (IsOpen())
+        CloseHandle(AsHandle(mHandle));
+    mHandle = kNoHandle;
+    mPath.clear();
+}
+
+namespace
+{
+
+bool PlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:") == std::string::npos;
+}
+
+std::string EntryPath(const std::string& folder, const std::string& name)
+{
+    return IsSeparator(folder.back()) ? folder + name : folder + '\\' + name;
+}
+
+std::int64_t UnixNanoseconds(const FILETIME& time)
+{
+    // 100 ns steps since 1601.
+    const std::int64_t ticks = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    constexpr std::int64_t kTicksFrom1601To1970 = 116444736000000000LL;
+    return (ticks - kTicksFrom1601To1970) * 100;
+}
+
+} // namespace
+
+bool Folder::OpenFile(const std::string& name, Access access, File& file) const
+{
+    file.Close();
+    if (!IsOpen() || !PlainName(name))
+        return false;
+    const std::string path = EntryPath(mPath, name);
     // OPEN_ALWAYS rather than CREATE_ALWAYS: what is there is checked before it is truncated.
     const bool writing = access == Access::CreateForWriting;
     const HANDLE handle =
         CreateFileA(path.c_str(), writing ? GENERIC_WRITE : GENERIC_READ, kShareAll, nullptr,
                     writing ? OPEN_ALWAYS : OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    CloseHandle(folder);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
 
     const DWORD type = GetFileType(handle);
     bool usable = type == FILE_TYPE_CHAR;
+    BY_HANDLE_FILE_INFORMATION info{};
     if (type == FILE_TYPE_DISK)
     {
         usable = HandleInformation(handle, info) &&
@@ -148,6 +200,35 @@ bool File::OpenNoFollow(const std::string& path, Access access, File& file)
     }
     file.mHandle = reinterpret_cast<std::intptr_t>(handle);
     return true;
+}
+
+bool Folder::Remove(const std::string& name) const
+{
+    if (!IsOpen() || !PlainName(name))
+        return false;
+    // DeleteFileA removes a symbolic link itself, never its target.
+    const std::string path = EntryPath(mPath, name);
+    if (DeleteFileA(path.c_str()))
+        return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool Folder::ModifiedTime(const std::string& name, std::int64_t& nanoseconds) const
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!IsOpen() || !PlainName(name) ||
+        !GetFileAttributesExA(EntryPath(mPath, name).c_str(), GetFileExInfoStandard, &data))
+        return false;
+    nanoseconds = UnixNanoseconds(data.ftLastWriteTime);
+    return true;
+}
+
+std::int64_t FileClockNow()
+{
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return UnixNanoseconds(now);
 }
 
 bool IsRealFolder(const std::string& folder)

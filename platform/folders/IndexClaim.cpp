@@ -1,30 +1,127 @@
 #include "platform/folders/IndexClaim.h"
 
-#include "platform/folders/Folders.h"
-
 namespace calvento
 {
+namespace
+{
+
+const char kLockSuffix[] = ".lock";
+const char kMarkSuffix[] = ".pending";
+constexpr std::int64_t kNanoseconds = 1000000000;
+
+} // namespace
 
 IndexClaim::~IndexClaim()
 {
     Release();
 }
 
-bool IndexClaim::Claim(const std::string& folder, const std::string& stem)
+std::string IndexClaim::Name(int index, const std::string& suffix) const
+{
+    return mStem + std::to_string(index) + suffix;
+}
+
+std::string IndexClaim::DataName() const
+{
+    return Held() ? Name(mIndex, mDataSuffix) : std::string();
+}
+
+bool IndexClaim::Claim(const std::string& folder, const std::string& stem,
+                       const std::string& dataSuffix)
 {
     Release();
+    if (!files::Folder::Open(folder, mFolder))
+        return false;
+    mStem = stem;
+    mDataSuffix = dataSuffix;
     for (int index = 0; index < kMaxIndex; ++index)
     {
-        const std::string lockPath =
-            folder + kPathSeparator + stem + std::to_string(index) + ".lock";
-        if (TryIndex(lockPath))
+        const std::string lockName = Name(index, kLockSuffix);
+        if (!TryLock(lockName))
+            continue;
+        mLockName = lockName;
+        if (StillAbandoned(index))
         {
-            mIndex = index;
-            mLockPath = lockPath;
-            return true;
+            DropLock();
+            continue;
+        }
+        mIndex = index;
+        SweepAbandoned();
+        return true;
+    }
+    mFolder.Close();
+    return false;
+}
+
+bool IndexClaim::StillAbandoned(int index)
+{
+    const std::string mark = Name(index, kMarkSuffix);
+    std::int64_t marked = 0;
+    if (!mFolder.ModifiedTime(mark, marked))
+        return false;
+    const std::string data = Name(index, mDataSuffix);
+    const std::int64_t now = files::FileClockNow();
+    std::int64_t written = 0;
+    const bool settled = mFolder.ModifiedTime(data, written) && written > marked &&
+                         now - written >= kSettleQuietSeconds * kNanoseconds;
+    const bool old = now - marked >= kAbandonedSeconds * kNanoseconds;
+    if (!settled && !old)
+        return true;
+    // The data file first: while the mark stands, nobody uses the index.
+    return !mFolder.Remove(data) || !mFolder.Remove(mark);
+}
+
+void IndexClaim::SweepAbandoned()
+{
+    const std::intptr_t ownHandle = mHandle;
+    const std::string ownLock = mLockName;
+    for (int index = 0; index < kMaxIndex; ++index)
+    {
+        std::int64_t marked = 0;
+        if (index == mIndex || !mFolder.ModifiedTime(Name(index, kMarkSuffix), marked))
+            continue;
+        mLockName = Name(index, kLockSuffix);
+        if (TryLock(mLockName))
+        {
+            StillAbandoned(index);
+            DropLock();
         }
     }
-    return false;
+    mHandle = ownHandle;
+    mLockName = ownLock;
+}
+
+void IndexClaim::Release()
+{
+    if (mIndex >= 0)
+    {
+        if (!mInFlight)
+            mFolder.Remove(Name(mIndex, mDataSuffix));
+        DropLock();
+    }
+    mIndex = -1;
+    mInFlight = false;
+    mFolder.Close();
+}
+
+bool IndexClaim::MarkInFlight()
+{
+    if (!Held())
+        return false;
+    files::File mark;
+    if (!mFolder.OpenFile(Name(mIndex, kMarkSuffix), files::Access::CreateForWriting, mark))
+        return false;
+    // The mark's time is when the job began; written so that it changes even when the mark
+    // was there already.
+    const bool written = mark.Write("1", 1) && mark.Close();
+    mInFlight = written;
+    return written;
+}
+
+void IndexClaim::MarkSettled()
+{
+    if (Held() && mInFlight && mFolder.Remove(Name(mIndex, kMarkSuffix)))
+        mInFlight = false;
 }
 
 } // namespace calvento

@@ -1,4 +1,3 @@
-#include "platform/folders/Folders.h"
 #include "platform/folders/IndexClaim.h"
 
 #include <fcntl.h>
@@ -18,13 +17,15 @@ constexpr int kAttemptsPerIndex = 4;
 
 } // namespace
 
-bool IndexClaim::TryIndex(const std::string& lockPath)
+bool IndexClaim::TryLock(const std::string& name)
 {
+    const int folder = static_cast<int>(mFolder.Native());
     for (int attempt = 0; attempt < kAttemptsPerIndex; ++attempt)
     {
         // flock locks belong to the open file description, so two opens in one process
         // exclude each other just as two processes do.
-        const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            openat(folder, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             return false;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -38,7 +39,8 @@ bool IndexClaim::TryIndex(const std::string& lockPath)
         struct stat named
         {
         };
-        if (fstat(fd, &held) == 0 && stat(lockPath.c_str(), &named) == 0 &&
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino)
         {
             mHandle = fd;
@@ -49,16 +51,15 @@ bool IndexClaim::TryIndex(const std::string& lockPath)
     return false;
 }
 
-void IndexClaim::Release()
+void IndexClaim::DropLock()
 {
     if (mHandle < 0)
         return;
     // Removed while still locked, so that nobody can lock the name that is going away.
-    unlink(mLockPath.c_str());
+    unlinkat(static_cast<int>(mFolder.Native()), mLockName.c_str(), 0);
     close(static_cast<int>(mHandle));
     mHandle = -1;
-    mIndex = -1;
-    mLockPath.clear();
+    mLockName.clear();
 }
 
 } // namespace calvento

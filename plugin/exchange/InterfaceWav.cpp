@@ -83,6 +83,19 @@ int InterfaceWavWriter::Open(const std::string& path, const InterfaceFormat& for
 {
     if (!mBuffer.Open(path, files::Access::CreateForWriting))
         return kStatusCreateFile;
+    return WriteHeader(format);
+}
+
+int InterfaceWavWriter::Open(const files::Folder& folder, const std::string& name,
+                             const InterfaceFormat& format)
+{
+    if (!mBuffer.Open(folder, name, files::Access::CreateForWriting))
+        return kStatusCreateFile;
+    return WriteHeader(format);
+}
+
+int InterfaceWavWriter::WriteHeader(const InterfaceFormat& format)
+{
     mStream.clear();
     mChannelCount = format.channelCount;
 
@@ -182,6 +195,15 @@ int InterfaceWavReader::Open(const std::string& path, const InterfaceFormat& exp
                              std::int64_t frames)
 {
     if (!mBuffer.Open(path, files::Access::Read))
+        return kStatusReadRiffId;
+    mStream.clear();
+    return ReadInterfaceHeader(mStream, expected, frames);
+}
+
+int InterfaceWavReader::Open(const files::Folder& folder, const std::string& name,
+                             const InterfaceFormat& expected, std::int64_t frames)
+{
+    if (!mBuffer.Open(folder, name, files::Access::Read))
         return kStatusReadRiffId;
     mStream.clear();
     return ReadInterfaceHeader(mStream, expected, frames);

@@ -46,6 +46,8 @@ public:
     // fails, and when this writer is still open from an earlier pass (that stream stays open
     // until Close or Abandon).
     int Open(const std::string& path, const InterfaceFormat& format);
+    // The same for the entry `name` of `folder`, created relative to that open folder.
+    int Open(const files::Folder& folder, const std::string& name, const InterfaceFormat& format);
 
     // Appends `frames` samples as they are (4 bytes each, no conversion). Samples are
     // gathered and reach the file in pieces of up to kInterfaceStreamBuffer bytes, so a
@@ -69,6 +71,8 @@ public:
     bool IsOpen() const { return mBuffer.IsOpen(); }
 
 private:
+    int WriteHeader(const InterfaceFormat& format);
+
     files::FileStreamBuf mBuffer{kInterfaceStreamBuffer};
     std::ostream mStream{&mBuffer};
     int mChannelCount = 1;
@@ -83,6 +87,9 @@ public:
     // fails with kStatusReadRiffId, as does a reader still open from an earlier pass. The
     // stream stays open after a failure until Close.
     int Open(const std::string& path, const InterfaceFormat& expected, std::int64_t frames);
+    // The same for the entry `name` of `folder`, opened relative to that open folder.
+    int Open(const files::Folder& folder, const std::string& name, const InterfaceFormat& expected,
+             std::int64_t frames);
 
     // Reads the next `frames` samples into `samples`. 0, or kStatusReadSamples; after a
     // failure the block holds whatever the read delivered.

@@ -156,6 +156,7 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
 
     mSockets.close(socket);
     mSockets.cleanup();
+    answer.SetClosedByPeer(!receiveFailed);
     return receiveFailed || answer.Received() == 0 ? LinkStep::Receive : LinkStep::Done;
 }
 

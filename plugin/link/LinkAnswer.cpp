@@ -31,6 +31,7 @@ void LinkAnswer::Clear()
     mCapacity = 0;
     mStored = 0;
     mReceived = 0;
+    mClosedByPeer = false;
 }
 
 bool LinkAnswer::Reserve(std::size_t needed)

@@ -28,6 +28,10 @@ public:
     // Every byte received, stored or not.
     std::uint64_t Received() const { return mReceived; }
     bool Truncated() const { return mReceived > mStored; }
+    // True when the exchange's receiving ended with the companion closing the connection in
+    // order (not with an error or a time-out), whether or not a byte arrived.
+    bool ClosedByPeer() const { return mClosedByPeer; }
+    void SetClosedByPeer(bool closed) { mClosedByPeer = closed; }
 
     // Counts `length` bytes and stores as many of them as fit. Memory grows with the answer,
     // up to kMaxStored + 1 bytes; when it cannot grow, the rest is counted only.
@@ -42,6 +46,7 @@ private:
     std::size_t mCapacity = 0; // bytes of mBuffer, the NUL included
     std::size_t mStored = 0;
     std::uint64_t mReceived = 0;
+    bool mClosedByPeer = false;
 };
 
 } // namespace calvento

@@ -84,11 +84,20 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
     return request;
 }
 
-int SendProcessRequest(CompanionLink& link, const std::string& request)
+int SendProcessRequest(CompanionLink& link, const std::string& request, bool* companionDone)
 {
     LinkAnswer answer;
     const LinkStep step =
         link.Exchange(request.c_str(), false, CompanionLink::kProcessAnswerWait, answer);
+    if (companionDone != nullptr)
+    {
+        // Only these ends show that the companion will not touch the file any more: it never
+        // had the request, or it closed the connection (answered, or refused with no byte).
+        *companionDone =
+            step == LinkStep::Startup || step == LinkStep::Resolve || step == LinkStep::Socket ||
+            step == LinkStep::Connect ||
+            ((step == LinkStep::Done || step == LinkStep::Receive) && answer.ClosedByPeer());
+    }
     return ProcessStatusFor(step);
 }
 

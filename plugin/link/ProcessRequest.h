@@ -40,7 +40,12 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
 // [host offline thread] Blocking until the companion closes the connection. Sends `request`
 // through `link` (not stopping on a socket failure, no bound on the wait) and drops the
 // answer. Returns 0 when the companion answered, else the render status of the step at which
-// the exchange ended (kStatusProcessStartup ... kStatusProcessReceive).
-int SendProcessRequest(CompanionLink& link, const std::string& request);
+// the exchange ended (kStatusProcessStartup ... kStatusProcessReceive). `companionDone`,
+// when given, tells whether the end shows that the companion is done with the file: the
+// request never reached it, or it closed the connection (with an answer or without a byte).
+// A send, half-close or receive that failed, or a wait that ended without the close, leaves
+// the companion possibly still at work on the file.
+int SendProcessRequest(CompanionLink& link, const std::string& request,
+                       bool* companionDone = nullptr);
 
 } // namespace calvento

@@ -2,7 +2,6 @@
 
 #include "platform/aax/AAX_IController.h"
 #include "platform/aax/AAX_IEffectParameters.h"
-#include "platform/files/Files.h"
 #include "platform/folders/Folders.h"
 #include "platform/net/SocketApi.h"
 #include "plugin/exchange/ExchangeLocation.h"
@@ -171,6 +170,7 @@ AAX_Result DemoDelay_HostProcessor::RenderAudio(const float* const inAudioIns[],
 AAX_Result DemoDelay_HostProcessor::PostRender()
 {
     CloseInterfaceIn(0);
+    // The exchange file is removed with the claim, unless the companion may still write it.
     mClaim.Release();
     return AAX_SUCCESS;
 }
@@ -184,17 +184,17 @@ void DemoDelay_HostProcessor::OpenInterfaceOut(int channel)
         return;
     }
     const std::string folder = CompanionFolderPath(profile);
-    // A first render on this machine makes the folder; the companion finds it there. A
-    // folder that is a link is refused before its claim makes a lock file through it.
-    if (!EnsureFolder(folder) || !files::IsRealFolder(folder) ||
-        !mClaim.Claim(folder, kExchangeFileStem))
+    // A first render on this machine makes the folder; the companion finds it there. The
+    // claim opens the folder itself (a link is refused) and holds it: the lock and exchange
+    // files are made and removed relative to that open folder.
+    if (!EnsureFolder(folder) || !mClaim.Claim(folder, kExchangeFileStem, kExchangeFileExtension))
     {
         Fail(kStatusCreateFile);
         return;
     }
     mInterfacePath = ExchangeFilePath(profile, mClaim.Index());
-    if (const int status =
-            mOut[channel].Open(mInterfacePath, InterfaceFormat{mChannelCount, mSampleRate}))
+    if (const int status = mOut[channel].Open(mClaim.Folder(), mClaim.DataName(),
+                                              InterfaceFormat{mChannelCount, mSampleRate}))
         Fail(status);
 }
 
@@ -223,8 +223,13 @@ void DemoDelay_HostProcessor::CloseInterfaceOut(int channel)
 
 void DemoDelay_HostProcessor::OpenInterfaceIn(int channel)
 {
-    if (const int status = mIn[channel].Open(
-            mInterfacePath, InterfaceFormat{mChannelCount, mSampleRate}, mFramesAnalysed))
+    // Without a claim (a render pass without its analysis pass) there is no file of ours.
+    const int status =
+        mClaim.Held()
+            ? mIn[channel].Open(mClaim.Folder(), mClaim.DataName(),
+                                InterfaceFormat{mChannelCount, mSampleRate}, mFramesAnalysed)
+            : kStatusReadRiffId;
+    if (status != 0)
         Fail(status);
 }
 
@@ -248,18 +253,30 @@ void DemoDelay_HostProcessor::SendProcessRequest()
     const ProcessRequest request = ComposeProcessRequest(*parameters, mSampleRate, mInterfacePath);
     mToolCount = request.toolCount;
 
+    // The companion may go on writing the file after this process has stopped waiting (an
+    // interrupted or killed host, a wait that failed): the index is marked in flight before
+    // the request leaves, and the mark is removed only when the exchange shows that the
+    // companion is done with the file. A request that cannot be marked is not sent.
+    if (!mClaim.Held() || !mClaim.MarkInFlight())
+    {
+        Fail(kStatusCreateFile);
+        return;
+    }
     int status = 0;
+    bool companionDone = false;
     if (mUseEndpoint)
     {
         CompanionLink link(mEndpoint.host.c_str(), mEndpoint.service.c_str(),
                            net::PlatformSocketApi());
-        status = calvento::SendProcessRequest(link, request.text);
+        status = calvento::SendProcessRequest(link, request.text, &companionDone);
     }
     else
     {
         CompanionLink link;
-        status = calvento::SendProcessRequest(link, request.text);
+        status = calvento::SendProcessRequest(link, request.text, &companionDone);
     }
+    if (companionDone)
+        mClaim.MarkSettled();
     if (status != 0)
         Fail(status);
 }

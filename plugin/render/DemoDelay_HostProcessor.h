@@ -8,7 +8,9 @@
 //
 // Every host operation runs on the host's offline-processing thread, one after another.
 // PreRender blocks that thread until the companion application has answered. Each processor
-// claims its own exchange file for the run, so several may render at the same time.
+// claims its own exchange file for the run, so several may render at the same time, and an
+// index whose job was abandoned (interrupted, killed, a failed wait) is not reused while the
+// companion may still write its file.
 
 #include "platform/aax/AAX_CHostProcessor.h"
 #include "platform/folders/IndexClaim.h"
@@ -60,7 +62,10 @@ public:
     AAX_Result RenderAudio(const float* const inAudioIns[], int32_t inAudioInCount,
                            float* const iAudioOuts[], int32_t iAudioOutCount,
                            int32_t* ioWindowSize) override;
-    // [host offline thread] Closes the processed file and ends the run's claim. Answers 0.
+    // [host offline thread] Closes the processed file and ends the run's claim; the exchange
+    // file goes with it unless the companion may still write it (the request's wait ended
+    // without the companion's close: the index then stays out of use, see IndexClaim).
+    // Answers 0.
     AAX_Result PostRender() override;
 
     // The exchange file and the request. Failures are published (and fail the run), never

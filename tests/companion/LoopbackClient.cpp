@@ -58,6 +58,12 @@ bool IdleConnection::connected() const
     return mSocket != net::kInvalidSocket;
 }
 
+bool IdleConnection::send(const std::string& bytes)
+{
+    return connected() && net::PlatformSocketApi().send(mSocket, bytes.data(), bytes.size()) ==
+                              static_cast<long>(bytes.size());
+}
+
 LoopbackReply exchangeWith(const std::string& host, std::uint16_t port, const std::string& request,
                            std::uint32_t receiveTimeoutMs, bool halfClose)
 {

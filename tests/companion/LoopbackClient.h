@@ -32,6 +32,8 @@ public:
     IdleConnection& operator=(const IdleConnection&) = delete;
 
     bool connected() const;
+    // Sends `bytes` and leaves the connection open, the request unfinished (a stalled client).
+    bool send(const std::string& bytes);
 
 private:
     std::uintptr_t mSocket;

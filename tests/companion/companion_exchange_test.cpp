@@ -4,6 +4,7 @@
 #include "companion/CompanionService.h"
 #include "companion/CompanionTools.h"
 #include "companion/ExchangePath.h"
+#include "platform/folders/IndexClaim.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,40 @@ TEST_F(ExchangeFolder, ProcessesThePlugInsFileInPlace)
     EXPECT_TRUE(std::equal(header.begin(), header.begin() + 44, written.begin()));
     EXPECT_EQ(samplesOf(written, 44), expected);
     EXPECT_FLOAT_EQ(expected[0], static_cast<float>(0.5 * std::pow(10.0, -6.0 / 20.0)));
+}
+
+// A job whose client went away (its claim's lock gone while the index is in flight) is given
+// up: the file is not processed, only touched, so the plug-in sees it settled. A client that
+// holds its claim, or keeps none, is served.
+TEST_F(ExchangeFolder, AJobWhoseClientWentAwayIsGivenUpAndTheFileTouched)
+{
+    const std::vector<float> input = {0.5f, -0.25f, 1.0f, 0.125f};
+    const fs::path file = mFolder / "Calvento_interface_0.wav";
+    ProcessRequest request;
+    request.settings = gainSettings(22050);
+    request.input = file.string();
+
+    IndexClaim claim;
+    ASSERT_TRUE(claim.Claim(mFolder.string(), "Calvento_interface_", ".wav"));
+    ASSERT_EQ(claim.Index(), 0);
+    writeFile(file, plainWav(44100, input));
+    ASSERT_TRUE(claim.MarkInFlight());
+    EXPECT_TRUE(processExchangeFile(request, mProfile.string(), FileFault::None, 0, true).done);
+
+    writeFile(file, plainWav(44100, input));
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(file, longAgo);
+    claim.Release(); // as a killed or interrupted render: the mark stays, the lock goes
+    const ExchangeOutcome gone =
+        processExchangeFile(request, mProfile.string(), FileFault::None, 0, true);
+    EXPECT_FALSE(gone.done);
+    EXPECT_NE(gone.reason.find("the client went away"), std::string::npos) << gone.reason;
+    EXPECT_EQ(readFile(file), plainWav(44100, input));
+    EXPECT_GT(fs::last_write_time(file), longAgo);
+
+    fs::remove(mFolder / "Calvento_interface_0.pending");
+    EXPECT_TRUE(processExchangeFile(request, mProfile.string(), FileFault::None, 0, true).done)
+        << "a client that keeps no claim is served";
 }
 
 TEST_F(ExchangeFolder, ReadsOtherChunkFormsAndWritesThePlainHeaderBack)

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -274,20 +275,36 @@ TEST_F(CompanionProgram, RefusesByClosingWithoutAnAnswerAndSaysWhyInItsLog)
     EXPECT_EQ(ask(kParametersQuery).bytes, referenceAnswer());
 }
 
-TEST_F(CompanionProgram, IdleConnectionsAtTheLimitAreDroppedForANewRequest)
+// Idle clients and clients that stalled half-way through their request never keep a new one
+// waiting: beyond the limit the one that came first is dropped, and the query is answered at
+// once.
+TEST_F(CompanionProgram, IdleAndStalledConnectionsNeverKeepANewRequestWaiting)
 {
     start();
-    // As many connections as it serves at once, none of them sending anything.
-    std::vector<std::unique_ptr<test::IdleConnection>> idle;
+    std::vector<std::unique_ptr<test::IdleConnection>> waiting;
+    for (int i = 0; i < 200; ++i)
+    {
+        waiting.push_back(std::make_unique<test::IdleConnection>("127.0.0.1", mPort));
+        ASSERT_TRUE(waiting.back()->connected()) << i;
+    }
     for (int i = 0; i < 64; ++i)
     {
-        idle.push_back(std::make_unique<test::IdleConnection>("127.0.0.1", mPort));
-        ASSERT_TRUE(idle.back()->connected()) << i;
+        waiting.push_back(std::make_unique<test::IdleConnection>("127.0.0.1", mPort));
+        ASSERT_TRUE(waiting.back()->send("{request:")) << i;
     }
-    const LoopbackReply reply = ask(kParametersQuery, 20000);
+    const auto start = std::chrono::steady_clock::now();
+    const LoopbackReply reply = ask(kParametersQuery, 4000);
+    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(reply.closed);
     EXPECT_EQ(reply.bytes, referenceAnswer());
-    EXPECT_FALSE(mChild.waitForLine("dropped a connection that sent nothing", kStartLimit).empty())
+    // Far below the plug-in's bounded wait for the query; the figure is for the record.
+    EXPECT_LT(took, std::chrono::seconds(4));
+    std::printf("query answered after %lld ms beside 264 waiting connections\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_FALSE(
+        mChild.waitForLine("dropped a connection that had not sent its request", kStartLimit)
+            .empty())
         << mChild.output();
 }
 

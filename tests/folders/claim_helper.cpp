@@ -1,7 +1,9 @@
 // Claims an index in another process for the claim tests.
-// Usage: claim_helper <folder> <stem> release|vanish
+// Usage: claim_helper <folder> <stem> release|vanish|vanish-in-flight
 // Exit code: the claimed index, or 100 when nothing could be claimed. "release" gives the
-// claim up normally; "vanish" ends the process without releasing anything, as a crash does.
+// claim up normally; "vanish" ends the process without releasing anything, as a crash does;
+// "vanish-in-flight" marks the index in flight (its data file handed to another program), then
+// vanishes.
 
 #include "platform/folders/IndexClaim.h"
 
@@ -16,7 +18,9 @@ int main(int argc, char** argv)
     if (!claim.Claim(argv[1], argv[2]))
         return 100;
     const int index = claim.Index();
-    if (std::strcmp(argv[3], "vanish") == 0)
+    if (std::strcmp(argv[3], "vanish-in-flight") == 0 && !claim.MarkInFlight())
+        return 102;
+    if (std::strncmp(argv[3], "vanish", 6) == 0)
         std::_Exit(index);
     claim.Release();
     return index;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,3 +174,116 @@ TEST_F(IndexClaimTest, AllIndicesTakenClaimsNothing)
     IndexClaim extra;
     EXPECT_FALSE(extra.Claim(folder.string(), kStem));
 }
+
+// The index of a job whose data file another program may still write stays out of use, also
+// after its process died, until the file is settled or the job old; released claims leave
+// no data file behind.
+TEST_F(IndexClaimTest, AnAbandonedJobKeepsItsIndexUntilSettledOrOld)
+{
+    const fs::path data0 = folder / (std::string(kStem) + "0.wav");
+    const fs::path mark0 = folder / (std::string(kStem) + "0.pending");
+    const fs::path data1 = folder / (std::string(kStem) + "1.wav");
+    auto touch = [](const fs::path& file, std::chrono::seconds ago)
+    {
+        if (!fs::exists(file))
+            std::ofstream(file) << "x";
+        fs::last_write_time(file, fs::file_time_type::clock::now() - ago);
+    };
+    auto claimIndex = [this]
+    {
+        IndexClaim claim;
+        EXPECT_TRUE(claim.Claim(folder.string(), kStem, ".wav"));
+        return claim.Index();
+    };
+
+    // A claim's data file goes with the claim, unless it was in flight.
+    {
+        IndexClaim claim;
+        ASSERT_TRUE(claim.Claim(folder.string(), kStem, ".wav"));
+        touch(data0, std::chrono::seconds(0));
+        claim.MarkInFlight();
+        claim.MarkSettled();
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+
+    // A process killed while its job was in flight: the index is passed over.
+    ASSERT_EQ(RunHelper(folder, "vanish-in-flight"), 0);
+    ASSERT_TRUE(fs::exists(mark0));
+    touch(data0, std::chrono::seconds(600)); // written before the mark, as the holder did
+    EXPECT_EQ(claimIndex(), 1);
+    EXPECT_TRUE(fs::exists(mark0));
+    EXPECT_TRUE(fs::exists(data0));
+
+    struct Case
+    {
+        std::chrono::seconds markAgo;
+        std::chrono::seconds dataAgo; // 0: no data file
+        bool freed;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {std::chrono::seconds(120), std::chrono::seconds(5), false, "rewritten, not yet quiet"},
+        {std::chrono::seconds(120), std::chrono::seconds(0), false, "no data file"},
+        {std::chrono::seconds(120), std::chrono::seconds(300), false, "not rewritten since"},
+        {std::chrono::seconds(120), std::chrono::seconds(60), true, "rewritten and quiet"},
+        {std::chrono::seconds(7200), std::chrono::seconds(9000), true, "old"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove(data0);
+        touch(mark0, c.markAgo);
+        if (c.dataAgo.count() > 0)
+            touch(data0, c.dataAgo);
+        EXPECT_EQ(claimIndex(), c.freed ? 0 : 1);
+        EXPECT_EQ(fs::exists(mark0), !c.freed);
+        if (c.freed)
+        {
+            EXPECT_FALSE(fs::exists(data0));
+        }
+    }
+
+    // A settled job at another index is cleared by any claim.
+    IndexClaim first;
+    ASSERT_TRUE(first.Claim(folder.string(), kStem, ".wav"));
+    ASSERT_EQ(first.Index(), 0);
+    touch(folder / (std::string(kStem) + "1.pending"), std::chrono::seconds(7200));
+    touch(data1, std::chrono::seconds(7200));
+    IndexClaim second;
+    ASSERT_TRUE(second.Claim(folder.string(), kStem, ".wav"));
+    EXPECT_EQ(second.Index(), 1);
+    second.Release();
+    touch(folder / (std::string(kStem) + "5.pending"), std::chrono::seconds(7200));
+    touch(folder / (std::string(kStem) + "5.wav"), std::chrono::seconds(7200));
+    ASSERT_TRUE(second.Claim(folder.string(), kStem, ".wav"));
+    EXPECT_FALSE(fs::exists(folder / (std::string(kStem) + "5.pending")));
+    EXPECT_FALSE(fs::exists(folder / (std::string(kStem) + "5.wav")));
+}
+
+#ifndef _WIN32
+// The folder is opened once and its lock files are made and removed in it, never through a
+// link that replaced it meanwhile.
+TEST_F(IndexClaimTest, AFolderSwappedForALinkAfterTheClaimIsNotFollowed)
+{
+    const fs::path work = folder / "Calvento DX";
+    const fs::path elsewhere = folder / "elsewhere";
+    fs::create_directories(work);
+    fs::create_directories(elsewhere);
+    IndexClaim claim;
+    ASSERT_TRUE(claim.Claim(work.string(), kStem, ".wav"));
+    files::File data;
+    ASSERT_TRUE(claim.Folder().OpenFile(claim.DataName(), files::Access::CreateForWriting, data));
+    data.Close();
+    fs::rename(work, folder / "moved");
+    fs::create_directory_symlink(elsewhere, work);
+    claim.MarkInFlight();
+    claim.MarkSettled();
+    claim.Release();
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(fs::is_empty(folder / "moved"));
+
+    // A claim refuses a folder that is a link.
+    EXPECT_FALSE(claim.Claim(work.string(), kStem, ".wav"));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+#endif

@@ -10,10 +10,12 @@
 #ifdef _WIN32
 #include "platform/vstgui/win/WicImage.h"
 #endif
+#include "tests/companion/LoopbackClient.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -21,6 +23,9 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace calvento::test
 {
@@ -34,9 +39,10 @@ using host::WavReader;
 using host::WavWriter;
 
 // The programs and the bundle (relative to the test's build folder under Wine).
-const std::string kHostProgram = CALVENTO_HOST_PROGRAM;
-const std::string kCompanionProgram = CALVENTO_COMPANION_PROGRAM;
-const std::string kBundle = CALVENTO_BUNDLE;
+// Made absolute at start, so that a test may change the current folder.
+const std::string kHostProgram = fs::absolute(CALVENTO_HOST_PROGRAM).string();
+const std::string kCompanionProgram = fs::absolute(CALVENTO_COMPANION_PROGRAM).string();
+const std::string kBundle = fs::absolute(CALVENTO_BUNDLE).string();
 
 #ifdef _WIN32
 constexpr bool kWindows = true;
@@ -403,9 +409,8 @@ TEST_F(HostEndToEnd, WithoutACompanionEveryChannelPassesThroughAndExitsThree)
         << report;
     EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
 
-    // Rendering a file onto itself replaces it only once the render is complete.
-    const RunResult inPlace =
-        host({"--plugin", kBundle, "render", path("out.wav"), path("out.wav")});
+    // Rendering a file onto itself (--in-place) replaces it only once the render is complete.
+    const RunResult inPlace = host({"--plugin", kBundle, "render", "--in-place", path("out.wav")});
     EXPECT_EQ(inPlace.exitCode, 3) << inPlace.err;
     EXPECT_EQ(ReadWav(path("out.wav")).samples, output.samples);
     EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
@@ -568,6 +573,141 @@ TEST_F(HostEndToEnd, UnreadableInputOrUnwritableOutputExitsOneAndLeavesNothing)
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(strayFiles({"in.wav", "garbage.wav", "bad.chunk"}), std::vector<std::string>{});
+}
+
+// The test's folder as the current folder while it lives (children inherit it), so that
+// relative paths can be given.
+struct InFolder
+{
+    explicit InFolder(const fs::path& folder) : previous(fs::current_path())
+    {
+        fs::current_path(folder);
+    }
+    ~InFolder() { fs::current_path(previous); }
+    fs::path previous;
+};
+
+// No output may land on an input or another output: the same file named twice (the same text,
+// another spelling, a link to it) is a usage error naming both, and nothing is touched.
+TEST_F(HostEndToEnd, TwoNamesForOneFileAreAUsageErrorAndTouchNothing)
+{
+    const InFolder here(mDir);
+    WriteWav(path("take1.wav"), MakeAudio(1, 500, 48000, 51), WavEncoding::Pcm16);
+    WriteWav(path("out.wav"), MakeAudio(1, 50, 48000, 52), WavEncoding::Pcm16);
+    fs::create_directory(path("sub"));
+    const std::string take = ReadTextFile(path("take1.wav"));
+    const std::string out = ReadTextFile(path("out.wav"));
+    std::vector<std::string> expected = {"take1.wav", "out.wav", "sub"};
+    if (!kWindows)
+    {
+        fs::create_symlink(path("take1.wav"), path("link.wav"));
+        expected.push_back("link.wav");
+    }
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string named; // what the message names
+    };
+    std::vector<Case> cases = {
+        {{"render", "take1.wav", "out.wav", "--report", "take1.wav"},
+         "IN (take1.wav) and --report (take1.wav) name the same file"},
+        {{"render", "take1.wav", "out.wav", "--report", path("sub/../out.wav")},
+         "OUT (out.wav) and --report (" + path("sub/../out.wav") + ") name the same file"},
+        {{"render", "take1.wav", "take1.wav"}, "use --in-place and no OUT"},
+        {{"render", "take1.wav", "new.wav", "--save-state", "s.chunk", "--png", "./s.chunk"},
+         "--save-state (s.chunk) and --png (./s.chunk) name the same file"},
+        {{"editor", "--layout", "l.json", "--png", "sub/../l.json"},
+         "--png (sub/../l.json) and --layout (l.json) name the same file"},
+        {{"render", "--in-place", "take1.wav", "out.wav"}, "takes the input file alone"},
+    };
+    if (!kWindows)
+        cases.push_back({{"render", "take1.wav", "link.wav"},
+                         "IN (take1.wav) and OUT (link.wav) name the same file"});
+    for (const Case& c : cases)
+    {
+        const RunResult result = host(Join({"--plugin", kBundle}, c.args));
+        EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(c.args) << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+        EXPECT_EQ(ReadTextFile(path("take1.wav")), take);
+        EXPECT_EQ(ReadTextFile(path("out.wav")), out);
+        EXPECT_EQ(strayFiles(expected), std::vector<std::string>{});
+    }
+}
+
+// An output that exists and is not a regular file is refused and left as it is; nothing waits
+// on a FIFO. A link as an output is refused too (its target is named instead).
+TEST_F(HostEndToEnd, AnOutputThatIsNotARegularFileIsRefusedAndLeftAsItIs)
+{
+    const InFolder here(mDir);
+    WriteWav(path("in.wav"), MakeAudio(1, 500, 48000, 53), WavEncoding::Pcm16);
+    WriteWav(path("target.wav"), MakeAudio(1, 50, 48000, 54), WavEncoding::Pcm16);
+    const std::string target = ReadTextFile(path("target.wav"));
+    fs::create_directory(path("folder.wav"));
+    std::vector<std::string> expected = {"in.wav", "target.wav", "folder.wav"};
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {{"render", "in.wav", "folder.wav"}, "cannot write OUT (folder.wav): it is a folder"},
+        {{"render", "in.wav", "new.wav", "--png", "folder.wav"},
+         "cannot write --png (folder.wav): it is a folder"},
+    };
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_symlink(path("target.wav"), path("link.wav"));
+    fs::create_symlink(path("missing.wav"), path("dangling.wav"));
+    expected.insert(expected.end(), {"fifo", "link.wav", "dangling.wav"});
+    cases.push_back({{"render", "in.wav", "fifo"}, "cannot write OUT (fifo): it is not a regular"});
+    cases.push_back({{"render", "in.wav", "new.wav", "--report", "/dev/null"},
+                     "cannot write --report (/dev/null): it is not a regular"});
+    cases.push_back(
+        {{"render", "in.wav", "link.wav"}, "cannot write OUT (link.wav): it is a symbolic link"});
+    cases.push_back({{"render", "in.wav", "new.wav", "--save-state", "dangling.wav"},
+                     "cannot write --save-state (dangling.wav): it is a symbolic link"});
+#endif
+    for (const Case& c : cases)
+    {
+        const RunResult result = host(Join({"--plugin", kBundle}, c.args));
+        EXPECT_EQ(result.exitCode, 1) << ::testing::PrintToString(c.args) << "\n" << result.err;
+        EXPECT_NE(result.err.find(c.message + ""), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("it was left as it is"), std::string::npos) << result.err;
+        EXPECT_EQ(ReadTextFile(path("target.wav")), target);
+        EXPECT_TRUE(fs::is_directory(path("folder.wav")));
+        EXPECT_EQ(strayFiles(expected), std::vector<std::string>{});
+    }
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+    EXPECT_TRUE(fs::is_symlink(path("link.wav")));
+#endif
+}
+
+// --in-place replaces the recording with its processed audio, and only then.
+TEST_F(HostEndToEnd, InPlaceReplacesTheRecordingWithItsProcessedAudio)
+{
+    const InFolder here(mDir);
+    startCompanion();
+    const Audio input = MakeAudio(2, 3000, 48000, 55);
+    WriteWav(path("take.wav"), input, WavEncoding::Float32);
+    const RunResult result = host(
+        Join({"--plugin", kBundle, "render", "--in-place", "take.wav", "--report", "report.json"},
+             kToolSettings));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Audio out = ReadWav(path("take.wav"));
+    ASSERT_EQ(out.channels, 2);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(out.channel(c), CompanionResult(input.channel(c), 48000, kToolsOn, kPresets));
+    EXPECT_EQ(strayFiles({"take.wav", "report.json"}), std::vector<std::string>{});
+
+    // Interrupted or failing, the recording stays whole: here the report cannot be written.
+    const std::string before = ReadTextFile(path("take.wav"));
+    const RunResult failed = host(Join({"--plugin", kBundle, "render", "--in-place", "take.wav",
+                                        "--report", path("no-such-folder/r.json")},
+                                       kToolSettings));
+    EXPECT_EQ(failed.exitCode, 1) << failed.err;
+    EXPECT_EQ(ReadTextFile(path("take.wav")), before);
+    EXPECT_EQ(strayFiles({"take.wav", "report.json"}), std::vector<std::string>{});
 }
 
 // The value of `"key": ` in a JSON text, up to the next line end or comma.
@@ -758,6 +898,63 @@ TEST_F(HostEndToEnd, RenderWithToolsChosenInTheEditorIsWhatTheCompanionMakes)
         << report;
 }
 
+// With 200 idle and 64 stalled connections open to the companion, the editor's query and the
+// render still go through at once: tools chosen by name, audio processed.
+TEST_F(HostEndToEnd, IdleAndStalledConnectionsDoNotKeepTheRenderOut)
+{
+    startCompanion();
+    std::vector<std::unique_ptr<IdleConnection>> waiting;
+    for (int i = 0; i < 264; ++i)
+    {
+        waiting.push_back(std::make_unique<IdleConnection>("127.0.0.1", 51121));
+        ASSERT_TRUE(waiting.back()->connected()) << i;
+        if (i >= 200)
+        {
+            ASSERT_TRUE(waiting.back()->send("{request:\"pro")) << i;
+        }
+    }
+    const Audio input = MakeAudio(1, 4800, 48000, 41);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                   "--tool", "Polarity", "--report", path("report.json")});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(ReadTextFile(path("report.json")).find("\"processed\": true"), std::string::npos);
+    std::vector<float> inverted = input.samples;
+    for (float& sample : inverted)
+        sample = -sample;
+    EXPECT_EQ(ReadWav(path("out.wav")).samples, inverted);
+    std::printf("render with 264 waiting connections took %lld ms\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+}
+
+// Tools switched on by the command line that the request cannot list, because the editor's
+// query failed and wrote no tool count: the render is refused, never passed off as processed,
+// and the editor's status text is in the message and the report.
+TEST_F(HostEndToEnd, ToolsTheRequestCannotListAfterAFailedQueryAreRefused)
+{
+    WriteWav(path("in.wav"), MakeAudio(1, 2000, 48000, 42), WavEncoding::Pcm16);
+    const RunResult result = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                   "--set", "Par3=1", "--report", path("report.json")});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("--set switches on Par3, but the process request lists only tool 1"),
+              std::string::npos)
+        << result.err;
+    const std::string report = ReadTextFile(path("report.json"));
+    const std::string status = JsonField(report, "text");
+    EXPECT_FALSE(status.empty()) << report;
+    EXPECT_NE(result.err.find("the editor says: " + status), std::string::npos) << result.err;
+    EXPECT_NE(report.find("\"error\": \"--set switches on Par3"), std::string::npos) << report;
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+
+    // Listed by an explicit tool count, the tool passes through visibly (no companion).
+    const RunResult listed = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                   "--set", "NTools=0.03", "--set", "Par3=1"});
+    EXPECT_EQ(listed.exitCode, 3) << listed.err;
+}
+
 TEST_F(HostEndToEnd, UnknownToolOrPresetNamesTheCompanionsChoices)
 {
     startCompanion();
@@ -791,7 +988,8 @@ TEST_F(HostEndToEnd, AFailedOutputLeavesNoOutputAtAll)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"--report", path("no-such-folder/r.json"), "--save-state", path("s.chunk")},
+        {{"--report", path("no-such-folder/r.json"), "--save-state", path("s.chunk"), "--png",
+          path("editor.png")},
          "report: cannot write " + path("no-such-folder/r.json")},
         {{"--save-state", path("no-such-folder/s.chunk"), "--report", path("r.json")},
          "cannot write " + path("no-such-folder/s.chunk")},
@@ -805,14 +1003,31 @@ TEST_F(HostEndToEnd, AFailedOutputLeavesNoOutputAtAll)
         EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
     }
 
-    // The report's move fails last (a folder has its name): the audio it would have replaced
-    // is put back and the new saved state removed.
+    // The report's move fails last (a folder took its name during the render, after the
+    // outputs were checked): the audio it would have replaced is put back and the new saved
+    // state removed.
     WriteWav(path("out.wav"), MakeAudio(1, 10, 48000, 8), WavEncoding::Pcm16);
     const std::string before = ReadTextFile(path("out.wav"));
+    startCompanion({"--job-pause", "1500"});
+    ChildProcess render;
+    ASSERT_TRUE(
+        render.start(kHostProgram,
+                     Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                           "--save-state", path("s.chunk"), "--report", path("report.json")},
+                          kToolSettings),
+                     mEnvironment, OutputFiles{path("run.out"), path("run.err")}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(mExchangeFolder / "Calvento_interface_0.pending"))
+    {
+        ASSERT_TRUE(render.running()) << ReadTextFile(path("run.err"));
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     fs::create_directory(path("report.json"));
-    const RunResult result =
-        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--save-state",
-              path("s.chunk"), "--report", path("report.json")});
+    std::ofstream(path("report.json/inside")) << "x";
+    RunResult result;
+    result.exitCode = render.wait(std::chrono::seconds(60));
+    result.err = ReadTextFile(path("run.err"));
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.err.find("undone: removed " + path("s.chunk") + ", put the previous " +
                               path("out.wav") + " back"),
@@ -857,11 +1072,119 @@ TEST_F(HostEndToEnd, AnInputCutShortIsNamedAndWhatItHoldsIsRendered)
               std::string::npos);
 }
 
-#ifndef _WIN32
-// The data size in the header of the first exchange file, 0 while it is being written.
-uint32_t ExchangeDataSize(const fs::path& folder)
+// The index whose exchange file is marked in flight (a request sent, not yet answered), or -1.
+int InFlightIndex(const fs::path& folder)
 {
-    std::ifstream file(folder / "Calvento_interface_0.wav", std::ios::binary);
+    for (int index = 0; index < 64; ++index)
+        if (fs::exists(folder / ("Calvento_interface_" + std::to_string(index) + ".pending")))
+            return index;
+    return -1;
+}
+
+// A render abandoned while the companion still works on its file (interrupted, or its host
+// killed) never hands its result to the next render: a render of another file of the same
+// length started at once gets its own audio processed. The companion here works one job at a
+// time and slowly, so it writes the first render's result after the second has begun.
+TEST_F(HostEndToEnd, AnAbandonedRenderNeverGivesItsResultToTheNext)
+{
+    constexpr int kFrames = 24000;
+    const Audio first = MakeAudio(1, kFrames, 48000, 31);
+    const Audio second = MakeAudio(1, kFrames, 48000, 32);
+    WriteWav(path("first.wav"), first, WavEncoding::Float32);
+    WriteWav(path("second.wav"), second, WavEncoding::Float32);
+    const std::vector<float> expected = CompanionResult(second.samples, 48000, kToolsOn, kPresets);
+    ASSERT_NE(expected, CompanionResult(first.samples, 48000, kToolsOn, kPresets));
+
+    // A companion that finishes an abandoned job (as the real one may), and the reference
+    // companion's own way, which gives it up.
+    struct Case
+    {
+        std::string end;
+        bool companionKeepsTheJob;
+    };
+    const std::vector<Case> cases =
+        kWindows ? std::vector<Case>{{"kill", true}, {"kill", false}}
+                 : std::vector<Case>{{"SIGINT", true}, {"kill", true}, {"kill", false}};
+    for (const Case& c : cases)
+    {
+        const std::string& end = c.end;
+        SCOPED_TRACE(end + (c.companionKeepsTheJob ? ", the job kept" : ", the job given up"));
+        startCompanion(c.companionKeepsTheJob ? std::vector<std::string>{"--job-pause", "4000",
+                                                                         "--keep-abandoned-jobs"}
+                                              : std::vector<std::string>{"--job-pause", "4000"});
+        ChildProcess abandoned;
+        ASSERT_TRUE(abandoned.start(
+            kHostProgram,
+            Join({"--plugin", kBundle, "render", path("first.wav"), path("first-out.wav")},
+                 kToolSettings),
+            mEnvironment, OutputFiles{path("run1.out"), path("run1.err")}))
+            << abandoned.error();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (InFlightIndex(mExchangeFolder) < 0)
+        {
+            ASSERT_TRUE(abandoned.running()) << ReadTextFile(path("run1.err"));
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no request was sent";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // The companion takes the request and reads the audio before the host goes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (end == "kill")
+        {
+            abandoned.kill();
+        }
+        else
+        {
+            abandoned.interrupt();
+            EXPECT_EQ(abandoned.wait(std::chrono::seconds(30)), 130);
+        }
+
+        const RunResult next = host(Join({"--plugin", kBundle, "render", path("second.wav"),
+                                          path("second-out.wav"), "--report", path("report.json")},
+                                         kToolSettings));
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        const Audio out = ReadWav(path("second-out.wav"));
+        ASSERT_EQ(out.samples.size(), expected.size());
+        size_t wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            wrong += out.samples[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ(wrong, 0u) << "samples that are not the second file's processing";
+        EXPECT_FALSE(fs::exists(path("first-out.wav")));
+
+        // What stays in the folder is the abandoned job's file and mark only: the finished
+        // render removed its exchange file.
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(mExchangeFolder))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        const int index = InFlightIndex(mExchangeFolder);
+        const std::string stem = "Calvento_interface_" + std::to_string(index);
+        EXPECT_EQ(left, (std::vector<std::string>{stem + ".pending", stem + ".wav"}));
+        mCompanion.stop();
+        // The reference companion gives the abandoned job up rather than write its result.
+        const std::string log = ReadTextFile(path("companion.err"));
+        EXPECT_EQ(log.find("refused a request: the client went away") != std::string::npos,
+                  !c.companionKeepsTheJob)
+            << log;
+        for (const std::string& name : left)
+            fs::remove(mExchangeFolder / name);
+    }
+}
+
+#ifndef _WIN32
+// The index of an exchange file whose lock file is there, or -1.
+int LockedIndex(const fs::path& folder)
+{
+    for (int index = 0; index < 64; ++index)
+        if (fs::exists(folder / ("Calvento_interface_" + std::to_string(index) + ".lock")))
+            return index;
+    return -1;
+}
+
+// The data size in the header of exchange file `index`, 0 while it is being written.
+uint32_t ExchangeDataSize(const fs::path& folder, int index)
+{
+    std::ifstream file(folder / ("Calvento_interface_" + std::to_string(index) + ".wav"),
+                       std::ios::binary);
     unsigned char size[4] = {};
     file.seekg(40);
     file.read(reinterpret_cast<char*>(size), 4);
@@ -906,10 +1229,11 @@ TEST_F(HostEndToEnd, AnInterruptedRenderLeavesNothingBehind)
                                  mEnvironment, OutputFiles{path("run.out"), path("run.err")}))
             << render.error();
         // The plug-in holds its claim from the analysis pass on, the handlers are installed.
-        const fs::path lock = mExchangeFolder / "Calvento_interface_0.lock";
+        // (An index left by an earlier case whose companion never answered stays out of use.)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!fs::exists(lock) ||
-               (c.atRequest && ExchangeDataSize(mExchangeFolder) != kFrames * sizeof(float)))
+        while (LockedIndex(mExchangeFolder) < 0 ||
+               (c.atRequest && ExchangeDataSize(mExchangeFolder, LockedIndex(mExchangeFolder)) !=
+                                   kFrames * sizeof(float)))
         {
             ASSERT_TRUE(render.running()) << ReadTextFile(path("run.err"));
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the render claims no file";

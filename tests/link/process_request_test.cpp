@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace calvento;
 
@@ -232,4 +234,48 @@ TEST(SendProcessRequest, MapsTheExchangeToRenderCodes)
     const std::string silentService = silent.service();
     CompanionLink quiet("localhost", silentService.c_str(), net::PlatformSocketApi());
     EXPECT_EQ(SendProcessRequest(quiet, request), kStatusProcessReceive);
+}
+
+// Whether the end of the exchange shows that the companion is done with the file: only then
+// may the render's exchange file be reused.
+TEST(SendProcessRequest, TellsWhetherTheCompanionIsDoneWithTheFile)
+{
+    const std::string request = "{request:\"process\"}\n";
+    struct Case
+    {
+        test::PeerScript script;
+        int status;
+        bool done;
+        const char* what;
+    };
+    test::PeerScript answered;
+    answered.pieces = {"{\"result\":\"done\"}"};
+    test::PeerScript reset;
+    reset.pieces = {"{"};
+    reset.pause = std::chrono::milliseconds(200);
+    reset.ending = test::PeerScript::Ending::Reset;
+    const std::vector<Case> cases = {
+        {answered, 0, true, "answered and closed"},
+        {test::PeerScript{}, kStatusProcessReceive, true, "closed without a byte"},
+        {reset, kStatusProcessReceive, false, "the connection broke after a byte"},
+    };
+    for (const Case& c : cases)
+    {
+        test::TestPeer peer(c.script);
+        const std::string service = peer.service();
+        CompanionLink link("localhost", service.c_str(), net::PlatformSocketApi());
+        bool done = !c.done;
+        EXPECT_EQ(SendProcessRequest(link, request, &done), c.status) << c.what;
+        EXPECT_EQ(done, c.done) << c.what;
+    }
+
+    std::string closedService;
+    {
+        test::TestPeer gone(test::PeerScript{});
+        closedService = gone.service();
+    }
+    CompanionLink nobody("localhost", closedService.c_str(), net::PlatformSocketApi());
+    bool done = false;
+    EXPECT_EQ(SendProcessRequest(nobody, request, &done), kStatusProcessConnect);
+    EXPECT_TRUE(done) << "the request never reached a companion";
 }

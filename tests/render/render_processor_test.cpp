@@ -184,6 +184,9 @@ TEST_F(RenderProcessorTest, FullRenderGivesTheFileThePeerWrote)
     EXPECT_FALSE(
         fs::exists(sandbox.ExchangeFolder() + kPathSeparator + "Calvento_interface_0.lock"))
         << "the claim ends with the run";
+    for (const char* name : {"Calvento_interface_0.wav", "Calvento_interface_0.pending"})
+        EXPECT_FALSE(fs::exists(sandbox.ExchangeFolder() + kPathSeparator + name))
+            << name << ": the exchange file is removed once read back, the job settled";
 }
 
 TEST_F(RenderProcessorTest, WithoutCompanionTheInputPassesThroughAndCommReads20)
@@ -510,6 +513,47 @@ TEST(RenderProcessorPosix, ACompanionFolderThatIsALinkIsRefusedWith24)
     EXPECT_EQ(instance.CommCode(), kStatusCreateFile);
     EXPECT_TRUE(fs::is_empty(elsewhere)) << "not even a lock file is made through the link";
     EXPECT_TRUE(companion.requests().empty());
+}
+
+// The folder is checked once and held: swapped for a link after the analysis started, it
+// redirects neither the exchange file nor the lock file, and nothing is made or removed in
+// the link's target. The render is processed in the folder it began in.
+TEST(RenderProcessorPosix, AFolderSwappedForALinkMidRenderRedirectsNothing)
+{
+    test::ProfileSandbox sandbox("calvento_render_folder_swap");
+    const fs::path folder = sandbox.ExchangeFolder();
+    const fs::path moved = fs::path(sandbox.Profile()) / "moved";
+    const fs::path elsewhere = fs::path(sandbox.Profile()) / "elsewhere";
+    fs::create_directories(folder);
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "Calvento_interface_0.lock") << "someone else's";
+
+    TestCompanion companion;
+    Instance instance(companion.service());
+    const std::vector<float> input = Signal(3000, 0.5f);
+    ASSERT_EQ(instance.processor->PreAnalyze(1, 512), AAX_SUCCESS);
+    fs::rename(folder, moved);
+    fs::create_directory_symlink(elsewhere, folder);
+    int32_t frames = static_cast<int32_t>(input.size());
+    const float* channels[1] = {input.data()};
+    EXPECT_EQ(instance.processor->AnalyzeAudio(channels, 1, &frames), AAX_SUCCESS);
+    EXPECT_EQ(instance.processor->PostAnalyze(), AAX_SUCCESS);
+    std::vector<float> output(input.size());
+    int64_t start = 0, end = 0;
+    instance.processor->InitOutputBounds(0, static_cast<int64_t>(input.size()), &start, &end);
+    EXPECT_EQ(instance.processor->PreRender(1, 1, 512), AAX_SUCCESS);
+    float* outs[1] = {output.data()};
+    EXPECT_EQ(instance.processor->RenderAudio(channels, 1, outs, 1, &frames), AAX_SUCCESS);
+    EXPECT_EQ(instance.processor->PostRender(), AAX_SUCCESS);
+
+    // The companion was sent the path through the link and refused it; the plug-in passed
+    // the audio through, and touched only the folder it had opened.
+    EXPECT_EQ(output, input);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(elsewhere))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Calvento_interface_0.lock"});
+    EXPECT_TRUE(fs::is_empty(moved)) << "the exchange and lock files went with the claim";
 }
 
 TEST(RenderProcessorPosix, APathWithBackslashesAndQuotesIsOpenedPlainAndSentEscaped)
