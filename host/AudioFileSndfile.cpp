@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -418,15 +420,39 @@ private:
     std::vector<unsigned char> mBytes;
 };
 
+// What went wrong opening `path`, in words of our own: libsndfile's texts ("System error :
+// ...", "Format not recognised.") are for its developers.
+std::string OpenFailure(const std::string& path, int savedErrno)
+{
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::file_status status = fs::status(fs::u8path(path), failure);
+    if (!fs::exists(status))
+        return "there is no such file";
+    if (fs::is_directory(status))
+        return "it is a folder";
+    std::string text = sf_strerror(nullptr);
+    const std::string systemPrefix = "System error : ";
+    if (text.compare(0, systemPrefix.size(), systemPrefix) == 0)
+    {
+        return savedErrno != 0 ? std::string(std::strerror(savedErrno))
+                               : text.substr(systemPrefix.size());
+    }
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return "not an audio file this build reads (" + text + ")";
+}
+
 } // namespace
 
 std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error)
 {
     SF_INFO sf = {};
+    errno = 0;
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &sf);
     if (file == nullptr)
     {
-        error = "cannot read " + path + ": " + sf_strerror(nullptr);
+        error = "cannot read " + path + ": " + OpenFailure(path, errno);
         return nullptr;
     }
     if (sf.channels < 1 || sf.samplerate < 1)
@@ -463,10 +489,13 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
         error = "cannot write " + like.description + " files";
         return nullptr;
     }
+    errno = 0;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &sf);
     if (file == nullptr)
     {
-        error = "cannot create " + path + ": " + sf_strerror(nullptr);
+        const int saved = errno;
+        error = "cannot create " + path + ": " +
+                (saved != 0 ? std::strerror(saved) : sf_strerror(nullptr));
         return nullptr;
     }
     // No PEAK chunk: it carries a time stamp, and the same audio should give the same bytes.

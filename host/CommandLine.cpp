@@ -525,7 +525,7 @@ std::string UsageLine(const CommandSpec& spec)
         text += std::string(" ") + spec.operands;
     bool anyOption = false;
     for (size_t i = 0; i < kOptionCount; ++i)
-        anyOption = anyOption || (kOptions[i].commands != kForPlugin &&
+        anyOption = anyOption || ((kOptions[i].commands & kForPlugin) != kForPlugin &&
                                   (kOptions[i].commands & spec.bit) != 0 &&
                                   std::string(kOptions[i].name) != "--help");
     return text + (anyOption ? " [OPTION]..." : "");
@@ -556,7 +556,7 @@ const char* ExitStatusText(Command command)
 // The option table. One row per option; the parser, the commands' help and the checks of
 // which command takes what all read it.
 const OptionSpec kOptions[] = {
-    {"--plugin", "PATH", kForPlugin, false,
+    {"--plugin", "PATH", kForPlugin | kForStateShow, false,
      "the plug-in bundle folder (Calvento.aaxplugin) or its library file;\n"
      "default: the bundle beside this program"},
     {"--tool", "NAME[=PRESET]", kForRender | kForEditor, true,
@@ -712,7 +712,7 @@ std::vector<std::string> CloseMatches(const std::string& word,
             }
         }
         const size_t distance = row[b.size()];
-        const size_t allowed = std::max<size_t>(1, std::min(a.size(), b.size()) / 3);
+        const size_t allowed = std::max<size_t>(1, std::min(a.size(), b.size()) / 2);
         if (distance <= allowed && candidate != word)
             found.emplace_back(distance, candidate);
     }
@@ -772,7 +772,7 @@ std::string UsageText()
     text += "\nOptions for every command:\n";
     for (size_t i = 0; i < kOptionCount; ++i)
     {
-        if (kOptions[i].commands == ~0u || kOptions[i].commands == kForPlugin)
+        if (kOptions[i].commands == ~0u || (kOptions[i].commands & kForPlugin) == kForPlugin)
             text += OptionLine(kOptions[i]);
     }
     text += "\nExamples:\n"

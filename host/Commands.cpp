@@ -89,7 +89,7 @@ int ToolNumber(const std::string& id, const char* prefix)
     return 0;
 }
 
-// An ACF result as its constant's name.
+// An entry point's result as its constant's name; the number in hexadecimal for others.
 std::string ResultName(ACFRESULT result)
 {
     if (result == ACF_OK)
@@ -98,6 +98,17 @@ std::string ResultName(ACFRESULT result)
         return "ACF_E_NOINTERFACE";
     if (result == ACF_E_UNEXPECTED)
         return "ACF_E_UNEXPECTED";
+    switch (result)
+    {
+    case AAX_ERROR_INVALID_PARAMETER_ID:
+        return "AAX_ERROR_INVALID_PARAMETER_ID";
+    case AAX_ERROR_NULL_OBJECT:
+        return "AAX_ERROR_NULL_OBJECT";
+    case AAX_ERROR_UNIMPLEMENTED:
+        return "AAX_ERROR_UNIMPLEMENTED";
+    default:
+        break;
+    }
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
     return text;

@@ -466,6 +466,13 @@ int Render::run(std::string& message)
     }
     if (writer == nullptr)
     {
+        // The temporary file's name means nothing to the user: the output is named instead.
+        for (const char* what : {"cannot create ", "cannot write "})
+        {
+            const std::string prefix = what + output.temporaryPath() + ": ";
+            if (error.compare(0, prefix.size(), prefix) == 0)
+                error = error.substr(prefix.size());
+        }
         return fail(message, "cannot write " + mLine.output + ": " + error);
     }
 
