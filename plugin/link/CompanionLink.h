@@ -29,11 +29,15 @@ public:
 
     // How long one exchange may take as a whole, from its start to the companion's close;
     // 0 waits without limit. The parameters query runs on the host's UI thread and gives up
-    // after 5 seconds however the companion spends them (silent, trickling or streaming);
-    // the process request waits as long as the companion works on the file.
+    // after 5 seconds however the companion spends them (silent, trickling or streaming).
+    // The process request gives the companion 10 minutes plus 10 seconds for every second of
+    // audio in the file (ProcessAnswerWait), far beyond any working companion's pace, so that
+    // only a companion that has stopped answering ends a render.
     static constexpr std::chrono::milliseconds kUnboundedWait{0};
     static constexpr std::chrono::milliseconds kQueryAnswerWait{5000};
-    static constexpr std::chrono::milliseconds kProcessAnswerWait = kUnboundedWait;
+    static constexpr std::chrono::milliseconds kProcessAnswerBase{10 * 60 * 1000};
+    static constexpr int kProcessAnswerPerAudioSecond = 10; // seconds of wait per second of audio
+    static constexpr std::chrono::milliseconds kProcessAnswerLongest{48LL * 60 * 60 * 1000};
 
     // The companion application's fixed endpoint over the platform's sockets.
     CompanionLink();

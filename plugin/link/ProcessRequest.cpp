@@ -84,11 +84,23 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
     return request;
 }
 
-int SendProcessRequest(CompanionLink& link, const std::string& request, bool* companionDone)
+std::chrono::milliseconds ProcessAnswerWait(std::int64_t frames, double sampleRate)
+{
+    using std::chrono::milliseconds;
+    const double longest = static_cast<double>(CompanionLink::kProcessAnswerLongest.count());
+    const double base = static_cast<double>(CompanionLink::kProcessAnswerBase.count());
+    double wait = base;
+    if (frames > 0 && sampleRate > 0.0) // false for NaN as well
+        wait += static_cast<double>(frames) / sampleRate * 1000.0 *
+                CompanionLink::kProcessAnswerPerAudioSecond;
+    return milliseconds(static_cast<milliseconds::rep>(std::min(wait, longest)));
+}
+
+int SendProcessRequest(CompanionLink& link, const std::string& request,
+                       std::chrono::milliseconds answerWait, bool* companionDone)
 {
     LinkAnswer answer;
-    const LinkStep step =
-        link.Exchange(request.c_str(), false, CompanionLink::kProcessAnswerWait, answer);
+    const LinkStep step = link.Exchange(request.c_str(), false, answerWait, answer);
     if (companionDone != nullptr)
     {
         // Only these ends show that the companion will not touch the file any more: it never

@@ -6,6 +6,8 @@
 
 #include "plugin/link/CompanionLink.h"
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 class AAX_IEffectParameters;
@@ -37,15 +39,21 @@ struct ProcessRequest
 ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, float sampleRate,
                                      const std::string& path);
 
-// [host offline thread] Blocking until the companion closes the connection. Sends `request`
-// through `link` (not stopping on a socket failure, no bound on the wait) and drops the
-// answer. Returns 0 when the companion answered, else the render status of the step at which
-// the exchange ended (kStatusProcessStartup ... kStatusProcessReceive). `companionDone`,
-// when given, tells whether the end shows that the companion is done with the file: the
-// request never reached it, or it closed the connection (with an answer or without a byte).
-// A send, half-close or receive that failed, or a wait that ended without the close, leaves
-// the companion possibly still at work on the file.
+// The whole-exchange deadline of the process request for a file of `frames` frames at
+// `sampleRate`: CompanionLink::kProcessAnswerBase plus kProcessAnswerPerAudioSecond seconds
+// for every second of audio, at most kProcessAnswerLongest. A rate that is not a positive
+// number counts the audio as none (the base alone). Never kUnboundedWait.
+std::chrono::milliseconds ProcessAnswerWait(std::int64_t frames, double sampleRate);
+
+// [host offline thread] Blocking until the companion closes the connection or `answerWait`
+// (a deadline on the whole exchange, see ProcessAnswerWait) passes. Sends `request`
+// through `link` (not stopping on a socket failure) and drops the answer. Returns 0 when the
+// companion answered, else the render status of the step at which the exchange ended
+// (kStatusProcessStartup ... kStatusProcessReceive). `companionDone`, when given, tells whether the
+// end shows that the companion is done with the file: the request never reached it, or it closed
+// the connection (with an answer or without a byte). A send, half-close or receive that failed, or
+// a wait that ended without the close, leaves the companion possibly still at work on the file.
 int SendProcessRequest(CompanionLink& link, const std::string& request,
-                       bool* companionDone = nullptr);
+                       std::chrono::milliseconds answerWait, bool* companionDone = nullptr);
 
 } // namespace calvento

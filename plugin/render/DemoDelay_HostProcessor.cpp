@@ -264,16 +264,17 @@ void DemoDelay_HostProcessor::SendProcessRequest()
     }
     int status = 0;
     bool companionDone = false;
+    const std::chrono::milliseconds answerWait = ProcessAnswerWait(mFramesAnalysed, mSampleRate);
     if (mUseEndpoint)
     {
         CompanionLink link(mEndpoint.host.c_str(), mEndpoint.service.c_str(),
                            net::PlatformSocketApi());
-        status = calvento::SendProcessRequest(link, request.text, &companionDone);
+        status = calvento::SendProcessRequest(link, request.text, answerWait, &companionDone);
     }
     else
     {
         CompanionLink link;
-        status = calvento::SendProcessRequest(link, request.text, &companionDone);
+        status = calvento::SendProcessRequest(link, request.text, answerWait, &companionDone);
     }
     if (companionDone)
         mClaim.MarkSettled();

@@ -151,7 +151,7 @@ TEST(CompanionLinkExchange, PeerClosingAtOnceEndsWithReceive)
     CompanionLink link("localhost", peer.service().c_str(), sockets);
     LinkAnswer answer;
 
-    EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kProcessAnswerWait, answer),
+    EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kUnboundedWait, answer),
               LinkStep::Receive);
     EXPECT_EQ(answer.Received(), 0u);
     ExpectAllReleased(sockets);
@@ -194,7 +194,7 @@ TEST(CompanionLinkExchange, OneByteAnswerIsDone)
     LinkAnswer answer;
 
     EXPECT_EQ(
-        link.Exchange("{request:\"process\"}\n", false, CompanionLink::kProcessAnswerWait, answer),
+        link.Exchange("{request:\"process\"}\n", false, CompanionLink::kUnboundedWait, answer),
         LinkStep::Done);
     EXPECT_EQ(answer.Received(), 1u);
     EXPECT_STREQ(answer.Text(), "k");
@@ -210,7 +210,7 @@ TEST(CompanionLinkExchange, ResetAfterSomeBytesEndsWithReceive)
     CompanionLink link("localhost", peer.service().c_str(), sockets);
     LinkAnswer answer;
 
-    EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kProcessAnswerWait, answer),
+    EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kUnboundedWait, answer),
               LinkStep::Receive);
     EXPECT_EQ(answer.Received(), 7u);
     EXPECT_STREQ(answer.Text(), "partial");
@@ -348,7 +348,7 @@ TEST(CompanionLinkExchange, SocketFailureStopsOnlyWhenAsked)
         CompanionLink link("localhost", peer.service().c_str(), sockets);
         LinkAnswer answer;
 
-        EXPECT_EQ(link.Exchange(kRequest, stop, CompanionLink::kProcessAnswerWait, answer),
+        EXPECT_EQ(link.Exchange(kRequest, stop, CompanionLink::kUnboundedWait, answer),
                   stop ? LinkStep::Socket : LinkStep::Done);
         EXPECT_EQ(sockets.connects, stop ? 0 : 1);
         ExpectAllReleased(sockets);
@@ -439,7 +439,7 @@ TEST(CompanionLinkExchange, QueryWaitIsBoundedAndProcessWaitIsNot)
     FaultySocketApi sockets;
     CompanionLink link("localhost", peer.service().c_str(), sockets);
     LinkAnswer answer;
-    EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kProcessAnswerWait, answer),
+    EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kUnboundedWait, answer),
               LinkStep::Done);
     EXPECT_EQ(sockets.receiveTimeouts, 0);
 }

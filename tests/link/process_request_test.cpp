@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ const char kExampleRequest[] =
 
 } // namespace
 
+// Far beyond what these exchanges take; only a test that hangs would reach it.
+constexpr std::chrono::milliseconds kWait{60000};
+
 TEST_F(ProcessRequestTest, ExampleRequestReachesThePeerByteForByte)
 {
     Set("NTools", 0.02);
@@ -76,7 +80,7 @@ TEST_F(ProcessRequestTest, ExampleRequestReachesThePeerByteForByte)
     ASSERT_TRUE(peer.listening());
     const std::string service = peer.service();
     CompanionLink link("localhost", service.c_str(), net::PlatformSocketApi());
-    EXPECT_EQ(SendProcessRequest(link, request.text), 0);
+    EXPECT_EQ(SendProcessRequest(link, request.text, kWait), 0);
     ASSERT_EQ(peer.requests().size(), 1u);
     EXPECT_EQ(peer.requests()[0], kExampleRequest);
 }
@@ -228,12 +232,12 @@ TEST(SendProcessRequest, MapsTheExchangeToRenderCodes)
         closedService = gone.service();
     }
     CompanionLink nobody("localhost", closedService.c_str(), net::PlatformSocketApi());
-    EXPECT_EQ(SendProcessRequest(nobody, request), kStatusProcessConnect);
+    EXPECT_EQ(SendProcessRequest(nobody, request, kWait), kStatusProcessConnect);
 
     test::TestPeer silent(test::PeerScript{});
     const std::string silentService = silent.service();
     CompanionLink quiet("localhost", silentService.c_str(), net::PlatformSocketApi());
-    EXPECT_EQ(SendProcessRequest(quiet, request), kStatusProcessReceive);
+    EXPECT_EQ(SendProcessRequest(quiet, request, kWait), kStatusProcessReceive);
 }
 
 // Whether the end of the exchange shows that the companion is done with the file: only then
@@ -265,7 +269,7 @@ TEST(SendProcessRequest, TellsWhetherTheCompanionIsDoneWithTheFile)
         const std::string service = peer.service();
         CompanionLink link("localhost", service.c_str(), net::PlatformSocketApi());
         bool done = !c.done;
-        EXPECT_EQ(SendProcessRequest(link, request, &done), c.status) << c.what;
+        EXPECT_EQ(SendProcessRequest(link, request, kWait, &done), c.status) << c.what;
         EXPECT_EQ(done, c.done) << c.what;
     }
 
@@ -276,6 +280,59 @@ TEST(SendProcessRequest, TellsWhetherTheCompanionIsDoneWithTheFile)
     }
     CompanionLink nobody("localhost", closedService.c_str(), net::PlatformSocketApi());
     bool done = false;
-    EXPECT_EQ(SendProcessRequest(nobody, request, &done), kStatusProcessConnect);
+    EXPECT_EQ(SendProcessRequest(nobody, request, kWait, &done), kStatusProcessConnect);
     EXPECT_TRUE(done) << "the request never reached a companion";
+}
+
+// A companion that holds the connection without closing it (silent, or trickling a byte now
+// and then) ends the render's wait at the deadline, and the file counts as still in its hands.
+TEST(SendProcessRequest, EndsAtTheDeadlineWhateverTheCompanionSends)
+{
+    const std::string request = "{request:\"process\"}\n";
+    test::PeerScript silent;
+    silent.ending = test::PeerScript::Ending::Hold;
+    test::PeerScript trickling;
+    trickling.pieces = std::vector<std::string>(100, "x");
+    trickling.pause = std::chrono::milliseconds(50);
+    trickling.ending = test::PeerScript::Ending::Hold;
+    for (const test::PeerScript& script : {silent, trickling})
+    {
+        test::TestPeer peer(script);
+        const std::string service = peer.service();
+        CompanionLink link("localhost", service.c_str(), net::PlatformSocketApi());
+        bool done = true;
+        EXPECT_EQ(SendProcessRequest(link, request, std::chrono::milliseconds(300), &done),
+                  kStatusProcessReceive);
+        EXPECT_FALSE(done) << "the companion may still write the file";
+        peer.stop();
+    }
+}
+
+TEST(ProcessAnswerWait, GivesTheBaseAndTenSecondsPerSecondOfAudioWithinTheLongest)
+{
+    using std::chrono::milliseconds;
+    const milliseconds base = CompanionLink::kProcessAnswerBase;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        std::int64_t frames;
+        double rate;
+        milliseconds wait;
+    };
+    const Case cases[] = {
+        {0, 48000.0, base},
+        {48000, 48000.0, base + milliseconds(10000)},
+        {44100 * 300, 44100.0, base + milliseconds(3000000)},
+        {-5, 48000.0, base},
+        {48000, 0.0, base},
+        {48000, -48000.0, base},
+        {48000, nan, base},
+        {48000, inf, base},
+        {std::numeric_limits<std::int64_t>::max(), 8000.0, CompanionLink::kProcessAnswerLongest},
+        {48000, 1e-30, CompanionLink::kProcessAnswerLongest},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProcessAnswerWait(c.frames, c.rate).count(), c.wait.count())
+            << c.frames << " frames at " << c.rate;
 }
