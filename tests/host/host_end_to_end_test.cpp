@@ -476,7 +476,7 @@ TEST_F(HostEndToEnd, ARequestTheCompanionRefusesPassesTheAudioThroughWithCode23)
 
     mCompanion.stop();
     EXPECT_NE(ReadTextFile(path("companion.err"))
-                  .find("refused a request: tool 6 is switched on but not offered"),
+                  .find("refused a request: tool 7 is switched on but not offered (it offers 6)"),
               std::string::npos)
         << ReadTextFile(path("companion.err"));
 }
