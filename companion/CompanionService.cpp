@@ -16,7 +16,29 @@ ServiceReply refusedReply(std::string reason)
     return reply;
 }
 
-CompanionService::CompanionService(ServiceOptions options) : mOptions(std::move(options))
+namespace
+{
+
+// One key per exchange file, whatever the spelling of its path.
+std::string fileKey(const std::string& path)
+{
+    std::string key = path;
+#ifdef _WIN32
+    for (char& c : key)
+    {
+        if (c == '\\')
+            c = '/';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+#endif
+    return key;
+}
+
+} // namespace
+
+CompanionService::CompanionService(ServiceOptions options)
+    : mOptions(std::move(options)), mJobs(mOptions.processingJobs)
 {
     if (mOptions.replaceParametersAnswer)
     {
@@ -47,10 +69,15 @@ ServiceReply CompanionService::answer(std::string_view request)
         }
         case RequestKind::Process:
         {
-            std::lock_guard<std::mutex> lock(mFileMutex);
-            const ExchangeOutcome outcome =
-                processExchangeFile(parsed.process, mOptions.profileFolder, mOptions.fileFault,
-                                    mOptions.jobPauseMilliseconds, mOptions.dropAbandonedJobs);
+            ExchangeOutcome outcome;
+            outcome.reason = "the request could not be handled";
+            mJobs.run(fileKey(parsed.process.input),
+                      [&]
+                      {
+                          outcome = processExchangeFile(
+                              parsed.process, mOptions.profileFolder, mOptions.fileFault,
+                              mOptions.jobPauseMilliseconds, mOptions.dropAbandonedJobs);
+                      });
             if (!outcome.done)
                 return refusedReply(outcome.reason);
             ServiceReply reply;

@@ -4,9 +4,10 @@
 // of processing the named exchange file. Independent of sockets.
 
 #include "companion/CompanionExchange.h"
+#include "companion/JobPool.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -19,13 +20,15 @@ struct ServiceOptions
     std::string profileFolder;
     FileFault fileFault = FileFault::None;
     // A slow job: each process request waits this long between reading the file and writing
-    // the result (jobs still run one at a time).
+    // the result, as a slow companion would.
     std::uint32_t jobPauseMilliseconds = 0;
     // Give up a job whose client has gone (its claim on the file ended) before it is done.
     bool dropAbandonedJobs = true;
     // When set, the parameters query is answered with exactly these bytes.
     bool replaceParametersAnswer = false;
     std::string parametersAnswer;
+    // Exchange files processed at the same time; 0 takes the processor count.
+    std::size_t processingJobs = 0;
 };
 
 // What to do with one request. A refused request gets no answer at all: the connection is
@@ -45,14 +48,16 @@ class CompanionService
 public:
     explicit CompanionService(ServiceOptions options);
 
-    // [companion connection thread] Never throws. Exchange files are processed one at a time.
+    // [companion connection thread] Blocking while the file is processed. Never throws.
+    // Exchange files are processed side by side, as many at once as the pool has workers;
+    // requests naming the same file are processed one after another.
     ServiceReply answer(std::string_view request);
 
 private:
     ServiceOptions mOptions;
     std::string mParametersAnswer;
     std::string mParametersRefusal; // set when the parameters answer cannot be composed
-    std::mutex mFileMutex;
+    JobPool mJobs;
 };
 
 } // namespace calvento::companion

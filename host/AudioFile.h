@@ -9,9 +9,48 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace calvento::host
 {
+
+// One chunk of a WAV file that the output carries byte for byte.
+struct MetadataChunk
+{
+    std::string id; // four characters
+    std::vector<unsigned char> body;
+    bool afterAudio = false; // it came after the data chunk
+};
+
+// What a file says beside its audio, for the output to carry.
+struct AudioMetadata
+{
+    // WAV: every chunk that does not describe the audio's layout, in the file's order.
+    std::vector<MetadataChunk> chunks;
+    // Other formats (native builds): libsndfile's strings (SF_STR_... type and text) and cue
+    // points (an SF_CUES, as bytes), and its broadcast info (an SF_BROADCAST_INFO_VAR).
+    std::vector<std::pair<int, std::string>> strings;
+    std::vector<unsigned char> cues;
+    std::vector<unsigned char> broadcast;
+    // What the output will not hold, one entry each, e.g. "PEAK (the peak levels of the
+    // unprocessed audio)".
+    std::vector<std::string> notCarried;
+
+    bool empty() const
+    {
+        return chunks.empty() && strings.empty() && cues.empty() && broadcast.empty() &&
+               notCarried.empty();
+    }
+};
+
+// Chunks a WAV file's output does not carry as they are: they describe the audio's layout,
+// which the writer writes itself.
+bool IsWavLayoutChunk(const std::string& id);
+
+// The part of a file's metadata the output keeps at most, all chunks together; chunks
+// beyond it are named as not carried.
+constexpr size_t kMaxMetadataBytes = 64u << 20;
 
 // What a file holds. `format` and `channelMask` belong to the backend that opened the
 // file: hand the same AudioInfo to CreateAudioWriter to write a file of the same kind.
@@ -26,6 +65,10 @@ struct AudioInfo
     int format = 0;
     uint32_t channelMask = 0;
     std::string description; // e.g. "WAV, PCM 16-bit"
+    // The built-in WAV layer's format for this file (see WavFile.h), 0 when it cannot write
+    // it. Native builds write WAV files with metadata chunks through that layer.
+    int builtinWavFormat = 0;
+    AudioMetadata metadata;
 };
 
 class AudioReader
@@ -58,13 +101,23 @@ public:
 };
 
 // Opens `path` for reading. Null with a message in `error` when the file cannot be opened or
-// is not an audio file this build reads.
-std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error);
+// is not an audio file this build reads. With `metadata` false, info().metadata stays empty
+// (for readers of the samples alone).
+std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error,
+                                             bool metadata = true);
 
 // Creates (or truncates) `path` for a file with the rate, channel count and sample format
-// of `like`, which came from OpenAudioReader. Null with a message in `error` on failure.
+// of `like`, which came from OpenAudioReader, carrying its metadata. What of it the output
+// cannot hold is added to `notCarried`. Null with a message in `error` on failure.
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const AudioInfo& like,
+                                               std::vector<std::string>& notCarried,
                                                std::string& error);
+inline std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path,
+                                                      const AudioInfo& like, std::string& error)
+{
+    std::vector<std::string> notCarried;
+    return CreateAudioWriter(path, like, notCarried, error);
+}
 
 // One line for the usage text: which files this build reads and writes.
 const char* AudioFormatsNote();

@@ -4,10 +4,11 @@
 namespace calvento::host
 {
 
-std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error)
+std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error,
+                                             bool metadata)
 {
     std::string detail;
-    std::unique_ptr<WavReader> reader = WavReader::open(path, detail);
+    std::unique_ptr<WavReader> reader = WavReader::open(path, detail, metadata);
     if (reader == nullptr)
     {
         error = "cannot read " + detail;
@@ -17,8 +18,11 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
 }
 
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const AudioInfo& like,
+                                               std::vector<std::string>& notCarried,
                                                std::string& error)
 {
+    notCarried.insert(notCarried.end(), like.metadata.notCarried.begin(),
+                      like.metadata.notCarried.end());
     return WavWriter::create(path, like, error);
 }
 

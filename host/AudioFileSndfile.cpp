@@ -6,9 +6,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -235,6 +235,196 @@ void EncodePcm24(const float* samples, unsigned char* bytes, size_t count)
     }
 }
 
+// The built-in WAV layer's samples converted as libsndfile converts them (reading with
+// normalisation, writing with clipping on), so that a WAV file written through that layer
+// holds the audio bytes a file written through libsndfile holds.
+void EncodeLikeLibsndfile(WavEncoding encoding, const float* samples, unsigned char* bytes,
+                          size_t count)
+{
+    switch (encoding)
+    {
+    case WavEncoding::Pcm8:
+        for (size_t i = 0; i < count; ++i)
+        {
+            bytes[i] = static_cast<unsigned char>((ToPcm32(samples[i]) >> 24) + 128);
+        }
+        return;
+    case WavEncoding::Pcm16:
+        EncodePcm16(samples, bytes, count);
+        return;
+    case WavEncoding::Pcm24:
+        EncodePcm24(samples, bytes, count);
+        return;
+    case WavEncoding::Pcm32:
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float scaled = samples[i] * kPcm32Scale;
+            const int32_t value = scaled >= kPcm32Scale    ? INT32_MAX
+                                  : scaled <= -kPcm32Scale ? INT32_MIN
+                                                           : RoundToInt(scaled);
+            const auto bits = static_cast<uint32_t>(value);
+            for (int b = 0; b < 4; ++b)
+            {
+                bytes[4 * i + static_cast<size_t>(b)] = static_cast<unsigned char>(bits >> (8 * b));
+            }
+        }
+        return;
+    case WavEncoding::Float32:
+        std::memcpy(bytes, samples, count * sizeof(float));
+        return;
+    case WavEncoding::Float64:
+        for (size_t i = 0; i < count; ++i)
+        {
+            const double value = samples[i];
+            std::memcpy(bytes + 8 * i, &value, sizeof value);
+        }
+        return;
+    }
+}
+
+// The id and size of the chunk at `it`. libsndfile hands out a chunk's id only with its data:
+// it is asked for none of the data.
+bool ChunkIdAndSize(SF_CHUNK_ITERATOR* it, std::string& id, unsigned& size)
+{
+    SF_CHUNK_INFO chunk = {};
+    if (sf_get_chunk_size(it, &chunk) != SF_ERR_NO_ERROR)
+    {
+        return false;
+    }
+    size = chunk.datalen;
+    unsigned char none = 0;
+    chunk.data = &none;
+    chunk.datalen = 0;
+    if (sf_get_chunk_data(it, &chunk) != SF_ERR_NO_ERROR)
+    {
+        return false;
+    }
+    id.assign(chunk.id, std::min<size_t>(chunk.id_size, 4));
+    return true;
+}
+
+// The strings, cue points and broadcast info libsndfile reads from `file`, and the chunks
+// none of them stands for.
+void ReadLibsndfileMetadata(SNDFILE* file, AudioMetadata& metadata)
+{
+    for (int type = SF_STR_FIRST; type <= SF_STR_LAST; ++type)
+    {
+        if (const char* text = sf_get_string(file, type))
+        {
+            metadata.strings.emplace_back(type, text);
+        }
+    }
+    uint32_t cueCount = 0;
+    if (sf_command(file, SFC_GET_CUE_COUNT, &cueCount, sizeof cueCount) == SF_TRUE && cueCount > 0)
+    {
+        std::vector<unsigned char> cues(sizeof(uint32_t) + cueCount * sizeof(SF_CUE_POINT));
+        if (sf_command(file, SFC_GET_CUE, cues.data(), static_cast<int>(cues.size())) == SF_TRUE)
+        {
+            metadata.cues = std::move(cues);
+        }
+    }
+    // SF_BROADCAST_INFO with room for a coding history of 16384 bytes.
+    std::vector<unsigned char> broadcast(sizeof(SF_BROADCAST_INFO) + 16384);
+    if (sf_command(file, SFC_GET_BROADCAST_INFO, broadcast.data(),
+                   static_cast<int>(broadcast.size())) == SF_TRUE)
+    {
+        metadata.broadcast = std::move(broadcast);
+    }
+    // Chunks of the file's layout, and those the strings and cue points above stand for.
+    static const char* const kKnown[] = {"FORM", "COMM", "SSND", "FVER", "NAME", "AUTH",
+                                         "(c) ", "ANNO", "MARK", "RIFF", "RF64", "ds64",
+                                         "fmt ", "data", "fact", "bext", "LIST", "cue "};
+    for (SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, nullptr); it != nullptr;
+         it = sf_next_chunk_iterator(it))
+    {
+        std::string id;
+        unsigned size = 0;
+        if (!ChunkIdAndSize(it, id, size))
+        {
+            continue;
+        }
+        if (std::find(std::begin(kKnown), std::end(kKnown), id) != std::end(kKnown))
+        {
+            continue;
+        }
+        if (id == "PEAK")
+        {
+            metadata.notCarried.push_back("\"PEAK\" (the peak levels of the unprocessed audio)");
+            continue;
+        }
+        // Any other chunk goes to the writer, which hands it to sf_set_chunk where libsndfile
+        // keeps it as it is.
+        std::vector<unsigned char> body(size);
+        SF_CHUNK_INFO chunk = {};
+        chunk.datalen = size;
+        chunk.data = body.data();
+        if (size > kMaxMetadataBytes)
+        {
+            AddTooLarge(metadata, id);
+        }
+        else if (size > 0 && sf_get_chunk_data(it, &chunk) != SF_ERR_NO_ERROR)
+        {
+            metadata.notCarried.push_back("\"" + id + "\" (it cannot be read)");
+        }
+        else
+        {
+            MetadataChunk kept;
+            kept.id = id;
+            kept.body = std::move(body);
+            metadata.chunks.push_back(std::move(kept));
+        }
+    }
+}
+
+// A WAV file's chunks through libsndfile's chunk iterator, in the file's order: for the WAV
+// files the built-in reader does not read (other sample formats).
+void ReadWavChunks(SNDFILE* file, AudioMetadata& metadata)
+{
+    bool afterAudio = false;
+    bool first = true;
+    size_t kept = 0;
+    for (SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, nullptr); it != nullptr;
+         it = sf_next_chunk_iterator(it))
+    {
+        std::string id;
+        unsigned size = 0;
+        if (!ChunkIdAndSize(it, id, size))
+        {
+            continue;
+        }
+        if (first && (id == "RIFF" || id == "RIFX" || id == "RF64"))
+        {
+            first = false;
+            continue; // the form itself
+        }
+        first = false;
+        if (id == "data")
+        {
+            afterAudio = true;
+        }
+        if (IsWavLayoutChunk(id))
+        {
+            AddWavChunk(metadata, id, {}, afterAudio && id != "data", kept);
+            continue;
+        }
+        if (size > kMaxMetadataBytes)
+        {
+            AddTooLarge(metadata, id);
+            continue;
+        }
+        std::vector<unsigned char> body(size);
+        SF_CHUNK_INFO chunk = {};
+        chunk.datalen = size;
+        chunk.data = body.data();
+        if (size > 0 && sf_get_chunk_data(it, &chunk) != SF_ERR_NO_ERROR)
+        {
+            metadata.notCarried.push_back("\"" + id + "\" (it cannot be read)");
+            continue;
+        }
+        AddWavChunk(metadata, id, std::move(body), afterAudio, kept);
+    }
+}
+
 class SndfileReader final : public AudioReader
 {
 public:
@@ -259,6 +449,8 @@ public:
     SndfileReader& operator=(const SndfileReader&) = delete;
 
     const AudioInfo& info() const override { return mInfo; }
+    AudioInfo& editInfo() { return mInfo; }
+    SNDFILE* file() { return mFile; }
     void setDeclaredFrames(int64_t frames) { mInfo.declaredFrames = frames; }
 
     bool rewind(std::string& error) override
@@ -445,7 +637,8 @@ std::string OpenFailure(const std::string& path, int savedErrno)
 
 } // namespace
 
-std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error)
+std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error,
+                                             bool metadata)
 {
     SF_INFO sf = {};
     errno = 0;
@@ -468,18 +661,48 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
     if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX)
     {
         std::string ignored;
-        auto wav = WavReader::open(path, ignored);
+        auto wav = WavReader::open(path, ignored, metadata);
         if (wav != nullptr && wav->info().declaredFrames > reader->info().frames)
         {
             reader->setDeclaredFrames(wav->info().declaredFrames);
         }
+        if (wav != nullptr)
+        {
+            // The built-in reader knows where each chunk lies and refuses one that ends
+            // before its stated size; libsndfile's iterator would hand such a chunk out
+            // filled up with bytes that are not in the file.
+            reader->editInfo().builtinWavFormat = wav->info().builtinWavFormat;
+            reader->editInfo().channelMask = wav->info().channelMask;
+            reader->editInfo().metadata = wav->info().metadata;
+        }
+        else if (metadata)
+        {
+            ReadWavChunks(reader->file(), reader->editInfo().metadata);
+        }
+    }
+    else if (metadata)
+    {
+        ReadLibsndfileMetadata(reader->file(), reader->editInfo().metadata);
     }
     return reader;
 }
 
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const AudioInfo& like,
+                                               std::vector<std::string>& notCarried,
                                                std::string& error)
 {
+    const AudioMetadata& metadata = like.metadata;
+    notCarried.insert(notCarried.end(), metadata.notCarried.begin(), metadata.notCarried.end());
+    const int major = like.format & SF_FORMAT_TYPEMASK;
+    const bool wav = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
+    if (wav && !metadata.chunks.empty() && like.builtinWavFormat != 0)
+    {
+        // libsndfile would pad every chunk to a multiple of 4 bytes and put them all before
+        // the audio; the built-in layer writes them as they are, where they were.
+        AudioInfo builtin = like;
+        builtin.format = like.builtinWavFormat;
+        return WavWriter::create(path, builtin, error, EncodeLikeLibsndfile);
+    }
     SF_INFO sf = {};
     sf.samplerate = like.sampleRate;
     sf.channels = like.channels;
@@ -502,6 +725,43 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Integer formats clip out-of-range samples instead of wrapping them around.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    for (const MetadataChunk& chunk : metadata.chunks)
+    {
+        // A format or WAV sample format the built-in layer does not write: libsndfile places
+        // the chunks itself, before the audio, and keeps them as they are only when their
+        // size is a multiple of 4 bytes (it pads the others).
+        SF_CHUNK_INFO info = {};
+        std::memcpy(info.id, chunk.id.data(), 4);
+        info.id_size = 4;
+        info.datalen = static_cast<unsigned>(chunk.body.size());
+        info.data = const_cast<unsigned char*>(chunk.body.data());
+        if (chunk.body.size() % 4 != 0 || sf_set_chunk(file, &info) != SF_ERR_NO_ERROR)
+        {
+            notCarried.push_back("\"" + chunk.id + "\" (" +
+                                 like.description.substr(0, like.description.find(',')) +
+                                 " files written by libsndfile cannot hold it as it is)");
+        }
+    }
+    for (const auto& [type, text] : metadata.strings)
+    {
+        if (sf_set_string(file, type, text.c_str()) != SF_ERR_NO_ERROR)
+        {
+            notCarried.push_back("the string \"" + text + "\"");
+        }
+    }
+    if (!metadata.cues.empty() &&
+        sf_command(file, SFC_SET_CUE, const_cast<unsigned char*>(metadata.cues.data()),
+                   static_cast<int>(metadata.cues.size())) != SF_TRUE)
+    {
+        notCarried.push_back("the cue points");
+    }
+    if (!metadata.broadcast.empty() &&
+        sf_command(file, SFC_SET_BROADCAST_INFO,
+                   const_cast<unsigned char*>(metadata.broadcast.data()),
+                   static_cast<int>(metadata.broadcast.size())) != SF_TRUE)
+    {
+        notCarried.push_back("the broadcast info");
+    }
     return std::make_unique<SndfileWriter>(file, like.channels, RawSamplesOf(file, like.format));
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <thread>
 
 namespace calvento::host
 {
@@ -80,6 +81,23 @@ bool ParseWholeNumber(const std::string& text, long maximum, long& value)
     return errno == 0 && end == text.c_str() + text.size() && value <= maximum;
 }
 
+bool ParseCount(const std::string& text, int highest, int& count)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+    {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size() || value < 1 || value > highest)
+    {
+        return false;
+    }
+    count = static_cast<int>(value);
+    return true;
+}
+
 bool ParseBlock(const std::string& text, int& frames)
 {
     if (text.empty() || text[0] < '0' || text[0] > '9')
@@ -96,7 +114,6 @@ bool ParseBlock(const std::string& text, int& frames)
     frames = static_cast<int>(value);
     return true;
 }
-
 
 const OptionSpec* FindOption(const std::string& name)
 {
@@ -312,6 +329,22 @@ bool Parser::apply(const OptionSpec& spec, const std::string& value)
         }
         return true;
     }
+    if (name == "--jobs")
+    {
+        if (!ParseCount(value, kMaxJobs, line.jobs))
+            return fail("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs));
+        return true;
+    }
+    if (name == "--out-dir")
+        return setFile(name, value, line.outDir);
+    if (name == "--suffix")
+    {
+        if (value.find_first_of("/\\:") != std::string::npos || value == "." || value == "..")
+            return fail("--suffix must not hold a path separator");
+        line.suffixGiven = true;
+        line.suffix = value;
+        return true;
+    }
     if (name == "--state")
         return setFile(name, value, line.stateFile);
     if (name == "--save-state")
@@ -335,6 +368,22 @@ bool Parser::operands(const CommandSpec& spec)
     switch (spec.command)
     {
     case Command::Render:
+        if (!line.outDir.empty())
+        {
+            if (line.inPlace)
+                return fail("--in-place and --out-dir cannot be used together");
+            if (given == 0)
+                return fail("render --out-dir needs at least one input file (none given)");
+            for (size_t i = 1; i < mPositional.size(); ++i)
+            {
+                if (mPositional[i].empty() || mPositional[i] == "-")
+                    return fail("render reads and writes files, not standard input or output");
+                line.inputs.push_back(mPositional[i]);
+            }
+            return true;
+        }
+        if (line.suffixGiven)
+            return fail("--suffix applies only with --out-dir");
         if (line.inPlace)
         {
             if (given != 1)
@@ -515,20 +564,33 @@ std::string OptionLine(const OptionSpec& spec)
     return head + Wrapped(spec.help, kColumn, kWidth - kColumn);
 }
 
-std::string UsageLine(const CommandSpec& spec)
+// "calvento-host [--plugin PATH] render IN OUT [OPTION]...", one line for each form the
+// operands give ("IN OUT | --in-place IN"), the later ones under the first.
+std::string UsageLines(const CommandSpec& spec)
 {
-    std::string text = "calvento-host ";
+    std::string head = "calvento-host ";
     if ((spec.bit & kForPlugin) != 0)
-        text += "[--plugin PATH] ";
-    text += spec.command == Command::StateShow ? "state show" : spec.name;
-    if (spec.operands[0] != '\0')
-        text += std::string(" ") + spec.operands;
+        head += "[--plugin PATH] ";
+    head += spec.command == Command::StateShow ? "state show" : spec.name;
     bool anyOption = false;
     for (size_t i = 0; i < kOptionCount; ++i)
         anyOption = anyOption || ((kOptions[i].commands & kForPlugin) != kForPlugin &&
                                   (kOptions[i].commands & spec.bit) != 0 &&
                                   std::string(kOptions[i].name) != "--help");
-    return text + (anyOption ? " [OPTION]..." : "");
+    std::string text;
+    const std::string operands = spec.operands;
+    size_t start = 0;
+    do
+    {
+        size_t end = operands.find(" | ", start);
+        if (end == std::string::npos)
+            end = operands.size();
+        const std::string form = operands.substr(start, end - start);
+        text += std::string(text.empty() ? "Usage: " : "       ") + head +
+                (form.empty() ? "" : " " + form) + (anyOption ? " [OPTION]..." : "") + "\n";
+        start = end + 3;
+    } while (start < operands.size());
+    return text;
 }
 
 const char* ExitStatusText(Command command)
@@ -540,7 +602,9 @@ const char* ExitStatusText(Command command)
                "output, no companion answering for --tool or --band, plug-in failure), with no\n"
                "output left behind; 2 usage error; 3 a channel passed its audio through\n"
                "unprocessed after a failure (the message names the status code); 130 or 143\n"
-               "interrupted (nothing written).\n";
+               "interrupted (nothing written). With --out-dir: 0 every file processed, 3 some\n"
+               "audio passed through, 1 a file could not be read or written (the other files\n"
+               "are still rendered).\n";
     case Command::Validate:
         return "Exit status: 0 every check passed; 1 a check failed; 2 usage error.\n";
     case Command::Tools:
@@ -584,6 +648,13 @@ const OptionSpec kOptions[] = {
     {"--in-place", nullptr, kForRender, false,
      "render IN onto itself (no OUT): the recording is replaced once the result is on the "
      "disk; without it, IN and OUT (and every other file named) must be different files"},
+    {"--out-dir", "DIR", kForRender, false,
+     "render every IN into DIR under its own name, with the same settings (the editor opens "
+     "once); one line per file (render --out-dir DIR IN...)"},
+    {"--suffix", "TEXT", kForRender, false,
+     "with --out-dir, TEXT added before each output's extension"},
+    {"--jobs", "N", kForRender, false,
+     "channels of a file rendered at once (default: the processor count)"},
     {"--quiet", nullptr, kForRender, false, "no summary line after the render"},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"
@@ -610,7 +681,7 @@ const size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
 // The command table, in the order the overview lists them; the examples are run by the tests
 // against the reference companion, with a stereo in.wav in the working folder.
 const CommandSpec kCommands[] = {
-    {Command::Render, kForRender, "render", "IN OUT | --in-place IN",
+    {Command::Render, kForRender, "render", "IN OUT | --in-place IN | --out-dir DIR IN...",
      "process IN into OUT with the companion's tools, chosen in the editor",
      "Processes the audio file IN into OUT through the plug-in, one instance per channel\n"
      "(every channel is processed on its own: a normaliser is not linked across channels).\n"
@@ -622,13 +693,14 @@ const CommandSpec kCommands[] = {
      "On a terminal one line tells what was processed, the levels before and after and\n"
      "the time.",
      "calvento-host render in.wav out.wav --tool \"Gain=-6 dB\"\n"
-     "calvento-host render in.wav norm.wav --tool \"Peak normalise=-1 dBFS\" --save-state my.chunk\n"
+     "calvento-host render in.wav norm.wav --tool \"Peak normalise=-1 dBFS\" --save-state "
+     "my.chunk\n"
      "calvento-host render in.wav dc.wav --tool \"DC removal=Subtract mean\" --report -\n"
      "calvento-host render in.wav band.wav --tool \"Gain=+3 dB\" --band 200:4000\n"
      "calvento-host render in.wav again.wav --state my.chunk --quiet\n"
-     "calvento-host render in.wav set.wav --set Par2=1 --set Men2=0.01"},
-    {Command::Tools, kForTools, "tools", "",
-     "list the companion's tools, presets and band range",
+     "calvento-host render in.wav set.wav --set Par2=1 --set Men2=0.01\n"
+     "calvento-host render --out-dir . --suffix -quiet in.wav --tool \"Gain=-6 dB\""},
+    {Command::Tools, kForTools, "tools", "", "list the companion's tools, presets and band range",
      "Opens the plug-in's editor, which asks the companion application on localhost port\n"
      "51121 what it offers, and lists every tool with its presets (the names --tool takes),\n"
      "the companion's version and the band's range. When no companion answers it prints\n"
@@ -650,8 +722,7 @@ const CommandSpec kCommands[] = {
      "value of every parameter, and what each means (tools on or off, preset numbers, the\n"
      "band in hertz).",
      "calvento-host state show my.chunk"},
-    {Command::Params, kForParams, "params", "",
-     "print the parameters of a new instance as JSON",
+    {Command::Params, kForParams, "params", "", "print the parameters of a new instance as JSON",
      "Prints every parameter of a new instance as JSON: identifier (what --set takes),\n"
      "name, default, steps, type, value, the plug-in's display text and what it means.",
      "calvento-host params"},
@@ -706,8 +777,8 @@ std::vector<std::string> CloseMatches(const std::string& word,
             for (size_t j = 1; j <= b.size(); ++j)
             {
                 const size_t above = row[j];
-                row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                                   diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
+                row[j] = std::min(
+                    {row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
                 diagonal = above;
             }
         }
@@ -730,9 +801,16 @@ std::vector<std::string> CloseMatches(const std::string& word,
 
 std::string CountWord(size_t count)
 {
-    static const char* const kWords[] = {"none", "one", "two",   "three", "four",   "five", "six",
-                                         "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+    static const char* const kWords[] = {"none", "one",    "two",   "three", "four",
+                                         "five", "six",    "seven", "eight", "nine",
+                                         "ten",  "eleven", "twelve"};
     return count < sizeof kWords / sizeof kWords[0] ? kWords[count] : std::to_string(count);
+}
+
+int DefaultJobs()
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : static_cast<int>(std::min<unsigned>(count, kMaxJobs));
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
@@ -761,9 +839,9 @@ std::string UsageText()
                        "Commands:\n";
     for (size_t i = 0; i < kCommandCount; ++i)
     {
-        std::string head = std::string("  ") + (kCommands[i].command == Command::StateShow
-                                                    ? "state show"
-                                                    : kCommands[i].name);
+        std::string head =
+            std::string("  ") +
+            (kCommands[i].command == Command::StateShow ? "state show" : kCommands[i].name);
         if (kCommands[i].operands[0] != '\0')
             head += std::string(" ") + kCommands[i].operands;
         head.resize(std::max<size_t>(head.size() + 2, 22), ' ');
@@ -789,8 +867,7 @@ std::string UsageText()
 
 std::string CommandHelpText(const CommandSpec& spec)
 {
-    std::string text =
-        "Usage: " + UsageLine(spec) + "\n\n" + Wrapped(spec.description, 0, kWidth);
+    std::string text = UsageLines(spec) + "\n" + Wrapped(spec.description, 0, kWidth);
     bool header = false;
     for (size_t i = 0; i < kOptionCount; ++i)
     {

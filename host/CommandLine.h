@@ -55,6 +55,13 @@ struct CommandLine
     std::string reportFile;
     int blockFrames = 1024;
     bool quiet = false; // no summary line after the render
+    int jobs = 0;       // channels rendered at once; 0: the processor count
+    // render --out-dir DIR IN...: every input into DIR under its own name, with `suffix`
+    // before the extension; `inputs` holds them in order (`input` and `output` stay empty)
+    std::string outDir;
+    std::string suffix;
+    bool suffixGiven = false;
+    std::vector<std::string> inputs;
 
     // render and editor: the editor's tools and band, the picture of the editor
     std::vector<ToolChoice> tools; // in command-line order
@@ -63,7 +70,7 @@ struct CommandLine
 
     // editor
     std::vector<EditorEvent> events; // in command-line order
-    std::string layoutFile; // "-": standard output; empty: no layout
+    std::string layoutFile;          // "-": standard output; empty: no layout
     bool window = false; // the editor in a real window until the user closes it (Windows)
     double sampleRate = 48000.0;
 
@@ -84,6 +91,10 @@ constexpr int kMinStrictness = 1;
 constexpr int kMaxStrictness = 10;
 
 constexpr int kMaxBlockFrames = 1 << 20;
+constexpr int kMaxJobs = 256;
+
+// The processor count, at least 1: the channels rendered at once without --jobs.
+int DefaultJobs();
 
 struct ParsedCommandLine
 {
@@ -110,11 +121,11 @@ enum CommandBits : unsigned
 
 struct OptionSpec
 {
-    const char* name;   // "--set"
-    const char* value;  // "ID=VALUE"; null for a switch
-    unsigned commands;  // CommandBits
-    bool repeatable;    // may be given more than once
-    const char* help;   // lines joined by '\n', without indent
+    const char* name;  // "--set"
+    const char* value; // "ID=VALUE"; null for a switch
+    unsigned commands; // CommandBits
+    bool repeatable;   // may be given more than once
+    const char* help;  // lines joined by '\n', without indent
 };
 extern const OptionSpec kOptions[];
 extern const size_t kOptionCount;

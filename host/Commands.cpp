@@ -1,5 +1,6 @@
 #include "host/Commands.h"
 
+#include "host/BatchRender.h"
 #include "host/ChunkRecord.h"
 #include "host/EditorCommand.h"
 #include "host/HostSystem.h"
@@ -130,8 +131,8 @@ std::string ParameterMeaning(const std::string& id, double value)
     if (int tool = ToolNumber(id, "Men"))
     {
         const int preset = DecodeWholeNumber(value);
-        return "tool " + std::to_string(tool) + " preset " + std::to_string(preset) +
-               " (entry " + std::to_string(preset + 1) + " of its menu)";
+        return "tool " + std::to_string(tool) + " preset " + std::to_string(preset) + " (entry " +
+               std::to_string(preset + 1) + " of its menu)";
     }
     if (id == kBandSwitchId)
         return on ? "band on: the tools process the band alone" : "band off: the whole signal";
@@ -486,6 +487,17 @@ int RunCommand(const CommandLine& line, std::string& message)
         break;
     case Command::Render:
     {
+        if (!line.outDir.empty())
+        {
+            std::string summary;
+            status = RunBatchRender(line, *session, StderrIsTerminal(), summary, message);
+            // With --report - the report takes standard output; the lines go beside errors.
+            if (line.reportFile == "-")
+                std::fputs(summary.c_str(), stderr);
+            else
+                Print(summary);
+            break;
+        }
         RenderReport report;
         status = RunRender(line, *session, StderrIsTerminal(), report, message);
         break;

@@ -17,10 +17,14 @@
 #include "plugin/protocol/ValueEncoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace calvento::host
@@ -69,8 +73,15 @@ int PassedThroughStatus(const RenderReport& report, std::string& message)
 class Render
 {
 public:
-    Render(const CommandLine& line, PluginSession& session, bool showProgress, RenderReport& report)
-        : mLine(line), mSession(session), mShowProgress(showProgress), mReport(report)
+    // `settings`, when given, is the instance whose editor chose the settings of a run over
+    // several files: every instance takes its values, and the outputs beside the audio
+    // (saved state, report, picture) are left to that run.
+    Render(const CommandLine& line, PluginSession& session, bool showProgress, RenderReport& report,
+           std::string input, std::string output, PluginInstance* settings = nullptr,
+           std::string overall = std::string())
+        : mLine(line), mSession(session), mShowProgress(showProgress), mReport(report),
+          mInput(std::move(input)), mOutput(std::move(output)), mSettings(settings),
+          mOverall(std::move(overall))
     {
     }
 
@@ -92,13 +103,17 @@ private:
     }
     int openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances, std::string& message);
     void copyValues(PluginInstance& from, PluginInstance& to);
-    bool renderChannel(PluginInstance& instance, int channel, ChannelSink& sink,
-                       ChannelReport& result, std::string& error);
-    bool analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& frames,
-                      std::string& error);
+    bool renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
+                       ChannelSink& sink, ChannelReport& result, std::string& error);
+    bool analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                      int64_t& frames, std::string& error);
     bool checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames, std::string& error);
-    bool renderPass(AAX_CHostProcessor& processor, int channel, int64_t frames, ChannelSink& sink,
-                    std::string& error);
+    bool renderPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                    int64_t frames, ChannelSink& sink, std::string& error);
+    int renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instances, ChannelSinks& sinks,
+                       int jobs, std::string& message);
+    // A render stops between blocks on an interruption, or when another channel failed.
+    bool stopRequested() const { return InterruptRequested() || mStop.load(); }
     bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
     int checkListedTools(PluginInstance& instance, std::string& message);
 
@@ -106,11 +121,17 @@ private:
     PluginSession& mSession;
     bool mShowProgress;
     RenderReport& mReport;
+    const std::string mInput;
+    const std::string mOutput;
+    PluginInstance* mSettings;
+    const std::string mOverall;
     std::unique_ptr<AudioReader> mReader;
     std::unique_ptr<ChannelSource> mSource;
     std::unique_ptr<Progress> mProgress;
     std::unique_ptr<PluginEditor> mEditor;
     std::string mWarning;
+    std::atomic<bool> mStop{false};
+    bool mSideBySide = false; // channels render at the same time: one label for them all
 
 public:
     // Peak and sum of squares of the samples handed in (analysis) and out (render).
@@ -130,25 +151,40 @@ public:
             samples += count;
         }
     };
+    // Both merged from the channels, side by side or not, under mLevelsMutex.
+    void mergeLevels(Levels& into, const Levels& channel)
+    {
+        std::lock_guard<std::mutex> lock(mLevelsMutex);
+        into.peak = std::max(into.peak, channel.peak);
+        into.squares += channel.squares;
+        into.samples += channel.samples;
+    }
     Levels mIn;
     Levels mOut;
+    std::mutex mLevelsMutex;
 };
 
-bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& sink,
-                           ChannelReport& result, std::string& error)
+bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
+                           ChannelSink& sink, ChannelReport& result, std::string& error)
 {
     AAX_CHostProcessor& processor = *instance.processor();
     const std::string label =
         "channel " + std::to_string(channel + 1) + "/" + std::to_string(mReport.channelCount);
     int64_t frames = 0;
-    mProgress->setLabel(label + " analysis");
-    if (!analysisPass(processor, channel, frames, error) ||
+    if (!mSideBySide)
+    {
+        mProgress->setLabel(label + " analysis");
+    }
+    if (!analysisPass(processor, channel, source, frames, error) ||
         !checkOutputBounds(processor, frames, error))
     {
         return false;
     }
-    mProgress->setLabel(label + " render");
-    if (!renderPass(processor, channel, frames, sink, error))
+    if (!mSideBySide)
+    {
+        mProgress->setLabel(label + " render");
+    }
+    if (!renderPass(processor, channel, source, frames, sink, error))
     {
         return false;
     }
@@ -158,26 +194,27 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSink& s
 }
 
 // The plug-in sees the whole selection first; `frames` receives its length.
-bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& frames,
-                          std::string& error)
+bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                          int64_t& frames, std::string& error)
 {
+    Levels levels;
     AAX_Result status = processor.PreAnalyze(1, mLine.blockFrames);
     if (status != AAX_SUCCESS)
     {
         error = ResultText("PreAnalyze", status);
         return false;
     }
-    if (!mSource->rewind(error))
+    if (!source.rewind(error))
     {
         return false;
     }
     for (;;)
     {
-        if (InterruptRequested())
+        if (stopRequested())
         {
             return false;
         }
-        const int64_t got = mSource->next(channel, error);
+        const int64_t got = source.next(channel, error);
         if (got < 0)
         {
             return false;
@@ -186,9 +223,9 @@ bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& f
         {
             break;
         }
-        const float* inputs[1] = {mSource->channelBlock()};
+        const float* inputs[1] = {source.channelBlock()};
         int32_t window = static_cast<int32_t>(got);
-        mIn.add(inputs[0], got);
+        levels.add(inputs[0], got);
         status = processor.AnalyzeAudio(inputs, 1, &window);
         if (status != AAX_SUCCESS)
         {
@@ -198,6 +235,7 @@ bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, int64_t& f
         frames += got;
         mProgress->advance(got);
     }
+    mergeLevels(mIn, levels);
     status = processor.PostAnalyze();
     if (status != AAX_SUCCESS)
     {
@@ -229,33 +267,34 @@ bool Render::checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames, st
 }
 
 // Renders the channel into `sink`; the input must still hold the `frames` analysed.
-bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t frames,
-                        ChannelSink& sink, std::string& error)
+bool Render::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                        int64_t frames, ChannelSink& sink, std::string& error)
 {
     const int32_t block = mLine.blockFrames;
     // The plug-in hands the audio to the companion here and waits for its answer.
-    mProgress->setWaiting("waiting for the companion application \u2026");
+    mProgress->beginWaiting();
     AAX_Result status = processor.PreRender(1, 1, block);
-    mProgress->setWaiting("");
+    mProgress->endWaiting();
+    Levels levels;
     if (status != AAX_SUCCESS)
     {
         error = ResultText("PreRender", status);
         return false;
     }
-    if (!mSource->rewind(error))
+    if (!source.rewind(error))
     {
         return false;
     }
     int64_t rendered = 0;
     for (;;)
     {
-        if (InterruptRequested())
+        if (stopRequested())
         {
             // The plug-in ends its run (and gives up its claim) as after the last block.
             processor.PostRender();
             return false;
         }
-        const int64_t got = mSource->next(channel, error);
+        const int64_t got = source.next(channel, error);
         if (got < 0)
         {
             return false;
@@ -269,7 +308,7 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
             error = "the input file grew during the render";
             return false;
         }
-        const float* inputs[1] = {mSource->channelBlock()};
+        const float* inputs[1] = {source.channelBlock()};
         float* outputs[1] = {sink.place(got)};
         int32_t window = static_cast<int32_t>(got);
         status = processor.RenderAudio(inputs, 1, outputs, 1, &window);
@@ -278,7 +317,7 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
             error = ResultText("RenderAudio", status);
             return false;
         }
-        mOut.add(outputs[0], got);
+        levels.add(outputs[0], got);
         if (!sink.write(outputs[0], got, error))
         {
             return false;
@@ -286,6 +325,7 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, int64_t fram
         rendered += got;
         mProgress->advance(got);
     }
+    mergeLevels(mOut, levels);
     status = processor.PostRender();
     if (status != AAX_SUCCESS)
     {
@@ -331,6 +371,14 @@ bool Render::readChannelResult(PluginInstance& instance, ChannelReport& result, 
 int Render::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances,
                        std::string& message)
 {
+    if (mSettings != nullptr)
+    {
+        for (const auto& instance : instances)
+        {
+            copyValues(*mSettings, *instance);
+        }
+        return kExitOk;
+    }
     PluginInstance& first = *instances.front();
     mEditor = PluginEditor::open(mSession, first, message);
     if (mEditor == nullptr)
@@ -357,58 +405,128 @@ int Render::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances,
     return kExitOk;
 }
 
-// A tool that --set switched on but that the process request cannot list (it lists tools 1
-// to "NTools", and tool 1 when that is 0, as after a failed parameters query) would be passed
-// over in silence: the render is refused before it starts, with the editor's status text in
-// the message and, when asked for, in a report of the refusal.
+// A tool that --set switched on but that the process request cannot list is refused before
+// the render starts (see RefuseUnlistedTools), with a report of the refusal when asked for.
+// A render over several files was checked once, when its editor chose the settings.
 int Render::checkListedTools(PluginInstance& instance, std::string& message)
 {
-    double value = 0.0;
-    if (instance.parameters().GetParameterNormalizedValue(kToolCountId, &value) != AAX_SUCCESS)
-    {
-        value = 0.0;
-    }
-    const int listed = std::clamp(DecodeWholeNumber(value), 1, kToolCount);
-    std::string unlisted;
-    for (const ParameterSetting& setting : mLine.settings)
-    {
-        for (int tool = listed + 1; tool <= kToolCount; ++tool)
-        {
-            double on = 0.0;
-            if (setting.id == ToolSwitchId(tool) &&
-                unlisted.find(setting.id + " ") == std::string::npos &&
-                instance.parameters().GetParameterNormalizedValue(setting.id.c_str(), &on) ==
-                    AAX_SUCCESS &&
-                on >= 0.5)
-            {
-                unlisted += setting.id + " ";
-            }
-        }
-    }
-    if (unlisted.empty())
+    if (mEditor == nullptr)
     {
         return kExitOk;
     }
-    unlisted.pop_back();
-    mEditor->timer();
-    const EditorLayout shown = mEditor->layout();
-    if (const EditorView* status = shown.statusLine())
-    {
-        mReport.hasStatusLine = true;
-        mReport.statusText = status->text;
-        mReport.statusColour = status->fontColor;
-    }
-    message = "--set switches on " + unlisted + ", but the process request lists only tool" +
-              (listed == 1 ? " 1" : "s 1 to " + std::to_string(listed)) + " (\"" + kToolCountId +
-              "\" is " + std::to_string(DecodeWholeNumber(value)) + "); the editor says: \"" +
-              mReport.statusText + "\"; nothing was rendered";
-    mReport.error = message;
+    const int status = RefuseUnlistedTools(mLine, instance, *mEditor, mReport, message);
     std::string error;
-    if (!mLine.reportFile.empty() && !SaveRenderReport(mReport, mLine.reportFile, error))
+    if (status != kExitOk && !mLine.reportFile.empty() &&
+        !SaveRenderReport(mReport, mLine.reportFile, error))
     {
         message += "\n" + error;
     }
-    return kExitError;
+    return status;
+}
+
+// The channels rendered side by side, `jobs` at a time, each job reading the input through a
+// reader of its own. The first instance (the one with the editor) is driven on this thread,
+// as the editor's own thread; the others on worker threads. The first failure stops the
+// other channels between blocks.
+int Render::renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instances,
+                           ChannelSinks& sinks, int jobs, std::string& message)
+{
+    const int channels = mReport.channelCount;
+    std::vector<ChannelSink*> channelSinks;
+    std::string error;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        ChannelSink* sink = sinks.beginChannel(channel, error);
+        if (sink == nullptr)
+        {
+            return fail(message, error);
+        }
+        channelSinks.push_back(sink);
+    }
+    mSideBySide = true;
+    mProgress->setLabel(std::to_string(channels) + " channels, " + std::to_string(jobs) +
+                        " at once");
+    std::vector<ChannelReport> results(static_cast<size_t>(channels));
+    std::atomic<int> nextChannel{1};
+    std::mutex failureMutex;
+    std::string failure;
+    const AudioInfo& info = mReader->info();
+    // One job: channels until none is left, from `firstChannel` on (-1: the next one free).
+    // `shared` is the source to read, or null for a reader of the job's own.
+    auto job = [&](ChannelSource* shared, int firstChannel)
+    {
+        std::string jobError;
+        std::unique_ptr<AudioReader> reader;
+        std::unique_ptr<ChannelSource> own;
+        ChannelSource* source = shared;
+        int channel = firstChannel >= 0 ? firstChannel : nextChannel++;
+        if (source == nullptr && channel < channels)
+        {
+            reader = OpenAudioReader(mInput, jobError, false);
+            if (reader != nullptr &&
+                (reader->info().channels != info.channels || reader->info().frames != info.frames ||
+                 reader->info().sampleRate != info.sampleRate))
+            {
+                jobError = "the input file changed during the render";
+                reader.reset();
+            }
+            if (reader != nullptr)
+            {
+                own = std::make_unique<ChannelSource>(*reader, mLine.blockFrames);
+                source = own.get();
+            }
+        }
+        for (; channel < channels && !mStop.load(); channel = nextChannel++)
+        {
+            const auto index = static_cast<size_t>(channel);
+            if (source == nullptr || !renderChannel(*instances[index], channel, *source,
+                                                    *channelSinks[index], results[index], jobError))
+            {
+                std::lock_guard<std::mutex> lock(failureMutex);
+                if (failure.empty())
+                {
+                    failure = "channel " + std::to_string(channel + 1) + ": " +
+                              (jobError.empty() ? std::string("stopped") : jobError);
+                }
+                mStop.store(true);
+                return;
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    try
+    {
+        for (int i = 1; i < jobs; ++i)
+        {
+            workers.emplace_back(job, nullptr, -1);
+        }
+    }
+    catch (const std::system_error&)
+    {
+        // Fewer threads than asked for: the jobs that run take the channels left.
+    }
+    job(mSource.get(), 0);
+    for (std::thread& worker : workers)
+    {
+        worker.join();
+    }
+    if (!failure.empty() || InterruptRequested())
+    {
+        return fail(message, failure);
+    }
+    for (const ChannelReport& result : results)
+    {
+        if (result.frames != results.front().frames)
+        {
+            return fail(message, "the input file changed during the render");
+        }
+    }
+    for (ChannelReport& result : results)
+    {
+        mReport.frames = result.frames;
+        mReport.channels.push_back(std::move(result));
+    }
+    return kExitOk;
 }
 
 void Render::copyValues(PluginInstance& from, PluginInstance& to)
@@ -431,19 +549,19 @@ int Render::run(std::string& message)
     // Every place something is written is checked first, so that a mistyped side path does not
     // throw the render away at its end.
     for (const std::string* path :
-         {&mLine.output, &mLine.reportFile, &mLine.saveStateFile, &mLine.pngFile})
+         {&mOutput, &mLine.reportFile, &mLine.saveStateFile, &mLine.pngFile})
     {
         if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, error))
             return fail(message, error);
     }
-    mReader = OpenAudioReader(mLine.input, error);
+    mReader = OpenAudioReader(mInput, error);
     if (mReader == nullptr)
     {
         return fail(message, error);
     }
     const AudioInfo& info = mReader->info();
-    mReport.input = mLine.input;
-    mReport.output = mLine.output;
+    mReport.input = mInput;
+    mReport.output = mOutput;
     mReport.format = info.description;
     mReport.sampleRate = info.sampleRate;
     mReport.channelCount = info.channels;
@@ -451,18 +569,29 @@ int Render::run(std::string& message)
     mReport.inputDeclaredFrames = info.declaredFrames;
     if (info.declaredFrames >= 0)
     {
-        mWarning = "warning: " + mLine.input +
+        mWarning = "warning: " + mInput +
                    " ends before the length its header gives: " + std::to_string(info.frames) +
                    " of " + std::to_string(info.declaredFrames) +
                    " frames; the frames present are rendered";
     }
 
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
-    OutputFile output(mLine.output);
+    OutputFile output(mOutput);
     std::unique_ptr<AudioWriter> writer;
+    std::vector<std::string> notCarried;
     {
         TemporaryFiles::Guard guard;
-        writer = CreateAudioWriter(output.temporaryPath(), info, error);
+        writer = CreateAudioWriter(output.temporaryPath(), info, notCarried, error);
+    }
+    if (!notCarried.empty())
+    {
+        std::string names;
+        for (const std::string& name : notCarried)
+        {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        mWarning += std::string(mWarning.empty() ? "" : "\n") + "warning: " + mInput +
+                    ": the output does not carry " + names;
     }
     if (writer == nullptr)
     {
@@ -473,7 +602,7 @@ int Render::run(std::string& message)
             if (error.compare(0, prefix.size(), prefix) == 0)
                 error = error.substr(prefix.size());
         }
-        return fail(message, "cannot write " + mLine.output + ": " + error);
+        return fail(message, "cannot write " + mOutput + ": " + error);
     }
 
     mReport.liveObjectsBefore = mSession.liveObjects();
@@ -493,7 +622,7 @@ int Render::run(std::string& message)
         {
             return fail(message, error);
         }
-        if (!mLine.stateFile.empty())
+        if (!mLine.stateFile.empty() && mSettings == nullptr)
         {
             const int status = RestoreState(*instance, mLine.stateFile, message);
             if (status != kExitOk)
@@ -519,10 +648,20 @@ int Render::run(std::string& message)
     const int64_t passes = 2 * info.channels + (info.channels > 1 ? 1 : 0);
     mProgress =
         std::make_unique<Progress>(mShowProgress, knownFrames > 0 ? knownFrames * passes : 0);
+    mProgress->setOverall(mOverall);
     mSource = std::make_unique<ChannelSource>(*mReader, mLine.blockFrames);
 
-    ChannelSinks sinks(*writer, mLine.output, info.channels);
-    for (int channel = 0; channel < info.channels; ++channel)
+    ChannelSinks sinks(*writer, mOutput, info.channels);
+    const int jobs = std::min(info.channels, mLine.jobs > 0 ? mLine.jobs : DefaultJobs());
+    if (jobs > 1)
+    {
+        const int rendered = renderChannels(instances, sinks, jobs, message);
+        if (rendered != kExitOk)
+        {
+            return rendered;
+        }
+    }
+    for (int channel = 0; jobs <= 1 && channel < info.channels; ++channel)
     {
         ChannelSink* sink = sinks.beginChannel(channel, error);
         if (sink == nullptr)
@@ -530,8 +669,8 @@ int Render::run(std::string& message)
             return fail(message, error);
         }
         ChannelReport channelReport;
-        if (!renderChannel(*instances[static_cast<size_t>(channel)], channel, *sink, channelReport,
-                           error) ||
+        if (!renderChannel(*instances[static_cast<size_t>(channel)], channel, *mSource, *sink,
+                           channelReport, error) ||
             !sinks.endChannel(error))
         {
             return fail(message, "channel " + std::to_string(channel + 1) + ": " + error);
@@ -547,13 +686,13 @@ int Render::run(std::string& message)
 
     if (!writer->close(error))
     {
-        return fail(message, "cannot write " + mLine.output + ": " + error);
+        return fail(message, "cannot write " + mOutput + ": " + error);
     }
     // Audio, saved state and report are moved into place together once all are written.
     OutputSet outputs;
     outputs.add(output);
     std::unique_ptr<OutputFile> stateFile;
-    if (!mLine.saveStateFile.empty())
+    if (!mLine.saveStateFile.empty() && mSettings == nullptr)
     {
         stateFile = std::make_unique<OutputFile>(mLine.saveStateFile);
         if (!instances.front()->saveState(mSession, *stateFile, error))
@@ -562,38 +701,41 @@ int Render::run(std::string& message)
         }
         outputs.add(*stateFile);
     }
-    // What the user sees once the render is over: the next timer call shows its outcome.
-    mEditor->timer();
-    const EditorLayout shown = mEditor->layout();
-    if (const EditorView* status = shown.statusLine())
-    {
-        mReport.hasStatusLine = true;
-        mReport.statusText = status->text;
-        mReport.statusColour = status->fontColor;
-    }
-    // The picture is one of the outputs moved into place together.
     std::unique_ptr<OutputFile> pictureFile;
-    if (!mLine.pngFile.empty())
+    if (mEditor != nullptr)
     {
-        pictureFile = std::make_unique<OutputFile>(mLine.pngFile);
-        const std::string& temporary = pictureFile->temporaryPath();
-        int pictured = kExitOk;
+        // What the user sees once the render is over: the next timer call shows its outcome.
+        mEditor->timer();
+        const EditorLayout shown = mEditor->layout();
+        if (const EditorView* status = shown.statusLine())
         {
-            TemporaryFiles::Guard guard;
-            pictured = WriteRequestedPicture(*mEditor, temporary, message);
+            mReport.hasStatusLine = true;
+            mReport.statusText = status->text;
+            mReport.statusColour = status->fontColor;
         }
-        for (size_t at = message.find(temporary); at != std::string::npos;
-             at = message.find(temporary, at))
+        // The picture is one of the outputs moved into place together.
+        if (!mLine.pngFile.empty())
         {
-            message.replace(at, temporary.size(), mLine.pngFile);
-        }
-        if (pictured != kExitOk)
-        {
-            return pictured;
-        }
-        if (FileExists(temporary))
-        {
-            outputs.add(*pictureFile);
+            pictureFile = std::make_unique<OutputFile>(mLine.pngFile);
+            const std::string& temporary = pictureFile->temporaryPath();
+            int pictured = kExitOk;
+            {
+                TemporaryFiles::Guard guard;
+                pictured = WriteRequestedPicture(*mEditor, temporary, message);
+            }
+            for (size_t at = message.find(temporary); at != std::string::npos;
+                 at = message.find(temporary, at))
+            {
+                message.replace(at, temporary.size(), mLine.pngFile);
+            }
+            if (pictured != kExitOk)
+            {
+                return pictured;
+            }
+            if (FileExists(temporary))
+            {
+                outputs.add(*pictureFile);
+            }
         }
     }
     mEditor.reset();
@@ -602,13 +744,14 @@ int Render::run(std::string& message)
     mSource.reset();
     mReader.reset();
     mReport.liveObjectsAfter = mSession.liveObjects();
-    if (mReport.liveObjectsAfter != 0)
+    const int32_t leaked = mReport.liveObjectsAfter - mReport.liveObjectsBefore;
+    if (leaked != 0)
     {
-        return fail(message, "the plug-in still has " + std::to_string(mReport.liveObjectsAfter) +
+        return fail(message, "the plug-in still has " + std::to_string(leaked) +
                                  " live objects after every instance was released");
     }
     std::unique_ptr<OutputFile> reportFile;
-    if (!mLine.reportFile.empty() && mLine.reportFile != "-")
+    if (!mLine.reportFile.empty() && mLine.reportFile != "-" && mSettings == nullptr)
     {
         reportFile = std::make_unique<OutputFile>(mLine.reportFile);
         if (!WriteRenderReport(mReport, *reportFile, error))
@@ -658,19 +801,65 @@ std::string SummaryLine(const RenderReport& report, const Render::Levels& in,
            std::to_string(report.sampleRate) + " Hz, " +
            Seconds(report.sampleRate > 0 ? static_cast<double>(report.frames) / report.sampleRate
                                          : 0.0) +
-           ") into " + report.output + ": peak " + Decibels(in.peak) + " -> " +
-           Decibels(out.peak) + " dBFS, RMS " + Decibels(rms(in)) + " -> " + Decibels(rms(out)) +
-           " dBFS, in " + Seconds(elapsed);
+           ") into " + report.output + ": peak " + Decibels(in.peak) + " -> " + Decibels(out.peak) +
+           " dBFS, RMS " + Decibels(rms(in)) + " -> " + Decibels(rms(out)) + " dBFS, in " +
+           Seconds(elapsed);
 }
 
 } // namespace
+
+int RefuseUnlistedTools(const CommandLine& line, PluginInstance& instance, PluginEditor& editor,
+                        RenderReport& report, std::string& message)
+{
+    double value = 0.0;
+    if (instance.parameters().GetParameterNormalizedValue(kToolCountId, &value) != AAX_SUCCESS)
+    {
+        value = 0.0;
+    }
+    const int listed = std::clamp(DecodeWholeNumber(value), 1, kToolCount);
+    std::string unlisted;
+    for (const ParameterSetting& setting : line.settings)
+    {
+        for (int tool = listed + 1; tool <= kToolCount; ++tool)
+        {
+            double on = 0.0;
+            if (setting.id == ToolSwitchId(tool) &&
+                unlisted.find(setting.id + " ") == std::string::npos &&
+                instance.parameters().GetParameterNormalizedValue(setting.id.c_str(), &on) ==
+                    AAX_SUCCESS &&
+                on >= 0.5)
+            {
+                unlisted += setting.id + " ";
+            }
+        }
+    }
+    if (unlisted.empty())
+    {
+        return kExitOk;
+    }
+    unlisted.pop_back();
+    editor.timer();
+    const EditorLayout shown = editor.layout();
+    if (const EditorView* status = shown.statusLine())
+    {
+        report.hasStatusLine = true;
+        report.statusText = status->text;
+        report.statusColour = status->fontColor;
+    }
+    message = "--set switches on " + unlisted + ", but the process request lists only tool" +
+              (listed == 1 ? " 1" : "s 1 to " + std::to_string(listed)) + " (\"" + kToolCountId +
+              "\" is " + std::to_string(DecodeWholeNumber(value)) + "); the editor says: \"" +
+              report.statusText + "\"; nothing was rendered";
+    report.error = message;
+    return kExitError;
+}
 
 int RunRender(const CommandLine& line, PluginSession& session, bool showProgress,
               RenderReport& report, std::string& message)
 {
     WatchInterruptions();
     const auto started = std::chrono::steady_clock::now();
-    Render render(line, session, showProgress, report);
+    Render render(line, session, showProgress, report, line.input, line.output);
     const int status = render.run(message);
     if (status == kExitOk && showProgress && !line.quiet)
     {
@@ -680,6 +869,21 @@ int RunRender(const CommandLine& line, PluginSession& session, bool showProgress
         std::fprintf(stderr, "calvento-host: %s\n",
                      SummaryLine(report, render.mIn, render.mOut, elapsed).c_str());
     }
+    const std::string warning = render.warning();
+    if (!warning.empty())
+    {
+        message = warning + (message.empty() ? "" : "\n") + message;
+    }
+    return status;
+}
+
+int RenderOneOfSeveral(const CommandLine& line, PluginSession& session, bool showProgress,
+                       const std::string& input, const std::string& output,
+                       PluginInstance& settings, const std::string& overall, RenderReport& report,
+                       std::string& message)
+{
+    Render render(line, session, showProgress, report, input, output, &settings, overall);
+    const int status = render.run(message);
     const std::string warning = render.warning();
     if (!warning.empty())
     {

@@ -1,6 +1,5 @@
 #include "host/Progress.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace calvento::host
@@ -9,6 +8,9 @@ namespace
 {
 constexpr int kBarWidth = 30;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr const char* kWaitingText = " waiting for the companion application \u2026";
+// Its width on the terminal: the ellipsis is three bytes and one column.
+constexpr int kWaitingColumns = 40;
 } // namespace
 
 Progress::Progress(bool enabled, int64_t total) : mEnabled(enabled), mTotal(total) {}
@@ -18,8 +20,15 @@ Progress::~Progress()
     finish();
 }
 
+void Progress::setOverall(const std::string& overall)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mOverall = overall;
+}
+
 void Progress::setLabel(const std::string& label)
 {
+    std::lock_guard<std::mutex> lock(mMutex);
     mLabel = label;
     if (mEnabled)
     {
@@ -27,22 +36,23 @@ void Progress::setLabel(const std::string& label)
     }
 }
 
-void Progress::setWaiting(const std::string& text)
+void Progress::beginWaiting()
 {
-    if (mEnabled && mDrawn && text.empty() && !mWaiting.empty())
-    {
-        // The bar may be shorter than the text it replaces.
-        std::fprintf(stderr, "\r%*s", static_cast<int>(25 + mWaiting.size()), "");
-    }
-    mWaiting = text;
-    if (mEnabled)
-    {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (++mWaiting == 1 && mEnabled)
         draw();
-    }
+}
+
+void Progress::endWaiting()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (--mWaiting == 0 && mEnabled)
+        draw();
 }
 
 void Progress::advance(int64_t units)
 {
+    std::lock_guard<std::mutex> lock(mMutex);
     mDone += units;
     if (!mEnabled)
     {
@@ -59,11 +69,7 @@ void Progress::draw()
 {
     mLastDraw = std::chrono::steady_clock::now();
     mDrawn = true;
-    if (!mWaiting.empty())
-    {
-        std::fprintf(stderr, "\r%-24.24s %s", mLabel.c_str(), mWaiting.c_str());
-    }
-    else if (mTotal > 0)
+    if (mTotal > 0)
     {
         const int64_t done = mDone < mTotal ? mDone : mTotal;
         const int filled = static_cast<int>(done * kBarWidth / mTotal);
@@ -73,23 +79,31 @@ void Progress::draw()
             bar[i] = i < filled ? '#' : '-';
         }
         bar[kBarWidth] = '\0';
-        std::fprintf(stderr, "\r%-24.24s [%s] %3d%%", mLabel.c_str(), bar,
-                     static_cast<int>(done * 100 / mTotal));
+        std::fprintf(stderr, "\r%s%-24.24s [%s] %3d%%%s", mOverall.c_str(), mLabel.c_str(), bar,
+                     static_cast<int>(done * 100 / mTotal),
+                     mWaiting > 0 ? kWaitingText : std::string(kWaitingColumns, ' ').c_str());
     }
     else
     {
-        std::fprintf(stderr, "\r%-24.24s %lld", mLabel.c_str(), static_cast<long long>(mDone));
+        std::fprintf(stderr, "\r%s%-24.24s %lld%s", mOverall.c_str(), mLabel.c_str(),
+                     static_cast<long long>(mDone),
+                     mWaiting > 0 ? kWaitingText : std::string(kWaitingColumns, ' ').c_str());
     }
     std::fflush(stderr);
 }
 
 void Progress::finish()
 {
+    std::lock_guard<std::mutex> lock(mMutex);
+    clear();
+}
+
+void Progress::clear()
+{
     if (mEnabled && mDrawn)
     {
         std::fprintf(stderr, "\r%*s\r",
-                     static_cast<int>(std::max<size_t>(kBarWidth + 8, mWaiting.size() + 1)) + 24,
-                     "");
+                     static_cast<int>(mOverall.size()) + 24 + kBarWidth + 8 + kWaitingColumns, "");
         std::fflush(stderr);
         mDrawn = false;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 // A one-line progress bar on standard error, drawn only when standard error is a terminal.
+// [any thread]: channels rendered side by side advance one bar.
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace calvento::host
@@ -25,18 +27,25 @@ public:
     // Clears the line.
     void finish();
 
-    // A text drawn after the label in place of the bar while the work stands still (e.g.
-    // "waiting for the companion application..."); empty to show the bar again.
-    void setWaiting(const std::string& text);
+    // A text drawn before the label, e.g. how far a run over several files has come.
+    void setOverall(const std::string& overall);
+
+    // While at least one channel waits for the companion application, the bar says so after
+    // the percentage ("waiting for the companion application ..."), as nothing moves then.
+    void beginWaiting();
+    void endWaiting();
 
 private:
     void draw();
+    void clear();
 
     bool mEnabled;
     int64_t mTotal;
     int64_t mDone = 0;
     std::string mLabel;
-    std::string mWaiting;
+    std::string mOverall;
+    int mWaiting = 0; // channels waiting for the companion
+    std::mutex mMutex;
     bool mDrawn = false;
     std::chrono::steady_clock::time_point mLastDraw;
 };

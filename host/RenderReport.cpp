@@ -10,6 +10,23 @@ namespace calvento::host
 std::string RenderReportJson(const RenderReport& report)
 {
     JsonWriter json;
+    WriteRenderReportJson(json, report);
+    return json.text();
+}
+
+void WriteStatusLineJson(JsonWriter& json, const std::string& text, const VSTGUI::CColor& c)
+{
+    json.key("statusLine").beginObject();
+    json.key("text").string(text);
+    json.key("colour").beginArray();
+    json.number(static_cast<int>(c.red)).number(static_cast<int>(c.green));
+    json.number(static_cast<int>(c.blue)).number(static_cast<int>(c.alpha));
+    json.endArray();
+    json.endObject();
+}
+
+void WriteRenderReportJson(JsonWriter& json, const RenderReport& report)
+{
     json.beginObject();
     json.key("input").string(report.input);
     json.key("output").string(report.output);
@@ -53,17 +70,9 @@ std::string RenderReportJson(const RenderReport& report)
     json.endArray();
     if (report.hasStatusLine)
     {
-        const VSTGUI::CColor& c = report.statusColour;
-        json.key("statusLine").beginObject();
-        json.key("text").string(report.statusText);
-        json.key("colour").beginArray();
-        json.number(static_cast<int>(c.red)).number(static_cast<int>(c.green));
-        json.number(static_cast<int>(c.blue)).number(static_cast<int>(c.alpha));
-        json.endArray();
-        json.endObject();
+        WriteStatusLineJson(json, report.statusText, report.statusColour);
     }
     json.endObject();
-    return json.text();
 }
 
 bool SaveRenderReport(const RenderReport& report, const std::string& path, std::string& error)

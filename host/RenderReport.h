@@ -12,6 +12,7 @@
 namespace calvento::host
 {
 
+class JsonWriter;
 class OutputFile;
 
 struct ChannelReport
@@ -46,6 +47,10 @@ struct RenderReport
 
 // The JSON report of a render.
 std::string RenderReportJson(const RenderReport& report);
+// The same object written as the next value of `json`.
+void WriteRenderReportJson(JsonWriter& json, const RenderReport& report);
+// "statusLine": the editor's status line text and colour, as a key and value of an object.
+void WriteStatusLineJson(JsonWriter& json, const std::string& text, const VSTGUI::CColor& colour);
 
 // Writes the JSON report to `path` through a temporary file beside it. False with a message
 // naming the report on failure; no file is then left behind.

@@ -396,12 +396,56 @@ const char* WavEncodingName(WavEncoding encoding)
     return "unknown";
 }
 
+void AddTooLarge(AudioMetadata& metadata, const std::string& id)
+{
+    metadata.notCarried.push_back("\"" + id + "\" (beyond the " +
+                                  std::to_string(kMaxMetadataBytes >> 20) +
+                                  " MB of metadata an output keeps)");
+}
+
+bool IsWavLayoutChunk(const std::string& id)
+{
+    return id == "fmt " || id == "fact" || id == "data" || id == "ds64";
+}
+
+void AddWavChunk(AudioMetadata& metadata, const std::string& id, std::vector<unsigned char> body,
+                 bool afterAudio, size_t& total)
+{
+    if (IsWavLayoutChunk(id))
+    {
+        if (afterAudio)
+        {
+            metadata.notCarried.push_back("\"" + id +
+                                          "\" after the audio (the output has its own)");
+        }
+        return;
+    }
+    if (id == "PEAK")
+    {
+        metadata.notCarried.push_back("\"PEAK\" (the peak levels of the unprocessed audio)");
+        return;
+    }
+    if (total + body.size() > kMaxMetadataBytes)
+    {
+        AddTooLarge(metadata, id);
+        return;
+    }
+    total += body.size();
+    MetadataChunk chunk;
+    chunk.id = id;
+    chunk.body = std::move(body);
+    chunk.afterAudio = afterAudio;
+    metadata.chunks.push_back(std::move(chunk));
+}
+
 // ---------------------------------------------------------------------------------------
 // Reader
 
-std::unique_ptr<WavReader> WavReader::open(const std::string& path, std::string& error)
+std::unique_ptr<WavReader> WavReader::open(const std::string& path, std::string& error,
+                                           bool metadata)
 {
     std::unique_ptr<WavReader> reader(new WavReader());
+    reader->mKeepMetadata = metadata;
     reader->mFile = std::fopen(path.c_str(), "rb");
     if (reader->mFile == nullptr)
     {
@@ -441,6 +485,10 @@ bool WavReader::parse(std::string& error)
     const int64_t fileSize = Tell(mFile);
     Seek(mFile, 12, SEEK_SET);
 
+    const uint32_t riffSize = Le32(head + 4);
+    // Chunks after the data lie within the RIFF form; what follows it is not the file's.
+    const int64_t formEnd = std::min<int64_t>(fileSize, int64_t{8} + riffSize);
+    size_t kept = 0;
     bool haveFormat = false;
     uint16_t tag = 0;
     int channels = 0;
@@ -516,9 +564,33 @@ bool WavReader::parse(std::string& error)
                 mInfo.declaredFrames = size / blockAlign;
             }
             mInfo.format |= static_cast<int>(mEncoding);
+            mInfo.builtinWavFormat = mInfo.format;
             mInfo.description = std::string("WAV, ") + WavEncodingName(mEncoding);
             mFramesLeft = mInfo.frames;
-            return true;
+            if (mKeepMetadata && size != kStreamingDataSize && dataBytes == size)
+            {
+                readTrailingChunks(bodyStart + size + (size & 1), formEnd, kept);
+            }
+            return Seek(mFile, mDataOffset, SEEK_SET) == 0;
+        }
+        else if (mKeepMetadata &&
+                 !IsWavLayoutChunk(std::string(reinterpret_cast<const char*>(chunk), 4)))
+        {
+            const std::string id(reinterpret_cast<const char*>(chunk), 4);
+            if (size > kMaxMetadataBytes)
+            {
+                AddTooLarge(mInfo.metadata, id);
+            }
+            else if (bodyStart + size <= fileSize)
+            {
+                std::vector<unsigned char> body(size);
+                if (std::fread(body.data(), 1, size, mFile) != size)
+                {
+                    error = "read error";
+                    return false;
+                }
+                AddWavChunk(mInfo.metadata, id, std::move(body), false, kept);
+            }
         }
         const int64_t next = bodyStart + size + (size & 1);
         if (next > fileSize || Seek(mFile, next, SEEK_SET) != 0)
@@ -526,6 +598,40 @@ bool WavReader::parse(std::string& error)
             error = haveFormat ? "no data chunk" : "no format chunk";
             return false;
         }
+    }
+}
+
+void WavReader::readTrailingChunks(int64_t at, int64_t end, size_t& kept)
+{
+    while (at + 8 <= end && Seek(mFile, at, SEEK_SET) == 0)
+    {
+        unsigned char chunk[8];
+        if (std::fread(chunk, 1, sizeof chunk, mFile) != sizeof chunk)
+        {
+            return;
+        }
+        const std::string id(reinterpret_cast<const char*>(chunk), 4);
+        const uint32_t size = Le32(chunk + 4);
+        if (at + 8 + size > end)
+        {
+            mInfo.metadata.notCarried.push_back(
+                "\"" + id + "\" after the audio (it ends before its stated size)");
+            return;
+        }
+        if (size > kMaxMetadataBytes)
+        {
+            AddTooLarge(mInfo.metadata, id);
+        }
+        else
+        {
+            std::vector<unsigned char> body(size);
+            if (std::fread(body.data(), 1, size, mFile) != size)
+            {
+                return;
+            }
+            AddWavChunk(mInfo.metadata, id, std::move(body), true, kept);
+        }
+        at += int64_t{8} + size + (size & 1);
     }
 }
 
@@ -578,7 +684,7 @@ int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
 // Writer
 
 std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, const AudioInfo& like,
-                                             std::string& error)
+                                             std::string& error, WavSampleEncoder encoder)
 {
     std::unique_ptr<WavWriter> writer(new WavWriter());
     const int encoding = like.format & 0xFF;
@@ -590,6 +696,15 @@ std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, const Audi
         return nullptr;
     }
     writer->mInfo = like;
+    writer->mEncoder = encoder != nullptr ? encoder : EncodeSamples;
+    for (const MetadataChunk& chunk : like.metadata.chunks)
+    {
+        if (chunk.afterAudio)
+        {
+            const auto size = static_cast<int64_t>(chunk.body.size());
+            writer->mTrailingBytes += 8 + size + (size & 1);
+        }
+    }
     writer->mEncoding = static_cast<WavEncoding>(encoding);
     writer->mExtensible = (like.format & kWavExtensibleFlag) != 0;
     writer->mBlockAlign = like.channels * BitsOf(writer->mEncoding) / 8;
@@ -651,10 +766,37 @@ bool WavWriter::writeHeader()
         mFactOffset = static_cast<int64_t>(at + 8);
         at += 12;
     }
-    std::memcpy(header + at, "data", 4);
-    mDataSizeOffset = static_cast<int64_t>(at + 4);
-    at += 8;
-    return std::fwrite(header, 1, at, mFile) == at;
+    if (std::fwrite(header, 1, at, mFile) != at || !writeChunks(false))
+    {
+        return false;
+    }
+    const int64_t dataOffset = Tell(mFile);
+    mDataSizeOffset = dataOffset + 4;
+    unsigned char data[8] = {'d', 'a', 't', 'a', 0, 0, 0, 0};
+    return dataOffset >= 0 && std::fwrite(data, 1, sizeof data, mFile) == sizeof data;
+}
+
+// The metadata chunks of one side of the audio, each with its pad byte when its size is odd.
+bool WavWriter::writeChunks(bool afterAudio)
+{
+    for (const MetadataChunk& chunk : mInfo.metadata.chunks)
+    {
+        if (chunk.afterAudio != afterAudio)
+        {
+            continue;
+        }
+        unsigned char head[8];
+        std::memcpy(head, chunk.id.data(), 4);
+        PutLe32(head + 4, static_cast<uint32_t>(chunk.body.size()));
+        const size_t size = chunk.body.size();
+        if (std::fwrite(head, 1, 8, mFile) != 8 ||
+            (size > 0 && std::fwrite(chunk.body.data(), 1, size, mFile) != size) ||
+            ((size & 1) != 0 && std::fputc(0, mFile) == EOF))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
@@ -670,7 +812,8 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
     }
     const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(mInfo.channels);
     const size_t bytes = static_cast<size_t>(frames) * static_cast<size_t>(mBlockAlign);
-    if (mDataBytes + static_cast<int64_t>(bytes) + mDataSizeOffset + 5 > kMaxRiffBytes)
+    if (mDataBytes + static_cast<int64_t>(bytes) + mDataSizeOffset + 5 + mTrailingBytes >
+        kMaxRiffBytes)
     {
         error = "the output would exceed the 4 GB size limit of a WAV file";
         return false;
@@ -682,7 +825,7 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
         {
             mBytes.resize(bytes);
         }
-        EncodeSamples(mEncoding, samples, mBytes.data(), count);
+        mEncoder(mEncoding, samples, mBytes.data(), count);
         p = mBytes.data();
     }
     if (std::fwrite(p, 1, bytes, mFile) != bytes)
@@ -707,7 +850,9 @@ bool WavWriter::close(std::string& error)
     {
         ok = std::fputc(0, mFile) != EOF;
     }
-    const int64_t riffSize = mDataSizeOffset + 4 + mDataBytes + (mDataBytes & 1) - 8;
+    ok = ok && writeChunks(true);
+    const int64_t riffSize =
+        mDataSizeOffset + 4 + mDataBytes + (mDataBytes & 1) - 8 + mTrailingBytes;
     unsigned char value[4];
     PutLe32(value, static_cast<uint32_t>(riffSize));
     ok = ok && Seek(mFile, 4, SEEK_SET) == 0 && std::fwrite(value, 1, 4, mFile) == 4;

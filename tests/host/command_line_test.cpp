@@ -85,6 +85,24 @@ TEST(CommandLine, ReadsEveryCommandAndOption)
     }
 }
 
+TEST(CommandLine, ReadsSeveralInputsAndTheJobCount)
+{
+    ParsedCommandLine parsed = Parse({"render", "--out-dir", "out", "a.wav", "b.flac", "--suffix",
+                                      "-proc", "--jobs", "3", "--tool", "Gain"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.outDir, "out");
+    EXPECT_EQ(parsed.line.inputs, (std::vector<std::string>{"a.wav", "b.flac"}));
+    EXPECT_EQ(parsed.line.suffix, "-proc");
+    EXPECT_EQ(parsed.line.jobs, 3);
+    EXPECT_TRUE(parsed.line.input.empty());
+
+    parsed = Parse({"render", "in.wav", "out.wav"});
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.line.jobs, 0); // the processor count
+    EXPECT_GE(DefaultJobs(), 1);
+    EXPECT_TRUE(parsed.line.inputs.empty());
+}
+
 TEST(CommandLine, RefusesMistakesWithAReason)
 {
     struct Case
@@ -96,12 +114,14 @@ TEST(CommandLine, RefusesMistakesWithAReason)
         {{}, "no command"},
         {{"play"}, "unknown command"},
         {{"describe", "extra"}, "takes no arguments"},
-        {{"render", "in.wav"}, "render takes one input and one output, or --in-place and the "
-                               "input alone (one given)"},
+        {{"render", "in.wav"},
+         "render takes one input and one output, or --in-place and the "
+         "input alone (one given)"},
         {{"render", "in.wav", "out.wav", "more.wav"}, "(three given)"},
         {{"render", "a.wav", "b.wav", "--tool", "Gain=-6 dB", "--tool", "Gain=+6 dB"},
          "--tool \"Gain\" given twice"},
-        {{"render", "a.wav", "b.wav", "--tols", "Gain"}, "unknown option --tols (did you mean --tool?)"},
+        {{"render", "a.wav", "b.wav", "--tols", "Gain"},
+         "unknown option --tols (did you mean --tool?)"},
         {{"rendr", "a.wav", "b.wav"}, "unknown command \"rendr\" (did you mean render?)"},
         {{"tools", "--block", "5"}, "--block applies only to render"},
         {{"describe", "--json"}, "--json applies only to tools"},
@@ -138,6 +158,15 @@ TEST(CommandLine, RefusesMistakesWithAReason)
         {{"editor", "--report", "r.json"}, "--report applies only to render and validate"},
         {{"state", "show"}, "state show takes one chunk file (none given)"},
         {{"state", "dump", "x"}, "state show FILE"},
+        {{"render", "in.wav", "out.wav", "--jobs", "0"}, "--jobs needs a whole number"},
+        {{"render", "in.wav", "out.wav", "--jobs", "two"}, "--jobs needs a whole number"},
+        {{"render", "in.wav", "out.wav", "--jobs", "2", "--jobs", "3"}, "--jobs given twice"},
+        {{"editor", "--jobs", "2"}, "--jobs applies only to render"},
+        {{"render", "--out-dir", "out"}, "at least one input"},
+        {{"render", "--out-dir", "out", "a.wav", "-"}, "standard input"},
+        {{"render", "in.wav", "out.wav", "--suffix", "-x"}, "only with --out-dir"},
+        {{"render", "--out-dir", "o", "a.wav", "--suffix", "x/y"}, "path separator"},
+        {{"render", "--out-dir", "o", "a.wav", "--suffix", "a", "--suffix", "b"}, "given twice"},
     };
     for (const Case& c : cases)
     {
@@ -230,10 +259,9 @@ TEST(CommandLine, EachCommandsHelpListsItsOwnOptions)
             const OptionSpec& option = kOptions[o];
             if (option.commands == ~0u)
                 continue;
-            const bool listed = help.find(std::string("\n  ") + option.name + " ") !=
-                                    std::string::npos ||
-                                help.find(std::string("\n  ") + option.name + "\n") !=
-                                    std::string::npos;
+            const bool listed =
+                help.find(std::string("\n  ") + option.name + " ") != std::string::npos ||
+                help.find(std::string("\n  ") + option.name + "\n") != std::string::npos;
             EXPECT_EQ(listed, (option.commands & command.bit) != 0)
                 << command.name << " " << option.name;
         }

@@ -16,11 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -458,6 +457,256 @@ TEST_F(HostEndToEnd, WithTheCompanionTheOutputIsWhatItsProcessingMakes)
     EXPECT_EQ(Count(report, "\"NTools\": 0.06,"), 2u);
 }
 
+// The channels of a file rendered side by side, each instance on its own exchange file, the
+// companion working on several files at once.
+TEST_F(HostEndToEnd, ChannelsRenderedSideBySideAreWhatTheCompanionMakesOfEach)
+{
+    startCompanion();
+    const Audio input = MakeAudio(8, 20000, 48000, 11);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const RunResult result =
+        host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--jobs", "3"},
+                  kToolSettings));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Audio output = ReadWav(path("out.wav"));
+    ASSERT_EQ(output.channels, 8);
+    for (int c = 0; c < 8; ++c)
+    {
+        SCOPED_TRACE("channel " + std::to_string(c));
+        EXPECT_EQ(output.channel(c), CompanionResult(input.channel(c), 48000, kToolsOn, kPresets));
+    }
+    EXPECT_EQ(strayFiles({"in.wav", "out.wav"}), std::vector<std::string>{});
+}
+
+// One of two channels rendered side by side cannot make its exchange file (a folder stands
+// where the second one would go): it passes its own audio through with its code, 24; the
+// other is processed. The band filter keeps the first channel's exchange going long enough
+// for the second channel to start beside it.
+TEST_F(HostEndToEnd, AChannelThatFailsBesideAnotherPassesItsOwnAudioThrough)
+{
+    startCompanion();
+    fs::create_directories(mExchangeFolder / "Calvento_interface_1.wav");
+    const Audio input = MakeAudio(2, 20 * 48000, 48000, 12);
+    WriteWav(path("in.wav"), input, WavEncoding::Float32);
+    const RunResult result =
+        host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--jobs", "2",
+                   "--band", "300:3000", "--report", path("report.json")},
+                  kToolSettings));
+    ASSERT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_EQ(Count(result.err, "passed through unprocessed: status 24"), 1u) << result.err;
+    const Audio output = ReadWav(path("out.wav"));
+    ASSERT_EQ(output.channels, 2);
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_EQ(Count(report, "\"processed\": true"), 1u) << report;
+    companion::ProcessSettings settings;
+    for (size_t i = 0; i < kToolsOn.size(); ++i)
+    {
+        settings.toolsOn.push_back(kToolsOn[i] != 0);
+        settings.presets.push_back(kPresets[i]);
+    }
+    settings.rangeLow = 300;
+    settings.rangeHigh = 3000;
+    int processed = 0;
+    for (int c = 0; c < 2; ++c)
+    {
+        if (output.channel(c) == input.channel(c))
+            continue;
+        std::vector<float> expected = input.channel(c);
+        EXPECT_EQ(companion::processSamples(expected, 48000, settings), "");
+        EXPECT_EQ(output.channel(c), expected);
+        ++processed;
+    }
+    EXPECT_EQ(processed, 1);
+}
+
+// Several files with the same settings into one folder: each under its own name, one line
+// each, a report of every file; one file that cannot be read does not stop the others.
+TEST_F(HostEndToEnd, SeveralFilesAreRenderedIntoAFolder)
+{
+    startCompanion();
+    const Audio stereo = MakeAudio(2, 24000, 48000, 21);
+    const Audio mono = MakeAudio(1, 18000, 44100, 22);
+    WriteWav(path("a.wav"), stereo, WavEncoding::Float32);
+    WriteWav(path("b.wav"), mono, WavEncoding::Float32);
+    {
+        std::ofstream(path("bad.wav")) << "not audio";
+    }
+    fs::create_directories(mDir / "out");
+    const RunResult result =
+        host(Join({"--plugin", kBundle, "render", "--out-dir", path("out"), "--suffix", "-proc",
+                   path("a.wav"), path("bad.wav"), path("b.wav"), "--report", path("report.json")},
+                  kToolSettings));
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(Count(result.out, "\n"), 3u) << result.out;
+    EXPECT_NE(result.out.find("a.wav -> " + path("out") + "/a-proc.wav: processed\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("bad.wav -> " + path("out") + "/bad-proc.wav: failed: cannot read"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("1 of 3 files could not be rendered"), std::string::npos)
+        << result.err;
+    const Audio a = ReadWav(path("out/a-proc.wav"));
+    ASSERT_EQ(a.channels, 2);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(a.channel(c), CompanionResult(stereo.channel(c), 48000, kToolsOn, kPresets));
+    const Audio b = ReadWav(path("out/b-proc.wav"));
+    EXPECT_EQ(b.sampleRate, 44100);
+    EXPECT_EQ(b.samples, CompanionResult(mono.samples, 44100, kToolsOn, kPresets));
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(mDir / "out"))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"a-proc.wav", "b-proc.wav"}));
+    const std::string report = ReadTextFile(path("report.json"));
+    EXPECT_NE(report.find("\"processed\": 2,\n  \"passedThrough\": 0,\n  \"failed\": 1,"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(Count(report, "\"status\": \"processed\""), 2u);
+    EXPECT_EQ(Count(report, "\"status\": \"failed\""), 1u);
+
+    // Without a companion every file passes its audio through: 3.
+    mCompanion.stop();
+    const RunResult through = host(
+        {"--plugin", kBundle, "render", "--out-dir", path("out"), path("a.wav"), path("b.wav")});
+    EXPECT_EQ(through.exitCode, 3) << through.err;
+    EXPECT_EQ(Count(through.out, ": passed through: channel 1: the audio passed through"), 2u)
+        << through.out;
+    EXPECT_EQ(ReadWav(path("out/a.wav")).samples, stereo.samples);
+}
+
+// No output may land on an input or on another output.
+TEST_F(HostEndToEnd, SeveralFilesNeverWriteOverAnInputOrEachOther)
+{
+    const Audio mono = MakeAudio(1, 1000, 48000, 23);
+    WriteWav(path("a.wav"), mono, WavEncoding::Pcm16);
+    fs::create_directories(mDir / "sub");
+    WriteWav(path("sub/a.wav"), mono, WavEncoding::Pcm16);
+    const auto before = fs::last_write_time(path("a.wav"));
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--out-dir", path("out"), path("a.wav"), path("sub/a.wav")}, "would both be written"},
+        {{"--out-dir", mDir.string(), path("a.wav")}, "would replace the input"},
+        {{"--out-dir", path("sub/.."), path("a.wav"), "--suffix", ""}, "would replace the input"},
+        {{"--suffix", "x", path("a.wav"), path("b.wav")}, "--suffix applies only with --out-dir"},
+        {{"--out-dir", path("out"), path("a.wav"), "--report", path("a.wav")},
+         "would replace the input"},
+    };
+    fs::create_directories(mDir / "out");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.says);
+        const RunResult result = host(Join({"--plugin", kBundle, "render"}, c.args));
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(fs::last_write_time(path("a.wav")), before);
+    EXPECT_TRUE(fs::is_empty(mDir / "out"));
+}
+
+#ifndef _WIN32
+// Files written by sox: a FLAC file's comment and an AIFF file's comment chunk reach the
+// output through libsndfile (a string, and a chunk handed to sf_set_chunk).
+TEST_F(HostEndToEnd, NativeBuildKeepsTheMetadataSoxWrites)
+{
+    for (const std::string name : {"in.flac", "in.aiff"})
+    {
+        const RunResult made =
+            RunProgram("/usr/bin/sox",
+                       {"-n", "--comment", "Take 7, room B", "-r", "48000", "-c", "1", "-b", "16",
+                        path(name), "synth", "0.2", "sine", "300"},
+                       {}, mDir.string());
+        if (made.exitCode != 0)
+            GTEST_SKIP() << "sox is not installed";
+    }
+    const RunResult flac = host({"--plugin", kBundle, "render", path("in.flac"), path("out.flac")});
+    EXPECT_EQ(flac.exitCode, 3) << flac.err;
+    EXPECT_EQ(flac.err.find("warning"), std::string::npos) << flac.err;
+    std::string error;
+    auto reader = host::OpenAudioReader(path("out.flac"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->info().metadata.strings,
+              (std::vector<std::pair<int, std::string>>{{5, "Take 7, room B"}}));
+
+    const RunResult aiff = host({"--plugin", kBundle, "render", path("in.aiff"), path("out.aiff")});
+    EXPECT_EQ(aiff.exitCode, 3) << aiff.err;
+    EXPECT_EQ(aiff.err.find("warning"), std::string::npos) << aiff.err;
+    auto in = host::OpenAudioReader(path("in.aiff"), error);
+    auto out = host::OpenAudioReader(path("out.aiff"), error);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr) << error;
+    ASSERT_EQ(in->info().metadata.chunks.size(), 1u);
+    ASSERT_EQ(out->info().metadata.chunks.size(), 1u);
+    EXPECT_EQ(out->info().metadata.chunks[0].id, "COMT");
+    EXPECT_EQ(out->info().metadata.chunks[0].body, in->info().metadata.chunks[0].body);
+}
+#endif
+
+// A broadcast WAV file with its time reference, iXML, cue points with labels and tags renders
+// into a file that holds the same chunks in the same places, also with the companion's
+// processing; a PEAK chunk, which would describe the unprocessed audio, is named instead.
+TEST_F(HostEndToEnd, TheOutputKeepsTheInputsMetadata)
+{
+    startCompanion();
+    const Audio input = MakeAudio(1, 12000, 48000, 31);
+    WriteWav(path("plain.wav"), input, WavEncoding::Float32);
+    std::ifstream plain(path("plain.wav"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(plain)), {});
+    // The writer's float layout: fmt (18 bytes), fact, data. Chunks go in after the fact chunk
+    // and after the data.
+    auto chunk = [](const std::string& id, const std::string& body)
+    {
+        std::string out = id;
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((body.size() >> (8 * i)) & 0xFF);
+        return out + body + (body.size() % 2 != 0 ? std::string(1, '\0') : "");
+    };
+    const std::string before =
+        chunk("bext", std::string(602, 'b') + "A=PCM\r\n") +
+        chunk("iXML", "<BWFXML><TAKE>2</TAKE></BWFXML>") +
+        chunk("LIST", "INFO" + chunk("INAM", "take") + chunk("IART", "band"));
+    const std::string after = chunk("cue ", std::string(28, 'c')) +
+                              chunk("LIST", "adtl" + chunk("labl", std::string("\x01\0\0\0a", 5)));
+    const size_t dataAt = bytes.find("data");
+    ASSERT_NE(dataAt, std::string::npos);
+    std::string expected = bytes.substr(0, dataAt) + before + bytes.substr(dataAt) + after;
+    // Version 1, a time stamp, and the one channel's peak: 0.5 at frame 10.
+    const std::string kPeak("\x01\0\0\0\0\0\0\0\0\0\0\x3f\x0a\0\0\0", 16);
+    const std::string file =
+        expected.substr(0, dataAt) + chunk("PEAK", kPeak) + expected.substr(dataAt);
+    auto withRiffSize = [](std::string whole)
+    {
+        const size_t size = whole.size() - 8;
+        for (int i = 0; i < 4; ++i)
+            whole[4 + static_cast<size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        return whole;
+    };
+    std::ofstream(path("in.wav"), std::ios::binary) << withRiffSize(file);
+
+    const RunResult result =
+        host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav")}, kToolSettings));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("warning: " + path("in.wav") +
+                              ": the output does not carry \"PEAK\" (the peak levels of the "
+                              "unprocessed audio)"),
+              std::string::npos)
+        << result.err;
+    std::ifstream rendered(path("out.wav"), std::ios::binary);
+    const std::string out((std::istreambuf_iterator<char>(rendered)), {});
+    ASSERT_EQ(out.size(), expected.size());
+    // Everything but the samples is the expected file's.
+    const size_t samplesAt = dataAt + before.size() + 8;
+    const size_t samplesEnd = samplesAt + 4 * 12000;
+    EXPECT_EQ(out.substr(0, samplesAt), withRiffSize(expected).substr(0, samplesAt));
+    EXPECT_EQ(out.substr(samplesEnd), expected.substr(samplesEnd));
+    EXPECT_EQ(ReadWav(path("out.wav")).samples,
+              CompanionResult(input.samples, 48000, kToolsOn, kPresets));
+}
+
 TEST_F(HostEndToEnd, ARequestTheCompanionRefusesPassesTheAudioThroughWithCode23)
 {
     // Seven tools with the seventh switched on: the reference companion offers six.
@@ -540,63 +789,84 @@ TEST_F(HostEndToEnd, MistakesGiveOneLineAndTheirExitStatus)
     };
     const std::string renderHint = "; see 'calvento-host render --help'";
     const std::vector<Case> withoutCompanion = {
-        {{}, 2,
+        {{},
+         2,
          "no command given; the commands are render, tools, editor, state show, params, "
          "describe and validate; see 'calvento-host --help'"},
-        {{"rendr", in, out}, 2,
+        {{"rendr", in, out},
+         2,
          "unknown command \"rendr\" (did you mean render?); see 'calvento-host --help'"},
-        {{"render", in, out, "c.wav"}, 2,
+        {{"render", in, out, "c.wav"},
+         2,
          "render takes one input and one output, or --in-place and the input alone (three "
-         "given)" + renderHint},
-        {{"render", in}, 2,
+         "given)" +
+             renderHint},
+        {{"render", in},
+         2,
          "render takes one input and one output, or --in-place and the input alone (one given)" +
              renderHint},
-        {{"render", in, out, "--block", "0"}, 2,
+        {{"render", in, out, "--block", "0"},
+         2,
          "--block needs a whole number of frames from 1 to 1048576" + renderHint},
-        {{"render", in, out, "--set", "Par1=2"}, 2,
+        {{"render", in, out, "--set", "Par1=2"},
+         2,
          "--set Par1: the value must be a number from 0 to 1" + renderHint},
-        {{"render", in, out, "--tols", "Gain"}, 2,
+        {{"render", in, out, "--tols", "Gain"},
+         2,
          "unknown option --tols (did you mean --tool?)" + renderHint},
-        {{"render", in, out, "--tool", "Gain=-6 dB", "--tool", "Gain=+6 dB"}, 2,
+        {{"render", in, out, "--tool", "Gain=-6 dB", "--tool", "Gain=+6 dB"},
+         2,
          "--tool \"Gain\" given twice (\"Gain=-6 dB\" and \"Gain=+6 dB\"): a tool runs once, "
          "with one preset" +
              renderHint},
-        {{"describe", "--report", path("r.json")}, 2,
+        {{"describe", "--report", path("r.json")},
+         2,
          "--report applies only to render and validate; see 'calvento-host describe --help'"},
-        {{"state", "show"}, 2,
+        {{"state", "show"},
+         2,
          "state show takes one chunk file (none given); see 'calvento-host state --help'"},
-        {{"tools", "extra"}, 2,
+        {{"tools", "extra"},
+         2,
          "tools takes no arguments (one given: \"extra\"); see 'calvento-host tools --help'"},
         {{"help", "play"}, 2, "help: no command named \"play\"; see 'calvento-host --help'"},
-        {{"render", in, out, "--set", "par1=1"}, 2,
+        {{"render", in, out, "--set", "par1=1"},
+         2,
          "--set par1: the plug-in has no parameter with that identifier (did you mean "
          "\"Par1\"?); 'calvento-host params' lists them" +
              renderHint},
-        {{"render", in, path("nodir/o.wav")}, 1,
+        {{"render", in, path("nodir/o.wav")},
+         1,
          "cannot write " + path("nodir/o.wav") + ": the folder " + path("nodir") +
              " does not exist"},
-        {{"render", in, out, "--report", path("nodir/r.json")}, 1,
+        {{"render", in, out, "--report", path("nodir/r.json")},
+         1,
          "cannot write " + path("nodir/r.json") + ": the folder " + path("nodir") +
              " does not exist"},
-        {{"render", path("none.wav"), out}, 1,
+        {{"render", path("none.wav"), out},
+         1,
          "cannot read " + path("none.wav") + ": there is no such file"},
-        {{"render", in, out, "--tool", "Gain"}, 1,
+        {{"render", in, out, "--tool", "Gain"},
+         1,
          "--tool \"Gain\": no companion application answers on localhost port 51121 (start it, "
          "or see README); the editor says \"Calvento DX app not installed?\""},
-        {{"render", in, out, "--band", "100:2000"}, 1,
+        {{"render", in, out, "--band", "100:2000"},
+         1,
          "--band 100:2000: no companion application answers on localhost port 51121 (start it, "
          "or see README); the editor says \"Calvento DX app not installed?\""},
-        {{"tools"}, 1,
+        {{"tools"},
+         1,
          "no companion application answers on localhost port 51121 (start it, or see README); "
          "the editor says \"Calvento DX app not installed?\""},
     };
     const std::vector<Case> withCompanion = {
-        {{"render", in, out, "--tool", "Gian"}, 2,
+        {{"render", in, out, "--tool", "Gian"},
+         2,
          "--tool \"Gian\": the companion offers no tool of that name (did you mean \"Gain\"?); it "
          "offers \"DC removal\", \"Gain\", \"Polarity\", \"Fade in\", \"Fade out\", \"Peak "
          "normalise\"" +
              renderHint},
-        {{"render", in, out, "--report", path("nodir/r.json"), "--tool", "Gain"}, 1,
+        {{"render", in, out, "--report", path("nodir/r.json"), "--tool", "Gain"},
+         1,
          "cannot write " + path("nodir/r.json") + ": the folder " + path("nodir") +
              " does not exist"},
     };
@@ -638,8 +908,7 @@ TEST_F(HostEndToEnd, ToolsListsWhatTheCompanionOffersOrTheEditorsStatus)
     RunResult result = host({"--plugin", kBundle, "tools", "--json"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_NE(result.out.find("\"companion\": false,"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("\"status\": \"Calvento DX app not installed?\""),
-              std::string::npos)
+    EXPECT_NE(result.out.find("\"status\": \"Calvento DX app not installed?\""), std::string::npos)
         << result.out;
 
     startCompanion();
@@ -734,7 +1003,8 @@ TEST_F(HostEndToEnd, EveryExampleInTheHelpAndTheReadmesWorks)
         for (const std::string& line : ExampleLines(help.substr(help.find("Examples:"))))
             examples.push_back(line);
     }
-    for (const char* readme : {CALVENTO_SOURCE_DIR "/README.md", CALVENTO_SOURCE_DIR "/host/README.md"})
+    for (const char* readme :
+         {CALVENTO_SOURCE_DIR "/README.md", CALVENTO_SOURCE_DIR "/host/README.md"})
     {
         const std::string text = ReadTextFile(readme);
         ASSERT_FALSE(text.empty()) << readme;
@@ -756,7 +1026,8 @@ TEST_F(HostEndToEnd, EveryExampleInTheHelpAndTheReadmesWorks)
         for (std::string& arg : args)
         {
             const size_t dot = arg.rfind('.');
-            if (arg[0] != '-' && dot != std::string::npos && arg.find_first_of("=/ ") == std::string::npos)
+            if (arg[0] != '-' && dot != std::string::npos &&
+                arg.find_first_of("=/ ") == std::string::npos)
                 arg = path(arg);
         }
         if (kWindows && std::find(args.begin(), args.end(), "--png") != args.end() &&
@@ -1181,6 +1452,14 @@ TEST_F(HostEndToEnd, ToolsTheRequestCannotListAfterAFailedQueryAreRefused)
     EXPECT_NE(result.err.find("the editor says: " + status), std::string::npos) << result.err;
     EXPECT_NE(report.find("\"error\": \"--set switches on Par3"), std::string::npos) << report;
     EXPECT_FALSE(fs::exists(path("out.wav")));
+
+    // The same over several files: the settings are refused once, before any file.
+    fs::create_directories(path("outs"));
+    const RunResult several = host({"--plugin", kBundle, "render", "--out-dir", path("outs"),
+                                    path("in.wav"), "--set", "Par3=1"});
+    EXPECT_EQ(several.exitCode, 1) << several.err;
+    EXPECT_NE(several.err.find("--set switches on Par3"), std::string::npos) << several.err;
+    EXPECT_TRUE(fs::is_empty(path("outs")));
 
     // Listed by an explicit tool count, the tool passes through visibly (no companion).
     const RunResult listed = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
