@@ -26,6 +26,23 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
     return WavWriter::create(path, like, error);
 }
 
+bool ChooseOutputFormat(const std::string& outputPath, AudioInfo&, std::string&, std::string& error)
+{
+    static const char* const kOtherAudio[] = {"aif", "aiff", "flac", "ogg", "mp3", "m4a",
+                                              "aac", "opus", "wma",  "mp4", "oga", "caf",
+                                              "w64", "rf64", "au",   "snd", "aifc"};
+    const std::string extension = LowerExtension(outputPath);
+    for (const char* other : kOtherAudio)
+    {
+        if (extension == other)
+        {
+            error = "cannot write ." + extension + " files: this Windows build writes .wav only";
+            return false;
+        }
+    }
+    return true;
+}
+
 const char* AudioFormatsNote()
 {
     return "Audio files: this Windows build reads and writes WAV files only (PCM 16, 24 or "

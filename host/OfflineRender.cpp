@@ -575,13 +575,25 @@ int Render::run(std::string& message)
                    " frames; the frames present are rendered";
     }
 
+    // OUT's extension chooses its container; the rest of the format is the input's.
+    AudioInfo outputInfo = info;
+    std::string formatNote;
+    if (!ChooseOutputFormat(mOutput, outputInfo, formatNote, error))
+    {
+        return fail(message, error, kExitUsage);
+    }
+    if (!formatNote.empty())
+    {
+        mWarning += std::string(mWarning.empty() ? "" : "\n") + formatNote;
+    }
+
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
     OutputFile output(mOutput);
     std::unique_ptr<AudioWriter> writer;
     std::vector<std::string> notCarried;
     {
         TemporaryFiles::Guard guard;
-        writer = CreateAudioWriter(output.temporaryPath(), info, notCarried, error);
+        writer = CreateAudioWriter(output.temporaryPath(), outputInfo, notCarried, error);
     }
     if (!notCarried.empty())
     {

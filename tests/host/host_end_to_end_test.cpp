@@ -1774,6 +1774,60 @@ TEST_F(HostEndToEnd, AnInterruptedRenderLeavesNothingBehind)
 
 #ifndef _WIN32
 // Formats beyond WAV come through libsndfile: an AIFF file stays an AIFF file.
+// OUT's extension chooses the container, the sample format kept where it fits; an audio
+// extension this build cannot write is a usage error (one line, nothing written).
+TEST_F(HostEndToEnd, TheOutputsContainerFollowsItsExtension)
+{
+    WriteWav(path("in.wav"), MakeAudio(2, 4800, 48000, 21), WavEncoding::Pcm24);
+    startCompanion();
+    const std::vector<std::string> tools = {"--tool", "Gain=-6 dB"};
+    RunResult result =
+        host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav")}, tools));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Audio reference = ReadWav(path("out.wav"));
+    struct Case
+    {
+        const char* name;
+        const char* description; // the start of the output's description
+    };
+    std::vector<Case> cases = {{"out.WAV", "WAV, Signed 24 bit PCM"}};
+    if (!kWindows)
+    {
+        cases.push_back({"out.flac", "FLAC, Signed 24 bit PCM"});
+        cases.push_back({"out.aif", "AIFF, Signed 24 bit PCM"});
+        cases.push_back({"out.aiff", "AIFF, Signed 24 bit PCM"});
+    }
+    for (const Case& c : cases)
+    {
+        result = host(Join({"--plugin", kBundle, "render", path("in.wav"), path(c.name)}, tools));
+        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+        std::string error;
+        auto reader = host::OpenAudioReader(path(c.name), error);
+        ASSERT_NE(reader, nullptr) << error;
+        EXPECT_EQ(reader->info().description, c.description) << c.name;
+        std::vector<float> samples(reference.samples.size() + 2);
+        EXPECT_EQ(reader->read(samples.data(), 4801, error), 4800);
+        samples.resize(reference.samples.size());
+        // libsndfile's writers of other containers round 24-bit samples their own way: within
+        // two steps of the built-in WAV writer's.
+        float worst = 0.0f;
+        for (size_t i = 0; i < samples.size(); ++i)
+            worst = std::max(worst, std::fabs(samples[i] - reference.samples[i]));
+        EXPECT_LE(worst, 2.0f / 8388608.0f) << c.name;
+    }
+    for (const char* name : {"out.m4a", kWindows ? "out.flac" : "out.opus"})
+    {
+        result = host(Join({"--plugin", kBundle, "render", path("in.wav"), path(name)}, tools));
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+        EXPECT_NE(result.err.find(std::string("calvento-host: cannot write .") + (name + 4) +
+                                  " files: this"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(path(name)));
+    }
+}
+
 TEST_F(HostEndToEnd, NativeBuildKeepsOtherFormats)
 {
     const RunResult made = RunProgram("/usr/bin/sox",

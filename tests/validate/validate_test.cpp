@@ -79,7 +79,10 @@ TEST_F(Validate, UsageErrorsExitTwo)
     {
         const RunResult run = validate(kBundle, options);
         EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
-        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+        // One line: what is wrong and where the help is.
+        EXPECT_NE(run.err.find("; see 'calvento-host validate --help'\n"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
 }
 
