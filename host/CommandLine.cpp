@@ -639,7 +639,7 @@ const OptionSpec kOptions[] = {
     {"--save-state", "FILE", kForRender | kForEditor, false,
      "at the end, write the (first channel's) chunk record"},
     {"--report", "FILE", kForRender | kForValidate, false,
-     "write a JSON report (- for standard output); render: per channel the\n"
+     "write a JSON report (render: - for standard output); render: per channel the\n"
      "final \"Comm\" status code, its meaning, the frame count and every\n"
      "parameter value, the editor's status line; validate: every check"},
     {"--png", "FILE", kForRender | kForEditor, false, "a picture of the editor at the end"},
