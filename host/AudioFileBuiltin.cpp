@@ -1,6 +1,8 @@
 #include "host/AudioFile.h"
 #include "host/WavFile.h"
 
+#include <filesystem>
+
 namespace calvento::host
 {
 
@@ -11,7 +13,16 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
     std::unique_ptr<WavReader> reader = WavReader::open(path, detail, metadata);
     if (reader == nullptr)
     {
-        error = "cannot read " + detail;
+        // The common cases in the words the native build uses.
+        namespace fs = std::filesystem;
+        std::error_code failure;
+        const fs::file_status status = fs::status(fs::u8path(path), failure);
+        if (!fs::exists(status))
+            error = "cannot read " + path + ": there is no such file";
+        else if (fs::is_directory(status))
+            error = "cannot read " + path + ": it is a folder";
+        else
+            error = "cannot read " + detail;
         return nullptr;
     }
     return reader;
