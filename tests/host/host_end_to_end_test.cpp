@@ -120,6 +120,13 @@ Audio ReadWav(const std::string& path)
     return audio;
 }
 
+// A text with the line ends of Windows' text-mode output made plain.
+std::string WithoutReturns(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
 // Whether a command-line word is one of the commands that load the plug-in.
 bool FindCommandName(const std::string& word)
 {
@@ -878,7 +885,8 @@ TEST_F(HostEndToEnd, MistakesGiveOneLineAndTheirExitStatus)
         const RunResult result = host(args);
         EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(args) << "\n"
                                                << result.err;
-        EXPECT_EQ(result.err, "calvento-host: " + c.line + "\n") << ::testing::PrintToString(args);
+        EXPECT_EQ(WithoutReturns(result.err), "calvento-host: " + c.line + "\n")
+            << ::testing::PrintToString(args);
         EXPECT_EQ(result.out, "");
     };
     for (const Case& c : withoutCompanion)
@@ -1819,7 +1827,7 @@ TEST_F(HostEndToEnd, TheOutputsContainerFollowsItsExtension)
     {
         result = host(Join({"--plugin", kBundle, "render", path("in.wav"), path(name)}, tools));
         EXPECT_EQ(result.exitCode, 2) << result.err;
-        EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err;
+        EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err; // one line, also on Windows
         EXPECT_NE(result.err.find(std::string("calvento-host: cannot write .") + (name + 4) +
                                   " files: this"),
                   std::string::npos)

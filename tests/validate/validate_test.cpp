@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <random>
 
@@ -80,9 +82,10 @@ TEST_F(Validate, UsageErrorsExitTwo)
         const RunResult run = validate(kBundle, options);
         EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
         // One line: what is wrong and where the help is.
-        EXPECT_NE(run.err.find("; see 'calvento-host validate --help'\n"), std::string::npos)
-            << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        std::string err = run.err;
+        err.erase(std::remove(err.begin(), err.end(), '\r'), err.end()); // Windows' text mode
+        EXPECT_NE(err.find("; see 'calvento-host validate --help'\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     }
 }
 
