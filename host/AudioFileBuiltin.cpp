@@ -58,7 +58,8 @@ const char* AudioFormatsNote()
 {
     return "Audio files: this Windows build reads and writes WAV files only (PCM 16, 24 or "
            "32-bit, float 32 or 64-bit); the output keeps the input's sample format, sample "
-           "rate and channel count.";
+           "rate and channel count, and an OUT named for another audio format (.flac, .aif, "
+           "...) is refused.";
 }
 
 } // namespace calvento::host
