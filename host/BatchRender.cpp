@@ -212,7 +212,7 @@ std::vector<std::string> BatchOutputPaths(const CommandLine& line, std::string& 
     {
         for (const std::string& input : line.inputs)
         {
-            if (!other->empty() && SameFile(*other, input))
+            if (!other->empty() && *other != "-" && SameFile(*other, input))
             {
                 error = "render --out-dir: " + *other + " would replace the input " + input;
                 return {};
@@ -402,7 +402,13 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
             {
                 return status;
             }
-            if (!line.reportFile.empty())
+            if (line.reportFile == "-")
+            {
+                const std::string json = BatchReportJson(files, shown);
+                std::fwrite(json.data(), 1, json.size(), stdout);
+                std::fflush(stdout);
+            }
+            else if (!line.reportFile.empty())
             {
                 reportFile = std::make_unique<OutputFile>(line.reportFile);
                 const std::string json = BatchReportJson(files, shown);

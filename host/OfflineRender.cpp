@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -130,6 +132,36 @@ private:
     std::string mWarning;
     std::atomic<bool> mStop{false};
     bool mSideBySide = false; // channels render at the same time: one label for them all
+
+public:
+    // Peak and sum of squares of the samples handed in (analysis) and out (render).
+    struct Levels
+    {
+        double peak = 0.0;
+        double squares = 0.0;
+        int64_t samples = 0;
+        void add(const float* data, int64_t count)
+        {
+            for (int64_t i = 0; i < count; ++i)
+            {
+                const double value = data[i];
+                peak = std::max(peak, std::fabs(value));
+                squares += value * value;
+            }
+            samples += count;
+        }
+    };
+    // Both merged from the channels, side by side or not, under mLevelsMutex.
+    void mergeLevels(Levels& into, const Levels& channel)
+    {
+        std::lock_guard<std::mutex> lock(mLevelsMutex);
+        into.peak = std::max(into.peak, channel.peak);
+        into.squares += channel.squares;
+        into.samples += channel.samples;
+    }
+    Levels mIn;
+    Levels mOut;
+    std::mutex mLevelsMutex;
 };
 
 bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
@@ -165,6 +197,7 @@ bool Render::renderChannel(PluginInstance& instance, int channel, ChannelSource&
 bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
                           int64_t& frames, std::string& error)
 {
+    Levels levels;
     AAX_Result status = processor.PreAnalyze(1, mLine.blockFrames);
     if (status != AAX_SUCCESS)
     {
@@ -192,6 +225,7 @@ bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSou
         }
         const float* inputs[1] = {source.channelBlock()};
         int32_t window = static_cast<int32_t>(got);
+        levels.add(inputs[0], got);
         status = processor.AnalyzeAudio(inputs, 1, &window);
         if (status != AAX_SUCCESS)
         {
@@ -201,6 +235,7 @@ bool Render::analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSou
         frames += got;
         mProgress->advance(got);
     }
+    mergeLevels(mIn, levels);
     status = processor.PostAnalyze();
     if (status != AAX_SUCCESS)
     {
@@ -236,7 +271,11 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSourc
                         int64_t frames, ChannelSink& sink, std::string& error)
 {
     const int32_t block = mLine.blockFrames;
+    // The plug-in hands the audio to the companion here and waits for its answer.
+    mProgress->beginWaiting();
     AAX_Result status = processor.PreRender(1, 1, block);
+    mProgress->endWaiting();
+    Levels levels;
     if (status != AAX_SUCCESS)
     {
         error = ResultText("PreRender", status);
@@ -278,6 +317,7 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSourc
             error = ResultText("RenderAudio", status);
             return false;
         }
+        levels.add(outputs[0], got);
         if (!sink.write(outputs[0], got, error))
         {
             return false;
@@ -285,6 +325,7 @@ bool Render::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSourc
         rendered += got;
         mProgress->advance(got);
     }
+    mergeLevels(mOut, levels);
     status = processor.PostRender();
     if (status != AAX_SUCCESS)
     {
@@ -505,6 +546,14 @@ void Render::copyValues(PluginInstance& from, PluginInstance& to)
 int Render::run(std::string& message)
 {
     std::string error;
+    // Every place something is written is checked first, so that a mistyped side path does not
+    // throw the render away at its end.
+    for (const std::string* path :
+         {&mOutput, &mLine.reportFile, &mLine.saveStateFile, &mLine.pngFile})
+    {
+        if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, error))
+            return fail(message, error);
+    }
     mReader = OpenAudioReader(mInput, error);
     if (mReader == nullptr)
     {
@@ -526,13 +575,25 @@ int Render::run(std::string& message)
                    " frames; the frames present are rendered";
     }
 
+    // OUT's extension chooses its container; the rest of the format is the input's.
+    AudioInfo outputInfo = info;
+    std::string formatNote;
+    if (!ChooseOutputFormat(mOutput, outputInfo, formatNote, error))
+    {
+        return fail(message, error, kExitUsage);
+    }
+    if (!formatNote.empty())
+    {
+        mWarning += std::string(mWarning.empty() ? "" : "\n") + formatNote;
+    }
+
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
     OutputFile output(mOutput);
     std::unique_ptr<AudioWriter> writer;
     std::vector<std::string> notCarried;
     {
         TemporaryFiles::Guard guard;
-        writer = CreateAudioWriter(output.temporaryPath(), info, notCarried, error);
+        writer = CreateAudioWriter(output.temporaryPath(), outputInfo, notCarried, error);
     }
     if (!notCarried.empty())
     {
@@ -546,6 +607,13 @@ int Render::run(std::string& message)
     }
     if (writer == nullptr)
     {
+        // The temporary file's name means nothing to the user: the output is named instead.
+        for (const char* what : {"cannot create ", "cannot write "})
+        {
+            const std::string prefix = what + output.temporaryPath() + ": ";
+            if (error.compare(0, prefix.size(), prefix) == 0)
+                error = error.substr(prefix.size());
+        }
         return fail(message, "cannot write " + mOutput + ": " + error);
     }
 
@@ -695,7 +763,7 @@ int Render::run(std::string& message)
                                  " live objects after every instance was released");
     }
     std::unique_ptr<OutputFile> reportFile;
-    if (!mLine.reportFile.empty() && mSettings == nullptr)
+    if (!mLine.reportFile.empty() && mLine.reportFile != "-" && mSettings == nullptr)
     {
         reportFile = std::make_unique<OutputFile>(mLine.reportFile);
         if (!WriteRenderReport(mReport, *reportFile, error))
@@ -708,7 +776,46 @@ int Render::run(std::string& message)
     {
         return fail(message, error);
     }
+    if (mLine.reportFile == "-")
+    {
+        const std::string json = RenderReportJson(mReport);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fflush(stdout);
+    }
     return PassedThroughStatus(mReport, message);
+}
+
+std::string Decibels(double level)
+{
+    if (!(level > 0.0))
+        return "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(level));
+    return text;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 10.0 ? "%.2f s" : "%.1f s", seconds);
+    return text;
+}
+
+// "processed in.wav (2 channels, 48000 Hz, 6.0 s) into out.wav: peak -12.0 -> -1.0 dBFS,
+// RMS -20.1 -> -9.2 dBFS, in 0.4 s"
+std::string SummaryLine(const RenderReport& report, const Render::Levels& in,
+                        const Render::Levels& out, double elapsed)
+{
+    auto rms = [](const Render::Levels& levels)
+    { return levels.samples > 0 ? std::sqrt(levels.squares / levels.samples) : 0.0; };
+    return "processed " + report.input + " (" + std::to_string(report.channelCount) +
+           (report.channelCount == 1 ? " channel, " : " channels, ") +
+           std::to_string(report.sampleRate) + " Hz, " +
+           Seconds(report.sampleRate > 0 ? static_cast<double>(report.frames) / report.sampleRate
+                                         : 0.0) +
+           ") into " + report.output + ": peak " + Decibels(in.peak) + " -> " + Decibels(out.peak) +
+           " dBFS, RMS " + Decibels(rms(in)) + " -> " + Decibels(rms(out)) + " dBFS, in " +
+           Seconds(elapsed);
 }
 
 } // namespace
@@ -763,8 +870,17 @@ int RunRender(const CommandLine& line, PluginSession& session, bool showProgress
               RenderReport& report, std::string& message)
 {
     WatchInterruptions();
+    const auto started = std::chrono::steady_clock::now();
     Render render(line, session, showProgress, report, line.input, line.output);
     const int status = render.run(message);
+    if (status == kExitOk && showProgress && !line.quiet)
+    {
+        // On a terminal, one line on what was done; scripts read the report.
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "calvento-host: %s\n",
+                     SummaryLine(report, render.mIn, render.mOut, elapsed).c_str());
+    }
     const std::string warning = render.warning();
     if (!warning.empty())
     {
