@@ -58,10 +58,13 @@ std::string CheckSettings(const ProcessSettings& settings, double sampleRate)
         if (!settings.toolsOn[i])
             continue;
         if (i >= tools.size())
-            return "tool " + std::to_string(i) + " is switched on but not offered";
+            return "tool " + std::to_string(i + 1) + " is switched on but not offered (it offers " +
+                   std::to_string(tools.size()) + ")";
         const int preset = settings.presets[i];
         if (preset < 0 || static_cast<std::size_t>(preset) >= tools[i].presets.size())
-            return "tool " + std::to_string(i) + " has no preset " + std::to_string(preset);
+            return "tool " + std::to_string(i + 1) + " (" + tools[i].name + ") has no preset " +
+                   std::to_string(preset) + " (its presets are numbered 0 to " +
+                   std::to_string(tools[i].presets.size() - 1) + ")";
     }
     if (!(sampleRate > 0.0))
         return "the sample rate is not positive";

@@ -11,9 +11,16 @@
 #include "host/render/OfflineRender.h"
 #include "platform/aax/AAX_CChunkValueList.h"
 #include "platform/aax/AAX_Properties.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/StatusCodes.h"
+#include "plugin/protocol/ValueEncoding.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace calvento::host
@@ -70,6 +77,44 @@ std::string PluginPath(const CommandLine& line)
     return line.pluginPath.empty() ? PluginBundle::defaultPath() : line.pluginPath;
 }
 
+// The tool number of "Par<n>" or "Men<n>" (1 to 20); 0 for other identifiers.
+int ToolNumber(const std::string& id, const char* prefix)
+{
+    if (id.compare(0, 3, prefix) != 0 || id.size() < 4 || id.size() > 5)
+        return 0;
+    for (int tool = 1; tool <= kToolCount; ++tool)
+    {
+        if (id == (prefix[0] == 'P' ? ToolSwitchId(tool) : ToolPresetId(tool)))
+            return tool;
+    }
+    return 0;
+}
+
+// An entry point's result as its constant's name; the number in hexadecimal for others.
+std::string ResultName(ACFRESULT result)
+{
+    if (result == ACF_OK)
+        return "ACF_OK";
+    if (result == ACF_E_NOINTERFACE)
+        return "ACF_E_NOINTERFACE";
+    if (result == ACF_E_UNEXPECTED)
+        return "ACF_E_UNEXPECTED";
+    switch (result)
+    {
+    case AAX_ERROR_INVALID_PARAMETER_ID:
+        return "AAX_ERROR_INVALID_PARAMETER_ID";
+    case AAX_ERROR_NULL_OBJECT:
+        return "AAX_ERROR_NULL_OBJECT";
+    case AAX_ERROR_UNIMPLEMENTED:
+        return "AAX_ERROR_UNIMPLEMENTED";
+    default:
+        break;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
+    return text;
+}
+
 void Print(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -77,6 +122,39 @@ void Print(const std::string& text)
 }
 
 } // namespace
+
+std::string ParameterMeaning(const std::string& id, double value)
+{
+    const bool on = value >= 0.5;
+    if (int tool = ToolNumber(id, "Par"))
+        return "tool " + std::to_string(tool) + (on ? " on" : " off");
+    if (int tool = ToolNumber(id, "Men"))
+    {
+        const int preset = DecodeWholeNumber(value);
+        return "tool " + std::to_string(tool) + " preset " + std::to_string(preset) + " (entry " +
+               std::to_string(preset + 1) + " of its menu)";
+    }
+    if (id == kBandSwitchId)
+        return on ? "band on: the tools process the band alone" : "band off: the whole signal";
+    if (id == kMinFrequencyId || id == kMaxFrequencyId)
+    {
+        char hertz[32];
+        std::snprintf(hertz, sizeof hertz, "%.0f Hz", std::round(DecodeFrequency(value)));
+        return std::string(id == kMinFrequencyId ? "band from " : "band up to ") + hertz;
+    }
+    if (id == kToolCountId)
+        return "the companion offered " + std::to_string(DecodeWholeNumber(value)) +
+               " tools when the editor last asked (NTools: the editor shows that many rows)";
+    if (id == kStatusId)
+    {
+        const int code = DecodeWholeNumber(value);
+        return "last render status " + std::to_string(code) + ": " + DescribeLinkStatus(code) +
+               " (Comm: the plug-in's link to the companion)";
+    }
+    if (id == "MasterBypassID")
+        return on ? "bypassed" : "not bypassed";
+    return "";
+}
 
 std::string DescribeJson(const PluginSession& session)
 {
@@ -147,7 +225,9 @@ std::string DescribeJson(const PluginSession& session)
     json.key("entryPoints").beginObject();
     json.key("sdkVersion").string(versionResult == ACF_OK ? Hex64(sdkVersion) : "");
     json.key("getClassFactory").number(factoryResult);
+    json.key("getClassFactoryResult").string(ResultName(factoryResult));
     json.key("registerComponent").number(componentResult);
+    json.key("registerComponentResult").string(ResultName(componentResult));
     json.key("canUnloadNow").number(session.liveObjects());
     json.endObject();
     json.endObject();
@@ -180,6 +260,7 @@ int ParamsJson(const PluginSession& session, std::string& json, std::string& mes
         writer.key("typeName").string(TypeName(info.type));
         writer.key("value").singleNumber(static_cast<float>(info.value));
         writer.key("display").string(info.display);
+        writer.key("meaning").string(ParameterMeaning(info.id, info.value));
         writer.endObject();
     }
     writer.endArray();
@@ -243,8 +324,120 @@ int StateShowJson(const std::string& path, std::string& json, std::string& messa
         }
     }
     writer.endObject();
+    // The same values as a person reads them.
+    writer.key("meanings").beginObject();
+    seen.clear();
+    for (size_t i = 0; i < list.Count(); ++i)
+    {
+        const AAX_CChunkValueList::Entry& entry = list.At(i);
+        if (!seen.insert(entry.name).second)
+            continue;
+        const double value = entry.tag[0] == 'd'   ? entry.doubleValue
+                             : entry.tag[0] == 'f' ? entry.floatValue
+                                                   : std::nan("");
+        const std::string meaning = std::isnan(value) ? "" : ParameterMeaning(entry.name, value);
+        if (!meaning.empty())
+            writer.key(entry.name).string(meaning);
+    }
+    writer.endObject();
     writer.endObject();
     json = writer.text();
+    return kExitOk;
+}
+
+int RunTools(const CommandLine& line, PluginSession& session, std::string& text,
+             std::string& message)
+{
+    // At the highest rate the editor takes, so that its band shows the companion's own limit.
+    auto instance = PluginInstance::create(session, 192000.0f, false, message);
+    if (instance == nullptr)
+        return kExitError;
+    std::unique_ptr<PluginEditor> editor = PluginEditor::open(session, *instance, message);
+    if (editor == nullptr)
+        return kExitError;
+    const LayoutDescription layout = editor->layout();
+    const std::vector<ToolRow> rows = layout.toolRows();
+    const bool answered = CompanionAnswered(layout);
+    const EditorView* statusView = layout.statusLine();
+    const std::string status = statusView != nullptr ? statusView->text : "";
+    // The companion's version as the editor's title shows it: "Calvento DX (ver.1.0)".
+    std::string version;
+    for (const EditorView& view : layout.views)
+    {
+        const std::string prefix = "Calvento DX (ver.";
+        if (view.hasText && view.text.compare(0, prefix.size(), prefix) == 0 &&
+            view.text.back() == ')')
+            version = view.text.substr(prefix.size(), view.text.size() - prefix.size() - 1);
+    }
+    double maxValue = 0.0;
+    instance->parameters().GetParameterNormalizedValue(kMaxFrequencyId, &maxValue);
+    const long bandHigh = std::lround(DecodeFrequency(maxValue));
+
+    if (line.json)
+    {
+        JsonWriter json;
+        json.beginObject();
+        json.key("companion").boolean(answered);
+        json.key("port").number(kCompanionPort);
+        json.key("status").string(status);
+        if (answered)
+        {
+            json.key("version").string(version);
+            json.key("tools").beginArray();
+            for (const ToolRow& row : rows)
+            {
+                json.beginObject();
+                json.key("number").number(row.tool);
+                json.key("name").string(row.name);
+                json.key("presets").beginArray();
+                if (row.menu != nullptr)
+                    for (const std::string& entry : row.menu->entries)
+                        json.string(entry);
+                json.endArray();
+                json.endObject();
+            }
+            json.endArray();
+            json.key("band").beginObject();
+            json.key("low").number(static_cast<int64_t>(0));
+            json.key("high").number(static_cast<int64_t>(bandHigh));
+            json.endObject();
+        }
+        else
+        {
+            json.key("waitedSeconds").number(std::round(editor->openSeconds() * 10.0) / 10.0);
+        }
+        json.endObject();
+        text = json.text();
+    }
+    else if (answered)
+    {
+        text = "The companion application on localhost port " + std::to_string(kCompanionPort) +
+               (version.empty() ? "" : " (version " + version + ")") + " offers " +
+               std::to_string(rows.size()) + " tools\n(choose with --tool \"NAME=PRESET\"):\n";
+        size_t width = 0;
+        for (const ToolRow& row : rows)
+            width = std::max(width, row.name.size());
+        for (const ToolRow& row : rows)
+        {
+            char head[16];
+            std::snprintf(head, sizeof head, "%3d  ", row.tool);
+            std::string presets;
+            if (row.menu != nullptr)
+                for (const std::string& entry : row.menu->entries)
+                    presets += (presets.empty() ? "" : ", ") + entry;
+            text += head + row.name + std::string(width + 2 - row.name.size(), ' ') +
+                    (presets.empty() ? "(no presets)" : presets) + "\n";
+        }
+        text += "Band (--band LOW:HIGH): 0 to " + std::to_string(bandHigh) +
+                " Hz, at least 20 Hz wide;\na render caps it at half its sample rate.\n"
+                "The companion applies the tools in the order above, whatever the order of\n"
+                "--tool, and processes every channel on its own.\n";
+    }
+    if (!answered)
+    {
+        message = NoCompanionMessage(*editor);
+        return kExitError;
+    }
     return kExitOk;
 }
 
@@ -298,7 +491,11 @@ int RunCommand(const CommandLine& line, std::string& message)
         {
             std::string summary;
             status = RunBatchRender(line, *session, StderrIsTerminal(), summary, message);
-            Print(summary);
+            // With --report - the report takes standard output; the lines go beside errors.
+            if (line.reportFile == "-")
+                std::fputs(summary.c_str(), stderr);
+            else
+                Print(summary);
             break;
         }
         RenderReport report;
@@ -307,6 +504,11 @@ int RunCommand(const CommandLine& line, std::string& message)
     }
     case Command::Editor:
         status = RunEditor(line, *session, json, message);
+        break;
+    case Command::Tools:
+        status = RunTools(line, *session, json, message);
+        if (status == kExitError && !json.empty())
+            Print(json); // --json: what the editor says, also when no companion answers
         break;
     default:
         break;

@@ -19,4 +19,14 @@ std::string DescribeJson(const PluginSession& session);
 int ParamsJson(const PluginSession& session, std::string& json, std::string& message);
 int StateShowJson(const std::string& path, std::string& json, std::string& message);
 
+// The tools command: the companion's tools, presets, version and band range as the editor
+// shows them, as text or (--json) JSON. kExitError with a message when no companion answers
+// (`text` then holds the JSON, with --json, or nothing).
+int RunTools(const CommandLine& line, PluginSession& session, std::string& text,
+             std::string& message);
+
+// What a parameter's normalized value means to a person: "tool 2 on", "band from 200 Hz";
+// empty for a parameter without a reading of its own.
+std::string ParameterMeaning(const std::string& id, double value);
+
 } // namespace calvento::host

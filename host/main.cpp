@@ -18,12 +18,21 @@ int main(int argc, char** argv)
     const ParsedCommandLine parsed = ParseCommandLine(args);
     if (!parsed.ok)
     {
-        std::fprintf(stderr, "calvento-host: %s\n\n%s", parsed.error.c_str(), UsageText().c_str());
+        // One line: what is wrong and where the help is.
+        std::fprintf(stderr, "calvento-host: %s; %s\n", parsed.error.c_str(),
+                     UsageHint(parsed.line.command).c_str());
         return kExitUsage;
     }
     if (parsed.line.command == Command::Help)
     {
-        std::fputs(UsageText().c_str(), stdout);
+        const CommandSpec* topic = FindCommand(parsed.line.helpTopic);
+        std::fputs(topic != nullptr ? CommandHelpText(*topic).c_str() : UsageText().c_str(),
+                   stdout);
+        return kExitOk;
+    }
+    if (parsed.line.command == Command::Version)
+    {
+        std::fputs(VersionText().c_str(), stdout);
         return kExitOk;
     }
     std::string message;
@@ -33,7 +42,9 @@ int main(int argc, char** argv)
                                                                 : RunCommand(parsed.line, message);
     if (!message.empty())
     {
-        // One prefixed line per line of the message.
+        // One prefixed line per line of the message; a usage error ends with the hint.
+        if (status == kExitUsage)
+            message += "; " + UsageHint(parsed.line.command);
         size_t start = 0;
         while (start < message.size())
         {
@@ -43,10 +54,6 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "calvento-host: %.*s\n", static_cast<int>(end - start),
                          message.c_str() + start);
             start = end + 1;
-        }
-        if (status == kExitUsage)
-        {
-            std::fprintf(stderr, "\n%s", UsageText().c_str());
         }
     }
     return status;

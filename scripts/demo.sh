@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-scripts/setup.sh
+scripts/setup.sh --demo
 
 echo "demo: configuring and building (preset linux)"
 cmake --preset linux >/dev/null

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those that are missing) and
 # prepares the Wine prefix the Windows tests run in. Safe to run again.
+#
+# scripts/setup.sh --demo installs only what the demo needs (the native build, libsndfile,
+# Cairo, sox) and prepares no Wine prefix.
 set -euo pipefail
+
+demo_only=0
+if [ "${1:-}" = "--demo" ]; then demo_only=1; fi
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -12,6 +18,14 @@ packages=(
   libsndfile1-dev libcairo2-dev fonts-liberation
   sox python3 procps time hyperfine locales
 )
+
+if [ "$demo_only" -eq 1 ]; then
+  packages=(
+    build-essential cmake ninja-build pkg-config
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libsndfile1-dev libcairo2-dev fonts-liberation sox python3
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,6 +41,8 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+
+if [ "$demo_only" -eq 1 ]; then exit 0; fi
 
 # A comma-decimal locale, for the test that the editor reads numbers the same under it.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then

@@ -119,6 +119,29 @@ inline std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path,
     return CreateAudioWriter(path, like, notCarried, error);
 }
 
+// The container OUT's extension asks for, as sox does: `.wav`, `.aif`/`.aiff`, `.flac` (and
+// `.ogg`) natively, `.wav` on Windows. `info` (the input's) becomes the output's: the
+// container changed where the extension names another one, the sample format kept where the
+// container holds it (else the nearest it holds, said in `note`); a lossy input written lossy
+// again is said in `note` too. Without an extension this build knows, `info` stays the
+// input's. False with a message for an audio extension this build cannot write.
+bool ChooseOutputFormat(const std::string& outputPath, AudioInfo& info, std::string& note,
+                        std::string& error);
+
+// The extension of a path's file name, in lower case, without the dot; empty for none.
+inline std::string LowerExtension(const std::string& path)
+{
+    const size_t name = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (name != std::string::npos && dot < name) ||
+        dot == (name == std::string::npos ? 0 : name + 1))
+        return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+
 // One line for the usage text: which files this build reads and writes.
 const char* AudioFormatsNote();
 

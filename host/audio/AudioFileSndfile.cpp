@@ -8,9 +8,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace calvento::host
@@ -267,16 +269,40 @@ private:
     std::vector<unsigned char> mBytes;
 };
 
+// What went wrong opening `path`, in words of our own: libsndfile's texts ("System error :
+// ...", "Format not recognised.") are for its developers.
+std::string OpenFailure(const std::string& path, int savedErrno)
+{
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::file_status status = fs::status(fs::u8path(path), failure);
+    if (!fs::exists(status))
+        return "there is no such file";
+    if (fs::is_directory(status))
+        return "it is a folder";
+    std::string text = sf_strerror(nullptr);
+    const std::string systemPrefix = "System error : ";
+    if (text.compare(0, systemPrefix.size(), systemPrefix) == 0)
+    {
+        return savedErrno != 0 ? std::string(std::strerror(savedErrno))
+                               : text.substr(systemPrefix.size());
+    }
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return "not an audio file this build reads (" + text + ")";
+}
+
 } // namespace
 
 std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error,
                                              bool metadata)
 {
     SF_INFO sf = {};
+    errno = 0;
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &sf);
     if (file == nullptr)
     {
-        error = "cannot read " + path + ": " + sf_strerror(nullptr);
+        error = "cannot read " + path + ": " + OpenFailure(path, errno);
         return nullptr;
     }
     if (sf.channels < 1 || sf.samplerate < 1)
@@ -318,6 +344,105 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
     return reader;
 }
 
+namespace
+{
+
+bool IsLossy(int format)
+{
+    // Vorbis, Opus and MPEG layers I to III.
+    const int sub = format & SF_FORMAT_SUBMASK;
+    return sub == SF_FORMAT_VORBIS || sub == 0x0064 || (sub >= 0x0080 && sub <= 0x0082);
+}
+
+} // namespace
+
+bool ChooseOutputFormat(const std::string& outputPath, AudioInfo& info, std::string& note,
+                        std::string& error)
+{
+    struct Container
+    {
+        const char* extension;
+        int major;
+    };
+    static const Container kWritable[] = {
+        {"wav", SF_FORMAT_WAV},   {"aif", SF_FORMAT_AIFF}, {"aiff", SF_FORMAT_AIFF},
+        {"flac", SF_FORMAT_FLAC}, {"ogg", SF_FORMAT_OGG},
+    };
+    static const char* const kNotWritable[] = {"m4a", "aac", "opus", "wma", "mp4", "oga",
+                                               "caf", "w64", "rf64", "au",  "snd", "aifc",
+                                               "sd2", "voc", "mat",  "wv",  "ape"};
+    const std::string extension = LowerExtension(outputPath);
+    const int inputFormat = info.format;
+    const int inputMajor = info.format & SF_FORMAT_TYPEMASK;
+    int major = 0;
+    for (const Container& container : kWritable)
+    {
+        if (extension == container.extension)
+            major = container.major;
+    }
+    // MP3 where this libsndfile writes it (MPEG layer III, from version 1.1).
+    constexpr int kMpeg = 0x230000;
+    constexpr int kMpegLayer3 = 0x0082;
+    SF_INFO mp3 = {};
+    mp3.samplerate = info.sampleRate;
+    mp3.channels = info.channels;
+    mp3.format = kMpeg | kMpegLayer3;
+    if (extension == "mp3" && sf_format_check(&mp3))
+        major = kMpeg;
+    for (const char* other : kNotWritable)
+    {
+        if (extension == other || (extension == "mp3" && major == 0))
+        {
+            error = "cannot write ." + extension +
+                    " files: this build writes .wav, .aif, .aiff, .flac and .ogg (an OUT "
+                    "without an audio extension keeps the input's format)";
+            return false;
+        }
+    }
+    const bool sameContainer =
+        major == 0 || major == inputMajor ||
+        (major == SF_FORMAT_WAV && (inputMajor == SF_FORMAT_WAVEX || inputMajor == SF_FORMAT_RF64));
+    if (!sameContainer)
+    {
+        SF_INFO sf = {};
+        sf.samplerate = info.sampleRate;
+        sf.channels = info.channels;
+        sf.format = major | (info.format & SF_FORMAT_SUBMASK);
+        if (!sf_format_check(&sf))
+        {
+            // The nearest sample format the container holds: FLAC takes 24-bit integers at
+            // most, OGG Vorbis is lossy, the others take floats.
+            const int fallback = major == SF_FORMAT_FLAC  ? SF_FORMAT_PCM_24
+                                 : major == SF_FORMAT_OGG ? SF_FORMAT_VORBIS
+                                 : major == kMpeg         ? kMpegLayer3
+                                                          : SF_FORMAT_FLOAT;
+            sf.format = major | fallback;
+            const std::string was = info.description;
+            if (!sf_format_check(&sf))
+            {
+                error =
+                    "cannot write " + info.description + " samples into ." + extension + " files";
+                return false;
+            }
+            note = "note: the output is " + Describe(sf.format) + ": ." + extension +
+                   " files hold no " +
+                   was.substr(was.find(", ") == std::string::npos ? 0 : was.find(", ") + 2) +
+                   " samples";
+        }
+        info.format = sf.format;
+        info.description = Describe(sf.format);
+        info.builtinWavFormat = 0; // another container: libsndfile writes it
+    }
+    if (IsLossy(info.format) && IsLossy(inputFormat))
+    {
+        note += std::string(note.empty() ? "" : "\n") + "warning: the input is lossy and the " +
+                "output is encoded lossy again (" + info.description +
+                "), which loses more; name the output .wav or .flac to keep what the render "
+                "made";
+    }
+    return true;
+}
+
 std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const AudioInfo& like,
                                                std::vector<std::string>& notCarried,
                                                std::string& error)
@@ -343,10 +468,13 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
         error = "cannot write " + like.description + " files";
         return nullptr;
     }
+    errno = 0;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &sf);
     if (file == nullptr)
     {
-        error = "cannot create " + path + ": " + sf_strerror(nullptr);
+        const int saved = errno;
+        error = "cannot create " + path + ": " +
+                (saved != 0 ? std::strerror(saved) : sf_strerror(nullptr));
         return nullptr;
     }
     // No PEAK chunk: it carries a time stamp, and the same audio should give the same bytes.
@@ -395,8 +523,10 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
 
 const char* AudioFormatsNote()
 {
-    return "Audio files: WAV, AIFF, FLAC and the other formats libsndfile reads; the output "
-           "keeps the input's format, sample rate and channel count.";
+    return "Audio files: WAV, AIFF, FLAC, OGG and the other formats libsndfile reads. The "
+           "output's container follows OUT's extension (.wav, .aif, .aiff, .flac, .ogg), "
+           "keeping the input's sample format where it can; without one of those the output "
+           "keeps the input's format. Sample rate and channel count are the input's.";
 }
 
 } // namespace calvento::host

@@ -3,9 +3,11 @@
 #include "host/audio/AudioFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 namespace calvento::host
@@ -69,29 +71,6 @@ bool ParseValue(const std::string& text, double& value)
     return end == text.c_str() + text.size() && std::isfinite(value);
 }
 
-// Which commands take an option, as bits; 0 for an unknown option.
-constexpr int kForRender = 1;
-constexpr int kForEditor = 2;
-constexpr int kForAny = kForRender | kForEditor;
-constexpr int kForValidate = 4;
-
-int OptionCommands(const std::string& name)
-{
-    if (name == "--set" || name == "--state" || name == "--save-state" || name == "--tool" ||
-        name == "--band" || name == "--png")
-        return kForAny;
-    if (name == "--block" || name == "--in-place" || name == "--jobs" || name == "--out-dir" ||
-        name == "--suffix")
-        return kForRender;
-    if (name == "--report")
-        return kForRender | kForValidate;
-    if (name == "--strictness" || name == "--seed" || name == "--only")
-        return kForValidate;
-    if (name == "--event" || name == "--layout" || name == "--rate" || name == "--window")
-        return kForEditor;
-    return 0;
-}
-
 bool ParseWholeNumber(const std::string& text, long maximum, long& value)
 {
     if (text.empty() || text[0] < '0' || text[0] > '9')
@@ -136,6 +115,37 @@ bool ParseBlock(const std::string& text, int& frames)
     return true;
 }
 
+const OptionSpec* FindOption(const std::string& name)
+{
+    for (size_t i = 0; i < kOptionCount; ++i)
+    {
+        if (name == kOptions[i].name)
+            return &kOptions[i];
+    }
+    return nullptr;
+}
+
+// "render", "render and editor", "render, editor and tools".
+std::string CommandNames(unsigned bits)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < kCommandCount; ++i)
+    {
+        if ((bits & kCommands[i].bit) != 0)
+            names.push_back(kCommands[i].command == Command::StateShow ? "state show"
+                                                                       : kCommands[i].name);
+    }
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
 class Parser
 {
 public:
@@ -153,38 +163,22 @@ private:
         return false;
     }
     bool option(const std::string& name, const std::string* inlineValue, size_t& i);
-    bool takeValue(const std::string& name, const std::string* inlineValue, size_t& i,
-                   std::string& value);
-    bool setOnce(const std::string& name, const std::string& value, std::string& field);
+    bool apply(const OptionSpec& spec, const std::string& value);
+    bool setFile(const std::string& name, const std::string& value, std::string& field);
+    bool operands(const CommandSpec& spec);
+    const CommandSpec* commandNamed() const;
 
     const std::vector<std::string>& mArgs;
     ParsedCommandLine mResult;
     std::vector<std::string> mPositional;
-    std::vector<std::string> mOptionsSeen; // the command options, in order
+    std::vector<const OptionSpec*> mOptionsSeen; // in order
+    std::map<std::string, int> mTimesGiven;
+    bool mHelp = false;
+    bool mVersion = false;
 };
 
-bool Parser::takeValue(const std::string& name, const std::string* inlineValue, size_t& i,
-                       std::string& value)
+bool Parser::setFile(const std::string& name, const std::string& value, std::string& field)
 {
-    if (inlineValue != nullptr)
-    {
-        value = *inlineValue;
-        return true;
-    }
-    if (i + 1 >= mArgs.size())
-    {
-        return fail(name + " needs a value");
-    }
-    value = mArgs[++i];
-    return true;
-}
-
-bool Parser::setOnce(const std::string& name, const std::string& value, std::string& field)
-{
-    if (!field.empty())
-    {
-        return fail(name + " given twice");
-    }
     if (value.empty())
     {
         return fail(name + " needs a file name");
@@ -195,28 +189,62 @@ bool Parser::setOnce(const std::string& name, const std::string& value, std::str
 
 bool Parser::option(const std::string& name, const std::string* inlineValue, size_t& i)
 {
-    CommandLine& line = mResult.line;
-    std::string value;
-    if (name == "--plugin")
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr)
     {
-        return takeValue(name, inlineValue, i, value) && setOnce(name, value, line.pluginPath);
+        std::vector<std::string> names;
+        for (size_t k = 0; k < kOptionCount; ++k)
+            names.push_back(kOptions[k].name);
+        const std::vector<std::string> close = CloseMatches(name, names);
+        return fail("unknown option " + name +
+                    (close.empty() ? "" : " (did you mean " + close.front() + "?)"));
     }
-    if (OptionCommands(name) == 0)
+    if (++mTimesGiven[spec->name] > 1 && !spec->repeatable)
     {
-        return fail("unknown option " + name);
+        return fail(name + " given twice");
     }
-    mOptionsSeen.push_back(name);
-    if (name == "--window" || name == "--in-place")
+    mOptionsSeen.push_back(spec);
+    if (spec->value == nullptr)
     {
         if (inlineValue != nullptr)
             return fail(name + " takes no value");
-        (name == "--window" ? line.window : line.inPlace) = true;
+        return apply(*spec, "");
+    }
+    if (inlineValue != nullptr)
+    {
+        return apply(*spec, *inlineValue);
+    }
+    if (i + 1 >= mArgs.size())
+    {
+        return fail(name + " needs a value (" + name + " " + spec->value + ")");
+    }
+    return apply(*spec, mArgs[++i]);
+}
+
+bool Parser::apply(const OptionSpec& spec, const std::string& value)
+{
+    CommandLine& line = mResult.line;
+    const std::string name = spec.name;
+    if (name == "--help")
+    {
+        mHelp = true;
         return true;
     }
-    if (!takeValue(name, inlineValue, i, value))
+    if (name == "--version")
     {
-        return false;
+        mVersion = true;
+        return true;
     }
+    if (name == "--plugin")
+        return setFile(name, value, line.pluginPath);
+    if (name == "--window")
+        return line.window = true;
+    if (name == "--quiet")
+        return line.quiet = true;
+    if (name == "--in-place")
+        return line.inPlace = true;
+    if (name == "--json")
+        return line.json = true;
     if (name == "--event")
     {
         EditorEvent event;
@@ -226,29 +254,29 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
     if (name == "--tool")
     {
         ToolChoice choice;
-        return ParseToolChoice(value, choice, mResult.error) ? (line.tools.push_back(choice), true)
-                                                             : false;
+        if (!ParseToolChoice(value, choice, mResult.error))
+            return false;
+        for (const ToolChoice& earlier : line.tools)
+        {
+            if (earlier.name == choice.name)
+            {
+                const std::string first =
+                    earlier.name + (earlier.hasPreset ? "=" + earlier.preset : "");
+                return fail("--tool " + Quoted(choice.name) + " given twice (" + Quoted(first) +
+                            " and " + Quoted(value) + "): a tool runs once, with one preset");
+            }
+        }
+        line.tools.push_back(choice);
+        return true;
     }
     if (name == "--band")
-    {
-        if (line.band.given)
-        {
-            return fail("--band given twice");
-        }
         return ParseBandChoice(value, line.band, mResult.error);
-    }
     if (name == "--png")
-    {
-        return setOnce(name, value, line.pngFile);
-    }
+        return setFile(name, value, line.pngFile);
     if (name == "--layout")
-    {
-        return setOnce(name, value, line.layoutFile);
-    }
+        return setFile(name, value, line.layoutFile);
     if (name == "--rate")
-    {
         return ParseSampleRate(value, line.sampleRate, mResult.error);
-    }
     if (name == "--strictness")
     {
         long strictness = 0;
@@ -259,8 +287,6 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
     }
     if (name == "--seed")
     {
-        if (line.seedGiven)
-            return fail("--seed given twice");
         char* end = nullptr;
         errno = 0;
         line.seed = std::strtoull(value.c_str(), &end, 10);
@@ -305,57 +331,113 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
     }
     if (name == "--jobs")
     {
-        if (line.jobs != 0)
-        {
-            return fail("--jobs given twice");
-        }
         if (!ParseCount(value, kMaxJobs, line.jobs))
-        {
             return fail("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs));
-        }
         return true;
     }
     if (name == "--out-dir")
-    {
-        return setOnce(name, value, line.outDir);
-    }
+        return setFile(name, value, line.outDir);
     if (name == "--suffix")
     {
-        if (line.suffixGiven)
-        {
-            return fail("--suffix given twice");
-        }
         if (value.find_first_of("/\\:") != std::string::npos || value == "." || value == "..")
-        {
             return fail("--suffix must not hold a path separator");
-        }
         line.suffixGiven = true;
         line.suffix = value;
         return true;
     }
     if (name == "--state")
-    {
-        return setOnce(name, value, line.stateFile);
-    }
+        return setFile(name, value, line.stateFile);
     if (name == "--save-state")
+        return setFile(name, value, line.saveStateFile);
+    if (name == "--report")
+        return setFile(name, value, line.reportFile);
+    return fail("option " + name + " is not handled"); // a row without its case here
+}
+
+// The command the positional arguments name, once they are all read.
+const CommandSpec* Parser::commandNamed() const
+{
+    return mPositional.empty() ? nullptr : FindCommand(mPositional[0]);
+}
+
+bool Parser::operands(const CommandSpec& spec)
+{
+    CommandLine& line = mResult.line;
+    const size_t given = mPositional.size() - 1;
+    const std::string count = "(" + CountWord(given) + " given)";
+    switch (spec.command)
     {
-        return setOnce(name, value, line.saveStateFile);
+    case Command::Render:
+        if (!line.outDir.empty())
+        {
+            if (line.inPlace)
+                return fail("--in-place and --out-dir cannot be used together");
+            if (given == 0)
+                return fail("render --out-dir needs at least one input file (none given)");
+            for (size_t i = 1; i < mPositional.size(); ++i)
+            {
+                if (mPositional[i].empty() || mPositional[i] == "-")
+                    return fail("render reads and writes files, not standard input or output");
+                line.inputs.push_back(mPositional[i]);
+            }
+            return true;
+        }
+        if (line.suffixGiven)
+            return fail("--suffix applies only with --out-dir");
+        if (line.inPlace)
+        {
+            if (given != 1)
+                return fail("render --in-place takes the input file alone: it is replaced by "
+                            "the result " +
+                            count);
+            if (mPositional[1].empty() || mPositional[1] == "-")
+                return fail("render --in-place needs an input file");
+            line.input = line.output = mPositional[1];
+            return true;
+        }
+        if (given != 2)
+            return fail("render takes one input and one output, or --in-place and the input "
+                        "alone " +
+                        count);
+        if (mPositional[1] == "-" || mPositional[2] == "-")
+            return fail("render reads and writes files, not standard input or output");
+        if (mPositional[1].empty() || mPositional[2].empty())
+            return fail("render needs an input and an output file (an empty name was given)");
+        line.input = mPositional[1];
+        line.output = mPositional[2];
+        return true;
+    case Command::StateShow:
+        if (given == 0 || mPositional[1] != "show")
+            return fail("state has one subcommand: state show FILE");
+        if (given != 2 || mPositional[2].empty())
+            return fail("state show takes one chunk file (" + CountWord(given - 1) + " given)");
+        line.chunkFile = mPositional[2];
+        return true;
+    case Command::Help:
+        if (given > 1)
+            return fail("help takes at most one command (" + CountWord(given) + " given)");
+        if (given == 1)
+        {
+            if (FindCommand(mPositional[1]) == nullptr)
+                return fail("help: no command named " + Quoted(mPositional[1]));
+            line.helpTopic = FindCommand(mPositional[1])->name;
+        }
+        return true;
+    default:
+        if (given != 0)
+            return fail(std::string(spec.name) + " takes no arguments (" + CountWord(given) +
+                        " given: " + Quoted(mPositional[1]) + ")");
+        return true;
     }
-    return setOnce(name, value, line.reportFile);
 }
 
 ParsedCommandLine Parser::run()
 {
+    CommandLine& line = mResult.line;
     bool onlyPositional = false;
     for (size_t i = 0; i < mArgs.size(); ++i)
     {
         const std::string& arg = mArgs[i];
-        if (!onlyPositional && (arg == "--help" || arg == "-h"))
-        {
-            mResult.line.command = Command::Help;
-            mResult.ok = true;
-            return mResult;
-        }
         if (!onlyPositional && arg == "--")
         {
             onlyPositional = true;
@@ -364,152 +446,367 @@ ParsedCommandLine Parser::run()
         if (!onlyPositional && arg.size() > 1 && arg[0] == '-')
         {
             const size_t equals = arg.find('=');
+            const std::string name = arg == "-h" ? "--help" : arg.substr(0, equals);
             if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos)
             {
                 const std::string value = arg.substr(equals + 1);
-                if (!option(arg.substr(0, equals), &value, i))
-                {
-                    return mResult;
-                }
+                option(name, &value, i);
             }
-            else if (!option(arg, nullptr, i))
+            else
             {
-                return mResult;
+                option(name, nullptr, i);
             }
+            // After a mistake the rest is still scanned for --help, which wins.
             continue;
         }
         mPositional.push_back(arg);
     }
 
-    CommandLine& line = mResult.line;
-    if (mPositional.empty())
+    const CommandSpec* spec = commandNamed();
+    if (spec != nullptr)
+        line.command = spec->command;
+    if (mHelp)
     {
-        fail("no command given");
+        // --help anywhere: the help of the command named, else the overview.
+        mResult = ParsedCommandLine();
+        mResult.ok = true;
+        mResult.line.command = Command::Help;
+        if (spec != nullptr && spec->command != Command::Help)
+            mResult.line.helpTopic = spec->name;
+        else if (spec != nullptr && mPositional.size() > 1 && FindCommand(mPositional[1]))
+            mResult.line.helpTopic = FindCommand(mPositional[1])->name;
         return mResult;
     }
-    const std::string& command = mPositional[0];
-    const size_t operands = mPositional.size() - 1;
-    if (command == "describe" || command == "params")
+    if (mVersion && mResult.error.empty())
     {
-        line.command = command == "describe" ? Command::Describe : Command::Params;
-        if (operands != 0)
+        mResult.ok = true;
+        mResult.line.command = Command::Version;
+        return mResult;
+    }
+    if (!mResult.error.empty())
+        return mResult;
+    if (mPositional.empty())
+    {
+        fail("no command given; the commands are " + CommandNames(~0u));
+        return mResult;
+    }
+    if (spec == nullptr)
+    {
+        std::vector<std::string> names;
+        for (size_t k = 0; k < kCommandCount; ++k)
+            names.push_back(kCommands[k].name);
+        const std::vector<std::string> close = CloseMatches(mPositional[0], names);
+        fail("unknown command " + Quoted(mPositional[0]) +
+             (close.empty() ? "; the commands are " + CommandNames(~0u)
+                            : " (did you mean " + close.front() + "?)"));
+        return mResult;
+    }
+    if (!operands(*spec))
+        return mResult;
+    for (const OptionSpec* option : mOptionsSeen)
+    {
+        if ((option->commands & spec->bit) == 0)
         {
-            fail(command + " takes no arguments");
+            fail(std::string(option->name) + " applies only to " + CommandNames(option->commands));
+            return mResult;
         }
     }
-    else if (command == "render")
-    {
-        line.command = Command::Render;
-        const bool inPlace =
-            std::find(mOptionsSeen.begin(), mOptionsSeen.end(), "--in-place") != mOptionsSeen.end();
-        if (!line.outDir.empty())
-        {
-            if (inPlace)
-            {
-                fail("--in-place and --out-dir cannot be used together");
-            }
-            if (operands == 0)
-            {
-                fail("render --out-dir needs at least one input file");
-            }
-            for (size_t i = 1; i < mPositional.size(); ++i)
-            {
-                if (mPositional[i].empty() || mPositional[i] == "-")
-                {
-                    fail("render reads and writes files, not standard input or output");
-                }
-                line.inputs.push_back(mPositional[i]);
-            }
-        }
-        else if (line.suffixGiven)
-        {
-            fail("--suffix applies only with --out-dir");
-        }
-        else if (inPlace && operands != 1)
-        {
-            fail("render --in-place takes the input file alone: it is replaced by the result");
-        }
-        else if (inPlace)
-        {
-            line.input = line.output = mPositional[1];
-            if (line.input.empty() || line.input == "-")
-            {
-                fail("render --in-place needs an input file");
-            }
-        }
-        else if (operands != 2)
-        {
-            fail("render needs an input and an output file (or --in-place and the input alone)");
-        }
-        else if (mPositional[1] == "-" || mPositional[2] == "-")
-        {
-            fail("render reads and writes files, not standard input or output");
-        }
-        else
-        {
-            line.input = mPositional[1];
-            line.output = mPositional[2];
-            if (line.input.empty() || line.output.empty())
-            {
-                fail("render needs an input and an output file");
-            }
-        }
-    }
-    else if (command == "editor")
-    {
-        line.command = Command::Editor;
-        if (operands != 0)
-        {
-            fail("editor takes no arguments");
-        }
-    }
-    else if (command == "state")
-    {
-        line.command = Command::StateShow;
-        if (operands != 2 || mPositional[1] != "show" || mPositional[2].empty())
-        {
-            fail("state needs: state show FILE");
-        }
-        else
-        {
-            line.chunkFile = mPositional[2];
-        }
-    }
-    else if (command == "validate")
-    {
-        line.command = Command::Validate;
-        if (operands != 0)
-        {
-            fail("validate takes no arguments");
-        }
-    }
-    else
-    {
-        fail("unknown command \"" + command + "\"");
-    }
-    const int wanted = line.command == Command::Render     ? kForRender
-                       : line.command == Command::Editor   ? kForEditor
-                       : line.command == Command::Validate ? kForValidate
-                                                           : 0;
-    for (const std::string& name : mOptionsSeen)
-    {
-        const int commands = OptionCommands(name);
-        if ((commands & wanted) == 0)
-        {
-            fail(name + (commands == kForAny ? " applies only to render and editor"
-                         : commands == (kForRender | kForValidate)
-                             ? " applies only to render and validate"
-                         : commands == kForRender   ? " applies only to render"
-                         : commands == kForValidate ? " applies only to validate"
-                                                    : " applies only to editor"));
-            break;
-        }
-    }
-    mResult.ok = mResult.error.empty();
+    mResult.ok = true;
     return mResult;
 }
 
+// `text` as lines of at most `width` characters, broken at blanks; every line but the first
+// indented by `column`. A line break in `text` is kept only before a blank ("\n " starts a
+// line of its own); otherwise it is taken as a blank.
+std::string Wrapped(const std::string& text, size_t column, size_t width)
+{
+    std::string out;
+    std::string line;
+    auto flush = [&]()
+    {
+        out += (out.empty() ? "" : std::string(column, ' ')) + line + "\n";
+        line.clear();
+    };
+    size_t at = 0;
+    while (at < text.size())
+    {
+        if (text.compare(at, 2, "\n ") == 0)
+        {
+            flush();
+            at += 2;
+            continue;
+        }
+        const size_t end = text.find_first_of(" \n", at);
+        const std::string word = text.substr(at, end == std::string::npos ? end : end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width)
+            flush();
+        line += (line.empty() ? "" : " ") + word;
+        at = end == std::string::npos ? text.size() : end + (text.compare(end, 2, "\n ") ? 1 : 0);
+    }
+    if (!line.empty() || out.empty())
+        flush();
+    return out;
+}
+
+constexpr size_t kWidth = 79;
+
+// "  --set ID=VALUE     help..." with the help at column 22, or on the next line.
+std::string OptionLine(const OptionSpec& spec)
+{
+    constexpr size_t kColumn = 22;
+    std::string head = std::string("  ") + spec.name;
+    if (spec.value != nullptr)
+        head += std::string(" ") + spec.value;
+    if (head.size() + 1 >= kColumn)
+        head += "\n" + std::string(kColumn, ' ');
+    else
+        head += std::string(kColumn - head.size(), ' ');
+    return head + Wrapped(spec.help, kColumn, kWidth - kColumn);
+}
+
+// "calvento-host [--plugin PATH] render IN OUT [OPTION]...", one line for each form the
+// operands give ("IN OUT | --in-place IN"), the later ones under the first.
+std::string UsageLines(const CommandSpec& spec)
+{
+    std::string head = "calvento-host ";
+    if ((spec.bit & kForPlugin) != 0)
+        head += "[--plugin PATH] ";
+    head += spec.command == Command::StateShow ? "state show" : spec.name;
+    bool anyOption = false;
+    for (size_t i = 0; i < kOptionCount; ++i)
+        anyOption = anyOption || ((kOptions[i].commands & kForPlugin) != kForPlugin &&
+                                  (kOptions[i].commands & spec.bit) != 0 &&
+                                  std::string(kOptions[i].name) != "--help");
+    std::string text;
+    const std::string operands = spec.operands;
+    size_t start = 0;
+    do
+    {
+        size_t end = operands.find(" | ", start);
+        if (end == std::string::npos)
+            end = operands.size();
+        const std::string form = operands.substr(start, end - start);
+        text += std::string(text.empty() ? "Usage: " : "       ") + head +
+                (form.empty() ? "" : " " + form) + (anyOption ? " [OPTION]..." : "") + "\n";
+        start = end + 3;
+    } while (start < operands.size());
+    return text;
+}
+
+const char* ExitStatusText(Command command)
+{
+    switch (command)
+    {
+    case Command::Render:
+        return "Exit status: 0 every channel processed; 1 error (unreadable input, unwritable\n"
+               "output, no companion answering for --tool or --band, plug-in failure), with no\n"
+               "output left behind; 2 usage error; 3 a channel passed its audio through\n"
+               "unprocessed after a failure (the message names the status code); 130 or 143\n"
+               "interrupted (nothing written). With --out-dir: 0 every file processed, 3 some\n"
+               "audio passed through, 1 a file could not be read or written (the other files\n"
+               "are still rendered).\n";
+    case Command::Validate:
+        return "Exit status: 0 every check passed; 1 a check failed; 2 usage error.\n";
+    case Command::Tools:
+        return "Exit status: 0 the companion answered; 1 no companion answers (the editor's\n"
+               "status is printed) or another error; 2 usage error.\n";
+    default:
+        return "Exit status: 0 done; 1 error; 2 usage error.\n";
+    }
+}
+
 } // namespace
+
+// The option table. One row per option; the parser, the commands' help and the checks of
+// which command takes what all read it.
+const OptionSpec kOptions[] = {
+    {"--plugin", "PATH", kForPlugin | kForStateShow, false,
+     "the plug-in bundle folder (Calvento.aaxplugin) or its library file;\n"
+     "default: the bundle beside this program"},
+    {"--tool", "NAME[=PRESET]", kForRender | kForEditor, true,
+     "in the editor, switch on the tool named NAME and choose its preset by\n"
+     "name (see 'calvento-host tools'); repeatable, once per tool. The\n"
+     "companion applies its tools in its own order, whatever the order here"},
+    {"--band", "LOW:HIGH", kForRender | kForEditor, false,
+     "in the editor, type the frequency band in whole hertz and switch it on:\n"
+     "the tools then process that band alone"},
+    {"--set", "ID=VALUE", kForRender | kForEditor, true,
+     "with the editor open, set parameter ID (see 'calvento-host params') to\n"
+     "the normalized VALUE (0 to 1); e.g. --set Par2=1 --set Men2=0.01\n"
+     "switches tool 2 on with its preset 1; repeatable"},
+    {"--state", "FILE", kForRender | kForEditor, false,
+     "restore a chunk record saved with --save-state first"},
+    {"--save-state", "FILE", kForRender | kForEditor, false,
+     "at the end, write the (first channel's) chunk record"},
+    {"--report", "FILE", kForRender | kForValidate, false,
+     "write a JSON report (render: - for standard output); render: per channel the\n"
+     "final \"Comm\" status code, its meaning, the frame count and every\n"
+     "parameter value, the editor's status line; validate: every check"},
+    {"--png", "FILE", kForRender | kForEditor, false, "a picture of the editor at the end"},
+    {"--block", "FRAMES", kForRender, false,
+     "frames per block handed to the plug-in (default 1024)"},
+    {"--in-place", nullptr, kForRender, false,
+     "render IN onto itself (no OUT): the recording is replaced once the result is on the "
+     "disk; without it, IN and OUT (and every other file named) must be different files"},
+    {"--out-dir", "DIR", kForRender, false,
+     "render every IN into DIR under its own name, with the same settings (the editor opens "
+     "once); one line per file (render --out-dir DIR IN...)"},
+    {"--suffix", "TEXT", kForRender, false,
+     "with --out-dir, TEXT added before each output's extension"},
+    {"--jobs", "N", kForRender, false,
+     "channels of a file rendered at once (default: the processor count)"},
+    {"--quiet", nullptr, kForRender, false, "no summary line after the render"},
+    {"--event", "EVENT", kForEditor, true,
+     "a user action in the editor, in order; repeatable:\n"
+     " down|move|up|click:X,Y[:BUTTONS]\n"
+     " type:X,Y:TEXT  menu:X,Y:ENTRY  key:K  timer\n"
+     " (BUTTONS: left, middle, right, shift, control, alt, apple joined by +)"},
+    {"--layout", "FILE", kForEditor, false,
+     "write the editor's layout JSON to FILE (- for standard output)"},
+    {"--rate", "HZ", kForEditor, false, "the host's sample rate for the editor (default 48000)"},
+    {"--window", nullptr, kForEditor, false,
+     "then open the editor in a window until it is closed (Windows build)"},
+    {"--json", nullptr, kForTools, false, "print the list as JSON, for scripts"},
+    {"--strictness", "N", kForValidate, false,
+     "cycles, random states and events scale with N (1 to 10, default 5)"},
+    {"--seed", "N", kForValidate, false, "the random seed (default: a new one, printed)"},
+    {"--only", "CHECK", kForValidate, true,
+     "run only the named checks (load, description, parameters, state,\n"
+     "editor, render, threads); repeatable"},
+    {"--help", nullptr, ~0u, true, "this help (also -h, and 'calvento-host help COMMAND')"},
+    {"--version", nullptr, ~0u, false, "the program's version"},
+};
+const size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
+
+// The command table, in the order the overview lists them; the examples are run by the tests
+// against the reference companion, with a stereo in.wav in the working folder.
+const CommandSpec kCommands[] = {
+    {Command::Render, kForRender, "render", "IN OUT | --in-place IN | --out-dir DIR IN...",
+     "process IN into OUT with the companion's tools, chosen in the editor",
+     "Processes the audio file IN into OUT through the plug-in, one instance per channel\n"
+     "(every channel is processed on its own: a normaliser is not linked across channels).\n"
+     "The tools, presets and band are chosen by name in the first instance's editor, which\n"
+     "asks the companion application on localhost port 51121 what it offers; the companion\n"
+     "applies the switched-on tools in its own order. OUT's extension chooses its container\n"
+     "(see below), keeping IN's sample format where it can. OUT never\n"
+     "replaces IN (but with --in-place), and it appears (with --report, --save-state and\n"
+     "--png) only once complete.\n"
+     "On a terminal one line tells what was processed, the levels before and after and\n"
+     "the time.",
+     "calvento-host render in.wav out.wav --tool \"Gain=-6 dB\"\n"
+     "calvento-host render in.wav norm.wav --tool \"Peak normalise=-1 dBFS\" --save-state "
+     "my.chunk\n"
+     "calvento-host render in.wav dc.wav --tool \"DC removal=Subtract mean\" --report -\n"
+     "calvento-host render in.wav band.wav --tool \"Gain=+3 dB\" --band 200:4000\n"
+     "calvento-host render in.wav again.wav --state my.chunk --quiet\n"
+     "calvento-host render in.wav set.wav --set Par2=1 --set Men2=0.01\n"
+     "calvento-host render --out-dir . --suffix -quiet in.wav --tool \"Gain=-6 dB\""},
+    {Command::Tools, kForTools, "tools", "", "list the companion's tools, presets and band range",
+     "Opens the plug-in's editor, which asks the companion application on localhost port\n"
+     "51121 what it offers, and lists every tool with its presets (the names --tool takes),\n"
+     "the companion's version and the band's range. When no companion answers it prints\n"
+     "the editor's status and exits 1.",
+     "calvento-host tools\n"
+     "calvento-host tools --json"},
+    {Command::Editor, kForEditor, "editor", "",
+     "open the editor headless, play choices and events, show the result",
+     "Opens the plug-in's editor without a window (asking the companion on port 51121),\n"
+     "applies --state, --tool, --band and --set, plays the --event actions in order, then\n"
+     "writes what was asked: the layout JSON (--layout), a picture (--png), the saved\n"
+     "state (--save-state).",
+     "calvento-host editor --png editor.png\n"
+     "calvento-host editor --tool \"Fade in=1 s\" --layout layout.json --save-state fade.chunk\n"
+     "calvento-host editor --layout -"},
+    {Command::StateShow, kForStateShow, "state", "FILE",
+     "print the parameter values in a chunk record (--save-state)",
+     "Prints the chunk record FILE (written by --save-state) as JSON: its header, the raw\n"
+     "value of every parameter, and what each means (tools on or off, preset numbers, the\n"
+     "band in hertz).",
+     "calvento-host state show my.chunk"},
+    {Command::Params, kForParams, "params", "", "print the parameters of a new instance as JSON",
+     "Prints every parameter of a new instance as JSON: identifier (what --set takes),\n"
+     "name, default, steps, type, value, the plug-in's display text and what it means.",
+     "calvento-host params"},
+    {Command::Describe, kForDescribe, "describe", "",
+     "print the plug-in's effect description as JSON",
+     "Prints the plug-in's effect description as JSON: names, category, properties,\n"
+     "factories, the package, and what its other entry points answer (with result names).",
+     "calvento-host describe"},
+    {Command::Validate, kForValidate, "validate", "",
+     "check the plug-in as a strict workstation would",
+     "Checks the plug-in as a strict workstation would: load, description, parameters,\n"
+     "state, editor, render, threads; one line per check, then a summary.",
+     "calvento-host validate --strictness 1 --only load --only description"},
+    {Command::Help, 0, "help", "[COMMAND]", "this overview, or one command's help",
+     "Prints the overview, or the help of COMMAND (as 'calvento-host COMMAND --help').",
+     "calvento-host help render"},
+};
+const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+const CommandSpec* FindCommand(const std::string& name)
+{
+    for (size_t i = 0; i < kCommandCount; ++i)
+    {
+        if (name == kCommands[i].name)
+            return &kCommands[i];
+    }
+    return nullptr;
+}
+
+std::vector<std::string> CloseMatches(const std::string& word,
+                                      const std::vector<std::string>& candidates)
+{
+    auto lower = [](std::string text)
+    {
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string a = lower(word);
+    std::vector<std::pair<size_t, std::string>> found;
+    for (const std::string& candidate : candidates)
+    {
+        const std::string b = lower(candidate);
+        // Edit distance, case ignored.
+        std::vector<size_t> row(b.size() + 1);
+        for (size_t j = 0; j <= b.size(); ++j)
+            row[j] = j;
+        for (size_t i = 1; i <= a.size(); ++i)
+        {
+            size_t diagonal = row[0];
+            row[0] = i;
+            for (size_t j = 1; j <= b.size(); ++j)
+            {
+                const size_t above = row[j];
+                row[j] = std::min(
+                    {row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0u : 1u)});
+                diagonal = above;
+            }
+        }
+        const size_t distance = row[b.size()];
+        const size_t allowed = std::max<size_t>(1, std::min(a.size(), b.size()) / 2);
+        if (distance <= allowed && candidate != word)
+            found.emplace_back(distance, candidate);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<std::string> names;
+    for (const auto& entry : found)
+    {
+        // The same word in other letter case is the answer, alone.
+        if (entry.first == 0 || found.front().first != 0)
+            names.push_back(entry.second);
+    }
+    return names;
+}
+
+std::string CountWord(size_t count)
+{
+    static const char* const kWords[] = {"none", "one",    "two",   "three", "four",
+                                         "five", "six",    "seven", "eight", "nine",
+                                         "ten",  "eleven", "twelve"};
+    return count < sizeof kWords / sizeof kWords[0] ? kWords[count] : std::to_string(count);
+}
 
 int DefaultJobs()
 {
@@ -522,91 +819,89 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
     return Parser(args).run();
 }
 
+std::string UsageHint(Command command)
+{
+    for (size_t i = 0; i < kCommandCount; ++i)
+    {
+        if (kCommands[i].command == command && command != Command::Help)
+            return std::string("see 'calvento-host ") + kCommands[i].name + " --help'";
+    }
+    return "see 'calvento-host --help'";
+}
+
 std::string UsageText()
 {
-    std::string text =
-        "Usage:\n"
-        "  calvento-host [--plugin PATH] describe\n"
-        "  calvento-host [--plugin PATH] params\n"
-        "  calvento-host [--plugin PATH] render IN OUT|--in-place [--set ID=VALUE]...\n"
-        "                [--state FILE] [--save-state FILE] [--block FRAMES] [--report FILE]\n"
-        "                [--tool NAME[=PRESET]]... [--band LOW:HIGH] [--png FILE]\n"
-        "                [--jobs N]\n"
-        "  calvento-host [--plugin PATH] render --out-dir DIR [--suffix TEXT] IN...\n"
-        "                [the render options above]\n"
-        "  calvento-host [--plugin PATH] editor [--state FILE] [--set ID=VALUE]...\n"
-        "                [--tool NAME[=PRESET]]... [--band LOW:HIGH] [--event EVENT]...\n"
-        "                [--png FILE] [--layout FILE] [--save-state FILE] [--rate HZ]\n"
-        "                [--window]\n"
-        "  calvento-host state show FILE\n"
-        "  calvento-host [--plugin PATH] validate [--strictness 1..10] [--seed N]\n"
-        "                [--report FILE] [--only CHECK]...\n"
-        "  calvento-host --help\n"
-        "\n"
-        "Loads the Calvento plug-in through its entry points and drives it as a workstation's\n"
-        "offline processing does.\n"
-        "\n"
-        "Commands:\n"
-        "  describe          print the plug-in's effect description as JSON\n"
-        "  params            print the parameters of a new instance as JSON\n"
-        "  render IN OUT     process IN into OUT with one plug-in instance per channel,\n"
-        "                    after choosing tools in the first instance's editor\n"
-        "  render --out-dir DIR IN...\n"
-        "                    process every IN with the same settings (the editor opens\n"
-        "                    once) into DIR under its own name; one line per file\n"
-        "  editor            open the editor headless, play the events, print its layout\n"
-        "                    as JSON\n"
-        "  state show FILE   print the parameter values in a chunk record (--save-state)\n"
-        "  validate          check the plug-in as a strict workstation would: load,\n"
-        "                    description, parameters, state, editor, render, threads\n"
-        "\n"
-        "Options:\n"
-        "  --plugin PATH      the plug-in bundle folder (Calvento.aaxplugin) or its library\n"
-        "                     file; default: the bundle built beside this program\n"
-        "  --set ID=VALUE     with the editor open, set parameter ID to the normalized VALUE\n"
-        "                     (0 to 1), e.g. --set Par1=1 --set Men1=0.03; repeatable\n"
-        "  --state FILE       restore a chunk record saved with --save-state first\n"
-        "  --save-state FILE  at the end, write the (first channel's) chunk record\n"
-        "  --block FRAMES     frames per block handed to the plug-in (default 1024)\n"
-        "  --in-place         render IN onto itself (no OUT): the recording is replaced once\n"
-        "                     the result is on the disk; without it, IN and OUT (and every\n"
-        "                     other file named) must be different files\n"
-        "  --jobs N           channels of a file rendered at once (default: the processor\n"
-        "                     count)\n"
-        "  --out-dir DIR      render every input into DIR (the inputs' names kept)\n"
-        "  --suffix TEXT      with --out-dir, TEXT added before each output's extension\n"
-        "  --report FILE      write a JSON report: per channel the final \"Comm\" status\n"
-        "                     code, its meaning, the frame count and every parameter value;\n"
-        "                     the editor's status line after the render; validate: every\n"
-        "                     check with its figures and failures\n"
-        "  --tool NAME[=PRESET]  in the editor, switch on the tool named NAME and choose\n"
-        "                     its preset by name; repeatable\n"
-        "  --band LOW:HIGH    in the editor, type the frequency range (whole hertz) and\n"
-        "                     switch it on\n"
-        "  --png FILE         a picture of the editor at the end\n"
-        "  --event EVENT      a user action in the editor, in order; repeatable:\n"
-        "                     down|move|up|click:X,Y[:BUTTONS]  type:X,Y:TEXT\n"
-        "                     menu:X,Y:ENTRY  key:K  timer  (BUTTONS: left, middle,\n"
-        "                     right, shift, control, alt, apple joined by +)\n"
-        "  --layout FILE      write the editor's layout JSON there, not to standard output\n"
-        "  --rate HZ          the host's sample rate for the editor (default 48000)\n"
-        "  --window           then open the editor in a window until it is closed\n"
-        "                     (Windows build)\n"
-        "  --strictness N     validate: cycles, random states and events scale with N\n"
-        "                     (1 to 10, default 5)\n"
-        "  --seed N           validate: the random seed (default: a new one, printed)\n"
-        "  --only CHECK       validate: run only the named checks; repeatable\n"
-        "\n";
-    text += AudioFormatsNote();
-    text += "\n"
+    std::string text = "Usage: calvento-host [--plugin PATH] COMMAND [ARGUMENT]... [OPTION]...\n"
+                       "\n"
+                       "Loads the Calvento plug-in through its entry points and drives it as a\n"
+                       "workstation's offline processing does. The tools come from the companion\n"
+                       "application on localhost port 51121: start it first (see the README).\n"
+                       "\n"
+                       "Commands:\n";
+    for (size_t i = 0; i < kCommandCount; ++i)
+    {
+        std::string head =
+            std::string("  ") +
+            (kCommands[i].command == Command::StateShow ? "state show" : kCommands[i].name);
+        if (kCommands[i].operands[0] != '\0')
+            head += std::string(" ") + kCommands[i].operands;
+        head.resize(std::max<size_t>(head.size() + 2, 22), ' ');
+        text += head + kCommands[i].summary + "\n";
+    }
+    text += "\nOptions for every command:\n";
+    for (size_t i = 0; i < kOptionCount; ++i)
+    {
+        if (kOptions[i].commands == ~0u || (kOptions[i].commands & kForPlugin) == kForPlugin)
+            text += OptionLine(kOptions[i]);
+    }
+    text += "\nExamples:\n"
+            "  calvento-host tools\n"
+            "  calvento-host render in.wav out.wav --tool \"Gain=-6 dB\"\n"
             "\n"
-            "Exit status: 0 every channel processed; 1 error (unreadable input, unwritable\n"
-            "output, plug-in failure); 2 usage error; 3 a channel passed its audio through\n"
-            "unprocessed after a failure (the message names the status code). With --out-dir:\n"
-            "0 every file processed, 3 some audio passed through, 1 a file could not be read\n"
-            "or written (the other files are still rendered). validate: 0 every check passed;\n"
-            "1 a check failed; 2 usage error.\n";
+            "'calvento-host help COMMAND' (or 'calvento-host COMMAND --help') shows a command's\n"
+            "options and examples.\n\n";
+    text += Wrapped(AudioFormatsNote(), 0, kWidth);
+    text += "\nExit status: 0 done (every channel processed); 1 error; 2 usage error; 3 a\n"
+            "channel passed its audio through unprocessed after a failure.\n";
     return text;
+}
+
+std::string CommandHelpText(const CommandSpec& spec)
+{
+    std::string text = UsageLines(spec) + "\n" + Wrapped(spec.description, 0, kWidth);
+    bool header = false;
+    for (size_t i = 0; i < kOptionCount; ++i)
+    {
+        const OptionSpec& option = kOptions[i];
+        if ((option.commands & spec.bit) == 0 || option.commands == ~0u)
+            continue;
+        if (!header)
+            text += "\nOptions:\n";
+        header = true;
+        text += OptionLine(option);
+    }
+    text += "\nExamples:\n";
+    const std::string examples = spec.examples;
+    size_t start = 0;
+    while (start < examples.size())
+    {
+        size_t end = examples.find('\n', start);
+        if (end == std::string::npos)
+            end = examples.size();
+        text += "  " + examples.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    if (spec.command == Command::Render)
+        text += "\n" + Wrapped(AudioFormatsNote(), 0, kWidth);
+    if (spec.command != Command::Help)
+        text += std::string("\n") + ExitStatusText(spec.command);
+    return text;
+}
+
+std::string VersionText()
+{
+    return std::string("calvento-host ") + CALVENTO_VERSION + "\n" +
+           Wrapped(AudioFormatsNote(), 0, kWidth);
 }
 
 } // namespace calvento::host

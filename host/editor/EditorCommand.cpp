@@ -5,6 +5,7 @@
 #include "host/editor/EditorWindow.h"
 #include "host/output/OutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,12 +49,15 @@ int ApplyTool(PluginEditor& editor, const ToolChoice& choice, std::string& messa
     }
     if (row == nullptr)
     {
-        message = "--tool " + Quoted(choice.name) + ": ";
         if (names.empty())
-            message += "the editor lists no tools (its status line says " +
-                       Quoted(StatusText(layout)) + ")";
-        else
-            message += "the companion offers no tool of that name; it offers " + QuotedList(names);
+        {
+            message = "--tool " + Quoted(choice.name) + ": " + NoCompanionMessage(editor);
+            return kExitError;
+        }
+        const std::vector<std::string> close = CloseMatches(choice.name, names);
+        message = "--tool " + Quoted(choice.name) + ": the companion offers no tool of that name" +
+                  (close.empty() ? "" : " (did you mean " + Quoted(close.front()) + "?)") +
+                  "; it offers " + QuotedList(names);
         return kExitUsage;
     }
     if (choice.hasPreset)
@@ -93,6 +97,11 @@ int ApplyBand(PluginEditor& editor, const BandChoice& band, std::string& message
     const std::string asked = std::to_string(band.low) + ":" + std::to_string(band.high);
     LayoutDescription layout = editor.layout();
     std::vector<const EditorView*> fields = layout.rangeFields();
+    if (!CompanionAnswered(layout))
+    {
+        message = "--band " + asked + ": " + NoCompanionMessage(editor);
+        return kExitError;
+    }
     if (layout.rangeSwitch() == nullptr || fields.size() != 2)
     {
         message = "--band " + asked +
@@ -168,6 +177,28 @@ bool MenuIndex(const PluginEditor& editor, const EditorEvent& event, int& index,
 
 } // namespace
 
+bool CompanionAnswered(const LayoutDescription& layout)
+{
+    return !layout.toolRows().empty();
+}
+
+std::string NoCompanionMessage(const PluginEditor& editor)
+{
+    std::string text = "no companion application answers on localhost port " +
+                       std::to_string(kCompanionPort) + " (start it, or see README)";
+    const double waited = editor.openSeconds();
+    if (waited >= 0.5)
+    {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", waited);
+        text += std::string("; the editor waited ") + seconds + " s for an answer";
+    }
+    const std::string status = StatusText(editor.layout());
+    if (!status.empty())
+        text += (waited >= 0.5 ? " and says " : "; the editor says ") + Quoted(status);
+    return text;
+}
+
 int ApplyEditorChoices(PluginEditor& editor, const std::vector<ToolChoice>& tools,
                        const BandChoice& band, std::string& message)
 {
@@ -240,6 +271,20 @@ int ApplySettings(PluginInstance& instance, const std::vector<ParameterSetting>&
         if (result == AAX_ERROR_INVALID_PARAMETER_ID)
         {
             message = "--set " + setting.id + ": the plug-in has no parameter with that identifier";
+            std::vector<ParameterInfo> list;
+            std::string ignored;
+            std::vector<std::string> ids;
+            if (instance.listParameters(list, ignored))
+            {
+                for (const ParameterInfo& info : list)
+                    ids.push_back(info.id);
+            }
+            std::vector<std::string> close = CloseMatches(setting.id, ids);
+            if (close.size() > 3)
+                close.resize(3);
+            if (!close.empty())
+                message += " (did you mean " + QuotedList(close) + "?)";
+            message += "; 'calvento-host params' lists them";
             return kExitUsage;
         }
         if (result != AAX_SUCCESS)
@@ -293,6 +338,11 @@ int RunEditor(const CommandLine& line, PluginSession& session, std::string& json
         message = "--window needs Windows (the editor opens in a real window only there)";
         return kExitUsage;
     }
+    for (const std::string* path : {&line.layoutFile, &line.pngFile, &line.saveStateFile})
+    {
+        if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, message))
+            return kExitError;
+    }
     std::unique_ptr<PluginInstance> instance =
         PluginInstance::create(session, static_cast<float>(line.sampleRate), false, message);
     if (instance == nullptr)
@@ -316,19 +366,19 @@ int RunEditor(const CommandLine& line, PluginSession& session, std::string& json
     status = WriteRequestedPicture(*editor, line.pngFile, message);
     if (status != kExitOk)
         return status;
-    if (!line.layoutFile.empty())
+    if (line.layoutFile == "-")
+    {
+        json = layout;
+    }
+    else if (!line.layoutFile.empty())
     {
         OutputFile file(line.layoutFile);
         std::string error;
         if (!file.write(layout.data(), layout.size(), error) || !file.commit(error))
         {
-            message = "cannot write the layout " + line.layoutFile;
+            message = error;
             return kExitError;
         }
-    }
-    else
-    {
-        json = layout;
     }
     editor.reset();
     if (line.window && !RunEditorWindow(session, *instance, message))

@@ -16,7 +16,8 @@ namespace calvento::host
 // picks the preset from its menu by the entry's text; then, for a given band, types LOW and
 // HIGH into the range fields and switches the range on. kExitUsage with a message naming the
 // choices the editor offered for an unknown tool or preset, or a band it would not keep;
-// otherwise kExitOk.
+// kExitError when no companion answered the editor (it then offers nothing); otherwise
+// kExitOk.
 int ApplyEditorChoices(PluginEditor& editor, const std::vector<ToolChoice>& tools,
                        const BandChoice& band, std::string& message);
 
@@ -26,12 +27,23 @@ int PlayEditorEvents(PluginEditor& editor, const std::vector<EditorEvent>& event
                      std::string& message);
 
 // The editor command: one instance at --rate, --state, the editor opened, --tool and --band,
-// --set, the events; then the layout JSON into `json` (or the --layout file, `json` then
-// empty), the picture and the saved state.
+// --set, the events; then the layout JSON into `json` with --layout - (or the --layout file),
+// the picture and the saved state.
 int RunEditor(const CommandLine& line, PluginSession& session, std::string& json,
               std::string& message);
 
-// --set values in order through the host. kExitUsage for an unknown identifier.
+// The editor's port for the companion application, as the user is told it.
+constexpr int kCompanionPort = 51121;
+
+// True when the editor lists the companion's tools: the companion answered its query.
+bool CompanionAnswered(const LayoutDescription& layout);
+
+// "no companion application answers on localhost port 51121 (...)", with how long the editor
+// waited when that was noticeable and what its status line says.
+std::string NoCompanionMessage(const PluginEditor& editor);
+
+// --set values in order through the host. kExitUsage for an unknown identifier, naming the
+// identifiers close to it.
 int ApplySettings(PluginInstance& instance, const std::vector<ParameterSetting>& settings,
                   std::string& message);
 

@@ -1,5 +1,7 @@
 #include "host/editor/PluginEditor.h"
 
+#include <chrono>
+
 #include "host/editor/EditorPicture.h"
 #include "host/editor/EditorWindow.h"
 #include "platform/aax/AAX_Properties.h"
@@ -108,7 +110,10 @@ std::unique_ptr<PluginEditor> PluginEditor::make(const PluginSession& session,
         instance.host().setUpdateListener([gui](const char* id) { gui->ParameterUpdated(id); });
         editor->mListening = true;
     }
+    const auto opening = std::chrono::steady_clock::now();
     result = gui->SetViewContainer(editor.get());
+    editor->mOpenSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - opening).count();
     if (result != AAX_SUCCESS)
     {
         error = "the editor's SetViewContainer failed with " + std::to_string(result);

@@ -56,6 +56,9 @@ public:
     bool chooseMenuEntry(double x, double y, int index, std::string& error);
 
     LayoutDescription layout() const;
+    // How long SetViewContainer took: the editor's query of the companion, at most its
+    // deadline.
+    double openSeconds() const { return mOpenSeconds; }
     // A PNG picture of the editor at its frame's size: drawn through the toolkit where this
     // build draws pictures, else (Windows) the pixels of a second editor of the instance built
     // in a real window (EditorWindow.h). False with a message when it cannot be written;
@@ -87,6 +90,7 @@ private:
     PluginInstance& mInstance;
     void* mNativeWindow = nullptr;
     bool mListening = false;
+    double mOpenSeconds = 0.0;
     AAX_IEffectGUI* mGui = nullptr;
     VSTGUI::OffscreenWindow mWindow;
 };

@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace calvento::host
 {
@@ -23,6 +27,41 @@ std::string UniqueSuffix()
 }
 
 } // namespace
+
+bool CheckOutputPlace(const std::string& path, std::string& error)
+{
+    namespace fs = std::filesystem;
+    const fs::path target = fs::u8path(path);
+    const fs::path parent = target.parent_path();
+    const fs::path folder = parent.empty() ? fs::path(".") : parent;
+    const std::string shown = parent.empty() ? "." : parent.u8string();
+    std::error_code failure;
+    const fs::file_status status = fs::status(folder, failure);
+    if (!fs::exists(status))
+    {
+        error = "cannot write " + path + ": the folder " + shown + " does not exist";
+        return false;
+    }
+    if (!fs::is_directory(status))
+    {
+        error = "cannot write " + path + ": " + shown + " is not a folder";
+        return false;
+    }
+#ifndef _WIN32
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    {
+        error = "cannot write " + path + ": the folder " + shown + " is not writable (" +
+                std::strerror(errno) + ")";
+        return false;
+    }
+#endif
+    if (fs::is_directory(fs::status(target, failure)))
+    {
+        error = "cannot write " + path + ": it is a folder";
+        return false;
+    }
+    return true;
+}
 
 OutputFile::OutputFile(std::string finalPath, const std::string& tag)
     : mFinal(std::move(finalPath)), mTemporary(mFinal + "." + UniqueSuffix() + "." + tag + ".tmp")

@@ -40,4 +40,9 @@ private:
     bool mCommitted = false;
 };
 
+// Whether a file can be made at `path`, told before any work is done: the folder it names
+// (or the current one) exists, is a folder and, on POSIX, is writable; `path` itself is not a
+// folder. False with "cannot write PATH: the folder X does not exist" (or why not) in `error`.
+bool CheckOutputPlace(const std::string& path, std::string& error);
+
 } // namespace calvento::host

@@ -8,6 +8,9 @@ namespace
 {
 constexpr int kBarWidth = 30;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr const char* kWaitingText = " waiting for the companion application \u2026";
+// Its width on the terminal: the ellipsis is three bytes and one column.
+constexpr int kWaitingColumns = 40;
 } // namespace
 
 Progress::Progress(bool enabled, int64_t total) : mEnabled(enabled), mTotal(total) {}
@@ -31,6 +34,20 @@ void Progress::setLabel(const std::string& label)
     {
         draw();
     }
+}
+
+void Progress::beginWaiting()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (++mWaiting == 1 && mEnabled)
+        draw();
+}
+
+void Progress::endWaiting()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (--mWaiting == 0 && mEnabled)
+        draw();
 }
 
 void Progress::advance(int64_t units)
@@ -62,13 +79,15 @@ void Progress::draw()
             bar[i] = i < filled ? '#' : '-';
         }
         bar[kBarWidth] = '\0';
-        std::fprintf(stderr, "\r%s%-24.24s [%s] %3d%%", mOverall.c_str(), mLabel.c_str(), bar,
-                     static_cast<int>(done * 100 / mTotal));
+        std::fprintf(stderr, "\r%s%-24.24s [%s] %3d%%%s", mOverall.c_str(), mLabel.c_str(), bar,
+                     static_cast<int>(done * 100 / mTotal),
+                     mWaiting > 0 ? kWaitingText : std::string(kWaitingColumns, ' ').c_str());
     }
     else
     {
-        std::fprintf(stderr, "\r%s%-24.24s %lld", mOverall.c_str(), mLabel.c_str(),
-                     static_cast<long long>(mDone));
+        std::fprintf(stderr, "\r%s%-24.24s %lld%s", mOverall.c_str(), mLabel.c_str(),
+                     static_cast<long long>(mDone),
+                     mWaiting > 0 ? kWaitingText : std::string(kWaitingColumns, ' ').c_str());
     }
     std::fflush(stderr);
 }
@@ -83,7 +102,8 @@ void Progress::clear()
 {
     if (mEnabled && mDrawn)
     {
-        std::fprintf(stderr, "\r%*s\r", static_cast<int>(mOverall.size()) + 24 + kBarWidth + 8, "");
+        std::fprintf(stderr, "\r%*s\r",
+                     static_cast<int>(mOverall.size()) + 24 + kBarWidth + 8 + kWaitingColumns, "");
         std::fflush(stderr);
         mDrawn = false;
     }

@@ -30,6 +30,11 @@ public:
     // A text drawn before the label, e.g. how far a run over several files has come.
     void setOverall(const std::string& overall);
 
+    // While at least one channel waits for the companion application, the bar says so after
+    // the percentage ("waiting for the companion application ..."), as nothing moves then.
+    void beginWaiting();
+    void endWaiting();
+
 private:
     void draw();
     void clear();
@@ -39,6 +44,7 @@ private:
     int64_t mDone = 0;
     std::string mLabel;
     std::string mOverall;
+    int mWaiting = 0; // channels waiting for the companion
     std::mutex mMutex;
     bool mDrawn = false;
     std::chrono::steady_clock::time_point mLastDraw;

@@ -88,7 +88,7 @@ std::vector<std::string> BatchOutputPaths(const CommandLine& line, std::string& 
     {
         for (const std::string& input : line.inputs)
         {
-            if (!other->empty() && SameFile(*other, input))
+            if (!other->empty() && *other != "-" && SameFile(*other, input))
             {
                 error = "render --out-dir: " + *other + " would replace the input " + input;
                 return {};

@@ -297,7 +297,13 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
             {
                 return status;
             }
-            if (!line.reportFile.empty())
+            if (line.reportFile == "-")
+            {
+                const std::string json = BatchReportJson(files, shown);
+                std::fwrite(json.data(), 1, json.size(), stdout);
+                std::fflush(stdout);
+            }
+            else if (!line.reportFile.empty())
             {
                 reportFile = std::make_unique<OutputFile>(line.reportFile);
                 const std::string json = BatchReportJson(files, shown);

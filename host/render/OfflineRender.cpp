@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -70,6 +72,14 @@ int PassedThroughStatus(const RenderReport& report, std::string& message)
 int RenderRun::run(std::string& message)
 {
     std::string error;
+    // Every place something is written is checked first, so that a mistyped side path does not
+    // throw the render away at its end.
+    for (const std::string* path :
+         {&mOutput, &mLine.reportFile, &mLine.saveStateFile, &mLine.pngFile})
+    {
+        if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, error))
+            return fail(message, error);
+    }
     mReader = OpenAudioReader(mInput, error);
     if (mReader == nullptr)
     {
@@ -91,13 +101,25 @@ int RenderRun::run(std::string& message)
                    " frames; the frames present are rendered";
     }
 
+    // OUT's extension chooses its container; the rest of the format is the input's.
+    AudioInfo outputInfo = info;
+    std::string formatNote;
+    if (!ChooseOutputFormat(mOutput, outputInfo, formatNote, error))
+    {
+        return fail(message, error, kExitUsage);
+    }
+    if (!formatNote.empty())
+    {
+        mWarning += std::string(mWarning.empty() ? "" : "\n") + formatNote;
+    }
+
     // The output goes to a temporary file beside OUT and replaces OUT only when complete.
     OutputFile output(mOutput);
     std::unique_ptr<AudioWriter> writer;
     std::vector<std::string> notCarried;
     {
         TemporaryFiles::Guard guard;
-        writer = CreateAudioWriter(output.temporaryPath(), info, notCarried, error);
+        writer = CreateAudioWriter(output.temporaryPath(), outputInfo, notCarried, error);
     }
     if (!notCarried.empty())
     {
@@ -111,6 +133,13 @@ int RenderRun::run(std::string& message)
     }
     if (writer == nullptr)
     {
+        // The temporary file's name means nothing to the user: the output is named instead.
+        for (const char* what : {"cannot create ", "cannot write "})
+        {
+            const std::string prefix = what + output.temporaryPath() + ": ";
+            if (error.compare(0, prefix.size(), prefix) == 0)
+                error = error.substr(prefix.size());
+        }
         return fail(message, "cannot write " + mOutput + ": " + error);
     }
 
@@ -260,7 +289,7 @@ int RenderRun::run(std::string& message)
                                  " live objects after every instance was released");
     }
     std::unique_ptr<OutputFile> reportFile;
-    if (!mLine.reportFile.empty() && mSettings == nullptr)
+    if (!mLine.reportFile.empty() && mLine.reportFile != "-" && mSettings == nullptr)
     {
         reportFile = std::make_unique<OutputFile>(mLine.reportFile);
         if (!WriteRenderReport(mReport, *reportFile, error))
@@ -273,15 +302,68 @@ int RenderRun::run(std::string& message)
     {
         return fail(message, error);
     }
+    if (mLine.reportFile == "-")
+    {
+        const std::string json = RenderReportJson(mReport);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fflush(stdout);
+    }
     return PassedThroughStatus(mReport, message);
 }
+
+namespace
+{
+
+std::string Decibels(double level)
+{
+    if (!(level > 0.0))
+        return "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(level));
+    return text;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 10.0 ? "%.2f s" : "%.1f s", seconds);
+    return text;
+}
+
+// "processed in.wav (2 channels, 48000 Hz, 6.0 s) into out.wav: peak -12.0 -> -1.0 dBFS,
+// RMS -20.1 -> -9.2 dBFS, in 0.4 s"
+std::string SummaryLine(const RenderReport& report, const RenderRun::Levels& in,
+                        const RenderRun::Levels& out, double elapsed)
+{
+    auto rms = [](const RenderRun::Levels& levels)
+    { return levels.samples > 0 ? std::sqrt(levels.squares / levels.samples) : 0.0; };
+    return "processed " + report.input + " (" + std::to_string(report.channelCount) +
+           (report.channelCount == 1 ? " channel, " : " channels, ") +
+           std::to_string(report.sampleRate) + " Hz, " +
+           Seconds(report.sampleRate > 0 ? static_cast<double>(report.frames) / report.sampleRate
+                                         : 0.0) +
+           ") into " + report.output + ": peak " + Decibels(in.peak) + " -> " + Decibels(out.peak) +
+           " dBFS, RMS " + Decibels(rms(in)) + " -> " + Decibels(rms(out)) + " dBFS, in " +
+           Seconds(elapsed);
+}
+
+} // namespace
 
 int RunRender(const CommandLine& line, PluginSession& session, bool showProgress,
               RenderReport& report, std::string& message)
 {
     WatchInterruptions();
+    const auto started = std::chrono::steady_clock::now();
     RenderRun render(line, session, showProgress, report, line.input, line.output);
     const int status = render.run(message);
+    if (status == kExitOk && showProgress && !line.quiet)
+    {
+        // On a terminal, one line on what was done; scripts read the report.
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "calvento-host: %s\n",
+                     SummaryLine(report, render.mIn, render.mOut, elapsed).c_str());
+    }
     const std::string warning = render.warning();
     if (!warning.empty())
     {

@@ -85,30 +85,33 @@ RenderRun::Blocks RenderRun::eachBlock(int channel, ChannelSource& source, std::
 bool RenderRun::analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
                              int64_t& frames, std::string& error)
 {
+    Levels levels;
     AAX_Result status = processor.PreAnalyze(1, mLine.blockFrames);
     if (status != AAX_SUCCESS)
     {
         error = ResultText("PreAnalyze", status);
         return false;
     }
-    const Blocks ended = eachBlock(channel, source, error,
-                                   [&](const float* input, int64_t got)
-                                   {
-                                       const float* inputs[1] = {input};
-                                       int32_t window = static_cast<int32_t>(got);
-                                       status = processor.AnalyzeAudio(inputs, 1, &window);
-                                       if (status != AAX_SUCCESS)
-                                       {
-                                           error = ResultText("AnalyzeAudio", status);
-                                           return false;
-                                       }
-                                       frames += got;
-                                       return true;
-                                   });
+    const auto analyse = [&](const float* input, int64_t got)
+    {
+        const float* inputs[1] = {input};
+        int32_t window = static_cast<int32_t>(got);
+        levels.add(inputs[0], got);
+        status = processor.AnalyzeAudio(inputs, 1, &window);
+        if (status != AAX_SUCCESS)
+        {
+            error = ResultText("AnalyzeAudio", status);
+            return false;
+        }
+        frames += got;
+        return true;
+    };
+    const Blocks ended = eachBlock(channel, source, error, analyse);
     if (ended != Blocks::Ended)
     {
         return false;
     }
+    mergeLevels(mIn, levels);
     status = processor.PostAnalyze();
     if (status != AAX_SUCCESS)
     {
@@ -144,38 +147,42 @@ bool RenderRun::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSo
                            int64_t frames, ChannelSink& sink, std::string& error)
 {
     const int32_t block = mLine.blockFrames;
+    // The plug-in hands the audio to the companion here and waits for its answer.
+    mProgress->beginWaiting();
     AAX_Result status = processor.PreRender(1, 1, block);
+    mProgress->endWaiting();
+    Levels levels;
     if (status != AAX_SUCCESS)
     {
         error = ResultText("PreRender", status);
         return false;
     }
     int64_t rendered = 0;
-    const Blocks ended = eachBlock(channel, source, error,
-                                   [&](const float* input, int64_t got)
-                                   {
-                                       if (rendered + got > frames)
-                                       {
-                                           error = "the input file grew during the render";
-                                           return false;
-                                       }
-                                       const float* inputs[1] = {input};
-                                       float* outputs[1] = {sink.place(got)};
-                                       int32_t window = static_cast<int32_t>(got);
-                                       status =
-                                           processor.RenderAudio(inputs, 1, outputs, 1, &window);
-                                       if (status != AAX_SUCCESS)
-                                       {
-                                           error = ResultText("RenderAudio", status);
-                                           return false;
-                                       }
-                                       if (!sink.write(outputs[0], got, error))
-                                       {
-                                           return false;
-                                       }
-                                       rendered += got;
-                                       return true;
-                                   });
+    const auto render = [&](const float* input, int64_t got)
+    {
+        if (rendered + got > frames)
+        {
+            error = "the input file grew during the render";
+            return false;
+        }
+        const float* inputs[1] = {input};
+        float* outputs[1] = {sink.place(got)};
+        int32_t window = static_cast<int32_t>(got);
+        status = processor.RenderAudio(inputs, 1, outputs, 1, &window);
+        if (status != AAX_SUCCESS)
+        {
+            error = ResultText("RenderAudio", status);
+            return false;
+        }
+        levels.add(outputs[0], got);
+        if (!sink.write(outputs[0], got, error))
+        {
+            return false;
+        }
+        rendered += got;
+        return true;
+    };
+    const Blocks ended = eachBlock(channel, source, error, render);
     if (ended == Blocks::Stopped)
     {
         // The plug-in ends its run (and gives up its claim) as after the last block.
@@ -186,6 +193,7 @@ bool RenderRun::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSo
     {
         return false;
     }
+    mergeLevels(mOut, levels);
     status = processor.PostRender();
     if (status != AAX_SUCCESS)
     {

@@ -14,10 +14,13 @@
 #include "host/render/OfflineRender.h"
 #include "platform/aax/AAX_CHostProcessor.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,36 @@ private:
     std::string mWarning;
     std::atomic<bool> mStop{false};
     bool mSideBySide = false; // channels render at the same time: one label for them all
+
+public:
+    // Peak and sum of squares of the samples handed in (analysis) and out (render).
+    struct Levels
+    {
+        double peak = 0.0;
+        double squares = 0.0;
+        int64_t samples = 0;
+        void add(const float* data, int64_t count)
+        {
+            for (int64_t i = 0; i < count; ++i)
+            {
+                const double value = data[i];
+                peak = std::max(peak, std::fabs(value));
+                squares += value * value;
+            }
+            samples += count;
+        }
+    };
+    // Both merged from the channels, side by side or not, under mLevelsMutex.
+    void mergeLevels(Levels& into, const Levels& channel)
+    {
+        std::lock_guard<std::mutex> lock(mLevelsMutex);
+        into.peak = std::max(into.peak, channel.peak);
+        into.squares += channel.squares;
+        into.samples += channel.samples;
+    }
+    Levels mIn;
+    Levels mOut;
+    std::mutex mLevelsMutex;
 };
 
 } // namespace calvento::host

@@ -129,6 +129,15 @@ int RunValidate(const CommandLine& line, std::string& message)
         }
     }
 
+    if (line.reportFile == "-")
+    {
+        message = "--report -: validate prints its lines on standard output; name a file";
+        return kExitUsage;
+    }
+    // The report's place is checked before the checks run, not after minutes of them.
+    if (!line.reportFile.empty() && !CheckOutputPlace(line.reportFile, message))
+        return kExitError;
+
     const std::string plugin =
         line.pluginPath.empty() ? PluginBundle::defaultPath() : line.pluginPath;
     if (plugin.empty())

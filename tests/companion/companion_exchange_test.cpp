@@ -525,7 +525,7 @@ TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
     const Refusal refusals[] = {
         {"hello", "unknown request"},
         {outside, "the input is not in the Calvento DX folder of the user's profile"},
-        {missingTool, "tool 6 is switched on but not offered"},
+        {missingTool, "tool 7 is switched on but not offered (it offers 6)"},
     };
     for (const Refusal& r : refusals)
     {

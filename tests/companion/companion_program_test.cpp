@@ -246,10 +246,11 @@ TEST_F(CompanionProgram, RefusesByClosingWithoutAnAnswerAndSaysWhyInItsLog)
         {std::string(kMaxRequestBytes + 100, '{'), "the request is longer than 8192 bytes"},
         {processRequest("true", "0", 0, 24000, outside),
          "the input is not in the Calvento DX folder of the user's profile"},
-        {processRequest("false,true", "0,9", 0, 24000, file), "tool 1 has no preset 9"},
+        {processRequest("false,true", "0,9", 0, 24000, file),
+         "tool 2 (Gain) has no preset 9 (its presets are numbered 0 to 6)"},
         {processRequest("false,false,false,false,false,false,true", "0,0,0,0,0,0,1", 0, 24000,
                         file),
-         "tool 6 is switched on but not offered"},
+         "tool 7 is switched on but not offered (it offers 6)"},
     };
     for (const Case& c : cases)
     {

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -118,6 +119,22 @@ Audio ReadWav(const std::string& path)
         audio.samples.insert(audio.samples.end(), block.begin(),
                              block.begin() + got * audio.channels);
     return audio;
+}
+
+// A text with the line ends of Windows' text-mode output made plain.
+std::string WithoutReturns(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// Whether a command-line word is one of the commands that load the plug-in.
+bool FindCommandName(const std::string& word)
+{
+    for (const char* name : {"render", "tools", "editor", "params", "describe", "validate"})
+        if (word == name)
+            return true;
+    return false;
 }
 
 size_t Count(const std::string& text, const std::string& piece)
@@ -327,7 +344,9 @@ TEST_F(HostEndToEnd, DescribeShowsTheEffectDescription)
   "entryPoints": {
     "sdkVersion": "0x0000020200A32D42",
     "getClassFactory": -20009,
+    "getClassFactoryResult": "AAX_ERROR_UNIMPLEMENTED",
     "registerComponent": 0,
+    "registerComponentResult": "ACF_OK",
     "canUnloadNow": 0
   }
 }
@@ -714,7 +733,7 @@ TEST_F(HostEndToEnd, ARequestTheCompanionRefusesPassesTheAudioThroughWithCode23)
 
     mCompanion.stop();
     EXPECT_NE(ReadTextFile(path("companion.err"))
-                  .find("refused a request: tool 6 is switched on but not offered"),
+                  .find("refused a request: tool 7 is switched on but not offered (it offers 6)"),
               std::string::npos)
         << ReadTextFile(path("companion.err"));
 }
@@ -762,30 +781,270 @@ TEST_F(HostEndToEnd, StateSavedByOneRenderIsRestoredByTheNext)
               CompanionResult(input.samples, 48000, {0, 1, 0, 0, 0, 1}, kPresets));
 }
 
-TEST_F(HostEndToEnd, UsageErrorsExitTwoWithTheUsage)
+// A person's mistakes: each gives one line on standard error, saying what is wrong (and, for
+// a usage error, where the help is), and its exit status; nothing on standard output, no file.
+// The cases without a companion run first, then the same program with one.
+TEST_F(HostEndToEnd, MistakesGiveOneLineAndTheirExitStatus)
 {
     WriteWav(path("in.wav"), MakeAudio(1, 100, 48000, 4), WavEncoding::Pcm16);
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"transmogrify"},
-        {"render", path("in.wav")},
-        {"render", path("in.wav"), path("out.wav"), "--block", "0"},
-        {"render", path("in.wav"), path("out.wav"), "--set", "Par1=2"},
-        {"render", path("in.wav"), path("out.wav"), "--frobnicate"},
-        {"describe", "--report", path("r.json")},
-        {"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--set", "Volume=0.5"},
-    };
-    for (const auto& args : cases)
+    const std::string in = path("in.wav");
+    const std::string out = path("out.wav");
+    struct Case
     {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string line; // the whole line, without "calvento-host: " and the line end
+    };
+    const std::string renderHint = "; see 'calvento-host render --help'";
+    const std::vector<Case> withoutCompanion = {
+        {{},
+         2,
+         "no command given; the commands are render, tools, editor, state show, params, "
+         "describe and validate; see 'calvento-host --help'"},
+        {{"rendr", in, out},
+         2,
+         "unknown command \"rendr\" (did you mean render?); see 'calvento-host --help'"},
+        {{"render", in, out, "c.wav"},
+         2,
+         "render takes one input and one output, or --in-place and the input alone (three "
+         "given)" +
+             renderHint},
+        {{"render", in},
+         2,
+         "render takes one input and one output, or --in-place and the input alone (one given)" +
+             renderHint},
+        {{"render", in, out, "--block", "0"},
+         2,
+         "--block needs a whole number of frames from 1 to 1048576" + renderHint},
+        {{"render", in, out, "--set", "Par1=2"},
+         2,
+         "--set Par1: the value must be a number from 0 to 1" + renderHint},
+        {{"render", in, out, "--tols", "Gain"},
+         2,
+         "unknown option --tols (did you mean --tool?)" + renderHint},
+        {{"render", in, out, "--tool", "Gain=-6 dB", "--tool", "Gain=+6 dB"},
+         2,
+         "--tool \"Gain\" given twice (\"Gain=-6 dB\" and \"Gain=+6 dB\"): a tool runs once, "
+         "with one preset" +
+             renderHint},
+        {{"describe", "--report", path("r.json")},
+         2,
+         "--report applies only to render and validate; see 'calvento-host describe --help'"},
+        {{"state", "show"},
+         2,
+         "state show takes one chunk file (none given); see 'calvento-host state --help'"},
+        {{"tools", "extra"},
+         2,
+         "tools takes no arguments (one given: \"extra\"); see 'calvento-host tools --help'"},
+        {{"help", "play"}, 2, "help: no command named \"play\"; see 'calvento-host --help'"},
+        {{"render", in, out, "--set", "par1=1"},
+         2,
+         "--set par1: the plug-in has no parameter with that identifier (did you mean "
+         "\"Par1\"?); 'calvento-host params' lists them" +
+             renderHint},
+        {{"render", in, path("nodir/o.wav")},
+         1,
+         "cannot write " + path("nodir/o.wav") + ": the folder " + path("nodir") +
+             " does not exist"},
+        {{"render", in, out, "--report", path("nodir/r.json")},
+         1,
+         "cannot write " + path("nodir/r.json") + ": the folder " + path("nodir") +
+             " does not exist"},
+        {{"render", path("none.wav"), out},
+         1,
+         "cannot read " + path("none.wav") + ": there is no such file"},
+        {{"render", in, out, "--tool", "Gain"},
+         1,
+         "--tool \"Gain\": no companion application answers on localhost port 51121 (start it, "
+         "or see README); the editor says \"Calvento DX app not installed?\""},
+        {{"render", in, out, "--band", "100:2000"},
+         1,
+         "--band 100:2000: no companion application answers on localhost port 51121 (start it, "
+         "or see README); the editor says \"Calvento DX app not installed?\""},
+        {{"tools"},
+         1,
+         "no companion application answers on localhost port 51121 (start it, or see README); "
+         "the editor says \"Calvento DX app not installed?\""},
+    };
+    const std::vector<Case> withCompanion = {
+        {{"render", in, out, "--tool", "Gian"},
+         2,
+         "--tool \"Gian\": the companion offers no tool of that name (did you mean \"Gain\"?); it "
+         "offers \"DC removal\", \"Gain\", \"Polarity\", \"Fade in\", \"Fade out\", \"Peak "
+         "normalise\"" +
+             renderHint},
+        {{"render", in, out, "--report", path("nodir/r.json"), "--tool", "Gain"},
+         1,
+         "cannot write " + path("nodir/r.json") + ": the folder " + path("nodir") +
+             " does not exist"},
+    };
+    auto check = [this](const Case& c)
+    {
+        std::vector<std::string> args = c.args;
+        if (!args.empty() && FindCommandName(args.front()))
+            args.insert(args.begin(), {"--plugin", kBundle});
         const RunResult result = host(args);
-        EXPECT_EQ(result.exitCode, 2) << ::testing::PrintToString(args) << "\n" << result.err;
-        EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+        EXPECT_EQ(result.exitCode, c.exitCode) << ::testing::PrintToString(args) << "\n"
+                                               << result.err;
+        EXPECT_EQ(WithoutReturns(result.err), "calvento-host: " + c.line + "\n")
+            << ::testing::PrintToString(args);
         EXPECT_EQ(result.out, "");
-    }
-    const RunResult help = host({"--help"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_NE(help.out.find("Usage:"), std::string::npos);
+    };
+    for (const Case& c : withoutCompanion)
+        check(c);
+    startCompanion();
+    for (const Case& c : withCompanion)
+        check(c);
     EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
+}
+
+// A companion that takes the query and never answers: the same message, with the wait.
+TEST_F(HostEndToEnd, ASilentCompanionIsNamedWithHowLongTheEditorWaited)
+{
+    startCompanion({"--fault", "silent"});
+    const RunResult result = host({"--plugin", kBundle, "tools"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("calvento-host: no companion application answers on localhost "
+                              "port 51121 (start it, or see README); the editor waited "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(" s for an answer and says \""), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_F(HostEndToEnd, ToolsListsWhatTheCompanionOffersOrTheEditorsStatus)
+{
+    RunResult result = host({"--plugin", kBundle, "tools", "--json"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.out.find("\"companion\": false,"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"status\": \"Calvento DX app not installed?\""), std::string::npos)
+        << result.out;
+
+    startCompanion();
+    result = host({"--plugin", kBundle, "tools"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (const char* line :
+         {"(version 1.0) offers 6 tools\n",
+          "\n  1  DC removal      Subtract mean, High-pass 5 Hz, High-pass 20 Hz\n",
+          "\n  2  Gain            -12 dB, -6 dB, -3 dB, -1 dB, +1 dB, +3 dB, +6 dB\n",
+          "\n  3  Polarity        Invert\n",
+          "\n  6  Peak normalise  0 dBFS, -0.1 dBFS, -1 dBFS, -3 dBFS, -6 dBFS\n",
+          "\nBand (--band LOW:HIGH): 0 to 96000 Hz"})
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+
+    result = host({"--plugin", kBundle, "tools", "--json"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* piece :
+         {"\"companion\": true,", "\"version\": \"1.0\",", "\"name\": \"Fade out\",",
+          "\"presets\": [\n        \"Invert\"\n      ]", "\"high\": 96000"})
+        EXPECT_NE(result.out.find(piece), std::string::npos) << piece << "\n" << result.out;
+}
+
+// Shell words of one example line: blanks split, double quotes group.
+std::vector<std::string> ShellWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    bool any = false;
+    for (char c : line)
+    {
+        if (c == '"')
+        {
+            quoted = !quoted;
+            any = true;
+        }
+        else if (c == ' ' && !quoted)
+        {
+            if (any)
+                words.push_back(word);
+            word.clear();
+            any = false;
+        }
+        else
+        {
+            word += c;
+            any = true;
+        }
+    }
+    if (any)
+        words.push_back(word);
+    return words;
+}
+
+// The example lines ("calvento-host ...") of a text: in the help under "Examples:", in a
+// README inside ```sh blocks.
+std::vector<std::string> ExampleLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        const size_t at = line.find("calvento-host ");
+        if (at != std::string::npos && line.find_first_not_of(' ') == at &&
+            line.find('[') == std::string::npos && line.find("COMMAND") == std::string::npos)
+            lines.push_back(line.substr(at));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Every example of the help and of the READMEs' example blocks, run as written against the
+// reference companion in a folder holding a stereo in.wav: each must succeed.
+TEST_F(HostEndToEnd, EveryExampleInTheHelpAndTheReadmesWorks)
+{
+    WriteWav(path("in.wav"), MakeAudio(2, 24000, 48000, 11), WavEncoding::Pcm16);
+    startCompanion();
+    std::vector<std::string> examples;
+    const std::string overview = host({"--help"}).out;
+    for (const std::string& line : ExampleLines(overview.substr(overview.find("Examples:"))))
+        examples.push_back(line);
+    for (const char* command :
+         {"render", "tools", "editor", "state", "params", "describe", "validate", "help"})
+    {
+        const std::string help = host({"help", command}).out;
+        ASSERT_NE(help.find("Examples:"), std::string::npos) << command;
+        for (const std::string& line : ExampleLines(help.substr(help.find("Examples:"))))
+            examples.push_back(line);
+    }
+    for (const char* readme :
+         {CALVENTO_SOURCE_DIR "/README.md", CALVENTO_SOURCE_DIR "/host/README.md"})
+    {
+        const std::string text = ReadTextFile(readme);
+        ASSERT_FALSE(text.empty()) << readme;
+        size_t at = 0;
+        while ((at = text.find("```sh\n", at)) != std::string::npos)
+        {
+            const size_t end = text.find("```", at + 6);
+            for (const std::string& line : ExampleLines(text.substr(at + 6, end - at - 6)))
+                examples.push_back(line);
+            at = end + 3;
+        }
+    }
+    ASSERT_GE(examples.size(), 12u);
+    for (const std::string& example : examples)
+    {
+        std::vector<std::string> args = ShellWords(example);
+        args.erase(args.begin()); // the program
+        // The examples name files in the working folder: here, the test's folder.
+        for (std::string& arg : args)
+        {
+            const size_t dot = arg.rfind('.');
+            if (arg[0] != '-' && dot != std::string::npos &&
+                arg.find_first_of("=/ ") == std::string::npos)
+                arg = path(arg);
+        }
+        if (kWindows && std::find(args.begin(), args.end(), "--png") != args.end() &&
+            std::getenv("DISPLAY") == nullptr)
+            continue; // the Windows picture needs a desktop
+        const RunResult result = host(args);
+        EXPECT_EQ(result.exitCode, 0) << example << "\n" << result.err;
+    }
 }
 
 TEST_F(HostEndToEnd, UnreadableInputOrUnwritableOutputExitsOneAndLeavesNothing)
@@ -1083,6 +1342,9 @@ TEST_F(HostEndToEnd, EditorListsTheCompanionsToolsAndScriptedEventsChangeTheStat
     startCompanion();
     RunResult result = host({"--plugin", kBundle, "editor"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, ""); // the layout only when asked
+    result = host({"--plugin", kBundle, "editor", "--layout", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string layout = result.out;
     EXPECT_EQ(JsonField(layout, "width"), "540") << layout;
     EXPECT_EQ(JsonField(layout, "height"), "480");
@@ -1103,7 +1365,7 @@ TEST_F(HostEndToEnd, EditorListsTheCompanionsToolsAndScriptedEventsChangeTheStat
     // row at y = 360: the lower field at (275, 370).
     result = host({"--plugin", kBundle, "editor", "--event", "click:50,130", "--event",
                    "menu:400,130:5", "--event", "type:275,370:1500", "--event", "timer",
-                   "--save-state", path("editor.chunk")});
+                   "--save-state", path("editor.chunk"), "--layout", "-"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(
         result.out.find("\"name\": \"Gain\",\n      \"on\": true,\n      \"preset\": \"+3 dB\""),
@@ -1116,7 +1378,7 @@ TEST_F(HostEndToEnd, EditorListsTheCompanionsToolsAndScriptedEventsChangeTheStat
         EXPECT_NE(result.out.find(piece), std::string::npos) << piece << "\n" << result.out;
 
     // A menu entry by its text, and a menu event where no menu is.
-    result = host({"--plugin", kBundle, "editor", "--event", "menu:400,130:+3 dB"});
+    result = host({"--plugin", kBundle, "editor", "--event", "menu:400,130:+3 dB", "--layout=-"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("\"preset\": \"+3 dB\""), std::string::npos);
     result = host({"--plugin", kBundle, "editor", "--event", "menu:10,10:1"});
@@ -1249,7 +1511,8 @@ TEST_F(HostEndToEnd, AFailedOutputLeavesNoOutputAtAll)
     const std::vector<Case> cases = {
         {{"--report", path("no-such-folder/r.json"), "--save-state", path("s.chunk"), "--png",
           path("editor.png")},
-         "report: cannot write " + path("no-such-folder/r.json")},
+         "cannot write " + path("no-such-folder/r.json") + ": the folder " +
+             path("no-such-folder") + " does not exist"},
         {{"--save-state", path("no-such-folder/s.chunk"), "--report", path("r.json")},
          "cannot write " + path("no-such-folder/s.chunk")},
     };
@@ -1520,6 +1783,60 @@ TEST_F(HostEndToEnd, AnInterruptedRenderLeavesNothingBehind)
 
 #ifndef _WIN32
 // Formats beyond WAV come through libsndfile: an AIFF file stays an AIFF file.
+// OUT's extension chooses the container, the sample format kept where it fits; an audio
+// extension this build cannot write is a usage error (one line, nothing written).
+TEST_F(HostEndToEnd, TheOutputsContainerFollowsItsExtension)
+{
+    WriteWav(path("in.wav"), MakeAudio(2, 4800, 48000, 21), WavEncoding::Pcm24);
+    startCompanion();
+    const std::vector<std::string> tools = {"--tool", "Gain=-6 dB"};
+    RunResult result =
+        host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav")}, tools));
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Audio reference = ReadWav(path("out.wav"));
+    struct Case
+    {
+        const char* name;
+        const char* description; // the start of the output's description
+    };
+    std::vector<Case> cases = {{"out.WAV", "WAV, Signed 24 bit PCM"}};
+    if (!kWindows)
+    {
+        cases.push_back({"out.flac", "FLAC, Signed 24 bit PCM"});
+        cases.push_back({"out.aif", "AIFF, Signed 24 bit PCM"});
+        cases.push_back({"out.aiff", "AIFF, Signed 24 bit PCM"});
+    }
+    for (const Case& c : cases)
+    {
+        result = host(Join({"--plugin", kBundle, "render", path("in.wav"), path(c.name)}, tools));
+        ASSERT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+        std::string error;
+        auto reader = host::OpenAudioReader(path(c.name), error);
+        ASSERT_NE(reader, nullptr) << error;
+        EXPECT_EQ(reader->info().description, c.description) << c.name;
+        std::vector<float> samples(reference.samples.size() + 2);
+        EXPECT_EQ(reader->read(samples.data(), 4801, error), 4800);
+        samples.resize(reference.samples.size());
+        // libsndfile's writers of other containers round 24-bit samples their own way: within
+        // two steps of the built-in WAV writer's.
+        float worst = 0.0f;
+        for (size_t i = 0; i < samples.size(); ++i)
+            worst = std::max(worst, std::fabs(samples[i] - reference.samples[i]));
+        EXPECT_LE(worst, 2.0f / 8388608.0f) << c.name;
+    }
+    for (const char* name : {"out.m4a", kWindows ? "out.flac" : "out.opus"})
+    {
+        result = host(Join({"--plugin", kBundle, "render", path("in.wav"), path(name)}, tools));
+        EXPECT_EQ(result.exitCode, 2) << result.err;
+        EXPECT_EQ(Count(result.err, "\n"), 1u) << result.err; // one line, also on Windows
+        EXPECT_NE(result.err.find(std::string("calvento-host: cannot write .") + (name + 4) +
+                                  " files: this"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(path(name)));
+    }
+}
+
 TEST_F(HostEndToEnd, NativeBuildKeepsOtherFormats)
 {
     const RunResult made = RunProgram("/usr/bin/sox",

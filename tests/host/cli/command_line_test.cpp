@@ -114,8 +114,19 @@ TEST(CommandLine, RefusesMistakesWithAReason)
         {{}, "no command"},
         {{"play"}, "unknown command"},
         {{"describe", "extra"}, "takes no arguments"},
-        {{"render", "in.wav"}, "input and an output"},
-        {{"render", "in.wav", "out.wav", "more.wav"}, "input and an output"},
+        {{"render", "in.wav"},
+         "render takes one input and one output, or --in-place and the "
+         "input alone (one given)"},
+        {{"render", "in.wav", "out.wav", "more.wav"}, "(three given)"},
+        {{"render", "a.wav", "b.wav", "--tool", "Gain=-6 dB", "--tool", "Gain=+6 dB"},
+         "--tool \"Gain\" given twice"},
+        {{"render", "a.wav", "b.wav", "--tols", "Gain"},
+         "unknown option --tols (did you mean --tool?)"},
+        {{"rendr", "a.wav", "b.wav"}, "unknown command \"rendr\" (did you mean render?)"},
+        {{"tools", "--block", "5"}, "--block applies only to render"},
+        {{"describe", "--json"}, "--json applies only to tools"},
+        {{"render", "a.wav", "b.wav", "--quiet=yes"}, "--quiet takes no value"},
+        {{"help", "play"}, "help: no command named \"play\""},
         {{"render", "-", "out.wav"}, "standard input"},
         {{"render", "in.wav", "out.wav", "--set"}, "--set needs a value"},
         {{"render", "in.wav", "out.wav", "--set", "Par1"}, "ID=VALUE"},
@@ -145,7 +156,7 @@ TEST(CommandLine, RefusesMistakesWithAReason)
         {{"validate", "--set", "Par1=1"}, "--set applies only to render and editor"},
         {{"render", "in.wav", "out.wav", "--only", "state"}, "--only applies only to validate"},
         {{"editor", "--report", "r.json"}, "--report applies only to render and validate"},
-        {{"state", "show"}, "state show FILE"},
+        {{"state", "show"}, "state show takes one chunk file (none given)"},
         {{"state", "dump", "x"}, "state show FILE"},
         {{"render", "in.wav", "out.wav", "--jobs", "0"}, "--jobs needs a whole number"},
         {{"render", "in.wav", "out.wav", "--jobs", "two"}, "--jobs needs a whole number"},
@@ -227,13 +238,63 @@ TEST(CommandLine, SetValuesAreDecimalNumbersFrom0To1)
 TEST(CommandLine, UsageNamesEveryCommandAndTheExitStatuses)
 {
     const std::string usage = UsageText();
-    for (const char* text :
-         {"describe", "params", "render IN OUT", "state show FILE", "--plugin", "--set ID=VALUE",
-          "--state FILE", "--save-state FILE", "--block FRAMES", "--report FILE", "Exit status: 0",
-          "2 usage error", "3 a channel passed its audio through"})
+    for (const char* text : {"describe", "params", "render IN OUT", "state show FILE", "tools",
+                             "help [COMMAND]", "--plugin", "--version", "Exit status: 0",
+                             "2 usage error", "3 a\nchannel passed its audio through"})
     {
         EXPECT_NE(usage.find(text), std::string::npos) << text;
     }
+}
+
+// Every option a command takes shows in its help, and no other; every help has examples and
+// lines that fit a terminal.
+TEST(CommandLine, EachCommandsHelpListsItsOwnOptions)
+{
+    for (size_t c = 0; c < kCommandCount; ++c)
+    {
+        const CommandSpec& command = kCommands[c];
+        const std::string help = CommandHelpText(command);
+        for (size_t o = 0; o < kOptionCount; ++o)
+        {
+            const OptionSpec& option = kOptions[o];
+            if (option.commands == ~0u)
+                continue;
+            const bool listed =
+                help.find(std::string("\n  ") + option.name + " ") != std::string::npos ||
+                help.find(std::string("\n  ") + option.name + "\n") != std::string::npos;
+            EXPECT_EQ(listed, (option.commands & command.bit) != 0)
+                << command.name << " " << option.name;
+        }
+        EXPECT_NE(help.find("Examples:\n  calvento-host "), std::string::npos) << command.name;
+        size_t start = 0;
+        while (start < help.size())
+        {
+            const size_t end = help.find('\n', start);
+            const std::string line = help.substr(start, end - start);
+            if (line.rfind("  calvento-host ", 0) != 0) // examples stay whole
+            {
+                EXPECT_LE(line.size(), 80u) << command.name << ": " << line;
+            }
+            start = end == std::string::npos ? help.size() : end + 1;
+        }
+        const ParsedCommandLine asked = Parse({command.name, "--help"});
+        ASSERT_TRUE(asked.ok);
+        EXPECT_EQ(asked.line.command, Command::Help);
+        EXPECT_EQ(asked.line.helpTopic, command.command == Command::Help ? "" : command.name);
+    }
+    const ParsedCommandLine helpRender = Parse({"help", "render"});
+    ASSERT_TRUE(helpRender.ok);
+    EXPECT_EQ(helpRender.line.helpTopic, "render");
+    EXPECT_EQ(Parse({"--version"}).line.command, Command::Version);
+}
+
+TEST(CommandLine, CloseNamesPreferTheSameWordInOtherCase)
+{
+    const std::vector<std::string> ids = {"Par1", "Par2", "Men1", "NTools", "Comm"};
+    EXPECT_EQ(CloseMatches("par1", ids), std::vector<std::string>{"Par1"});
+    EXPECT_EQ(CloseMatches("Pra1", ids), (std::vector<std::string>{"Par1"}));
+    EXPECT_EQ(CloseMatches("Par", ids), (std::vector<std::string>{"Par1", "Par2"}));
+    EXPECT_EQ(CloseMatches("Volume", ids), std::vector<std::string>{});
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <random>
 
@@ -79,7 +81,11 @@ TEST_F(Validate, UsageErrorsExitTwo)
     {
         const RunResult run = validate(kBundle, options);
         EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
-        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+        // One line: what is wrong and where the help is.
+        std::string err = run.err;
+        err.erase(std::remove(err.begin(), err.end(), '\r'), err.end()); // Windows' text mode
+        EXPECT_NE(err.find("; see 'calvento-host validate --help'\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
     }
 }
 
