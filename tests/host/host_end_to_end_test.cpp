@@ -1761,9 +1761,13 @@ TEST_F(HostEndToEnd, AnInterruptedRenderLeavesNothingBehind)
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the render claims no file";
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        for (int signal : c.signals)
+        for (size_t i = 0; i < c.signals.size(); ++i)
         {
-            if (signal == SIGINT)
+            // Two signals pending at once are delivered lowest number first (SIGINT before
+            // SIGTERM), so the second request goes out once the first has had time to land.
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (c.signals[i] == SIGINT)
                 render.interrupt();
             else
                 render.requestStop();
