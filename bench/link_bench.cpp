@@ -3,11 +3,11 @@
 
 #include "bench/BenchRatio.h"
 
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "platform/aax/AAX_IViewContainer.h"
 #include "platform/net/Listener.h"
 #include "platform/net/SocketApi.h"
-#include "platform/vstgui/OffscreenWindow.h"
+#include "platform/vstgui/hostwindow/OffscreenWindow.h"
 #include "plugin/editor/DemoGain_GUI.h"
 #include "plugin/link/CompanionLink.h"
 #include "plugin/link/LinkAnswer.h"
@@ -109,7 +109,7 @@ void BM_RawSocketExchange(benchmark::State& state)
 void BM_LinkExchange(benchmark::State& state)
 {
     const std::string service = Peer().service();
-    const calvento::CompanionLink link("127.0.0.1", service.c_str(),
+    const calvento::CompanionLink link({"127.0.0.1", service.c_str()},
                                        calvento::net::PlatformSocketApi());
     for (auto _ : state)
     {
@@ -147,16 +147,16 @@ private:
 void BM_EditorBuild(benchmark::State& state)
 {
     const std::string service = Peer().service();
-    AAX_CSimpleHost host(48000.0f);
+    calvento::host::HostController host(48000.0f);
     AAX_CEffectParameters* parameters = DemoDelay_Parameters::Create();
-    host.Attach(parameters);
+    host.attach(parameters);
     parameters->Initialize(&host, &host);
     OffscreenContainer container;
     for (auto _ : state)
     {
         auto* gui = static_cast<DemoGain_GUI*>(DemoGain_GUI::Create());
         gui->Initialize(&host, parameters);
-        gui->SetCompanionEndpoint("127.0.0.1", service.c_str());
+        gui->SetCompanionEndpoint({"127.0.0.1", service});
         gui->SetViewContainer(&container);
         benchmark::DoNotOptimize(gui->getFrame());
         gui->Uninitialize();
@@ -173,5 +173,5 @@ BENCHMARK(BM_EditorBuild)->Unit(benchmark::kMicrosecond)->Repetitions(7)->UseRea
 
 CALVENTO_BENCH_RATIO("link exchange / raw socket exchange", "BM_LinkExchange",
                      "BM_RawSocketExchange", 1.2);
-CALVENTO_BENCH_RATIO("editor build / raw socket exchange", "BM_EditorBuild",
-                     "BM_RawSocketExchange", 1.5);
+CALVENTO_BENCH_RATIO("editor build / raw socket exchange", "BM_EditorBuild", "BM_RawSocketExchange",
+                     1.5);

@@ -7,7 +7,7 @@
 
 #include "bench/BenchRatio.h"
 
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "platform/net/Listener.h"
 #include "plugin/exchange/ExchangeLocation.h"
 #include "plugin/parameters/DemoDelay_Parameters.h"
@@ -109,9 +109,9 @@ void BM_ProcessorAnalysisAndRender(benchmark::State& state)
 {
     Home();
     InstantCompanion companion;
-    AAX_CSimpleHost host(static_cast<float>(kSampleRate));
+    calvento::host::HostController host(static_cast<float>(kSampleRate));
     std::unique_ptr<AAX_CEffectParameters, ReleaseObject> model(DemoDelay_Parameters::Create());
-    host.Attach(model.get());
+    host.attach(model.get());
     model->Initialize(&host, &host);
     std::unique_ptr<DemoDelay_HostProcessor, ReleaseObject> processor(
         new DemoDelay_HostProcessor({"localhost", companion.service()}));

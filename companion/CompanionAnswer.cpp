@@ -46,12 +46,12 @@ std::string quoted(const std::string& text)
 
 } // namespace
 
-Capabilities referenceCapabilities()
+Capabilities ReferenceCapabilities()
 {
     Capabilities capabilities;
     capabilities.version = kVersion;
     capabilities.rangeMax = kRangeMax;
-    for (const Tool& tool : toolCatalogue())
+    for (const Tool& tool : ToolCatalogue())
     {
         AnsweredTool answered;
         answered.name = tool.name;
@@ -62,7 +62,7 @@ Capabilities referenceCapabilities()
     return capabilities;
 }
 
-bool composeParametersAnswer(const Capabilities& capabilities, std::string& answer,
+bool ComposeParametersAnswer(const Capabilities& capabilities, std::string& answer,
                              std::string& error)
 {
     answer.clear();
@@ -119,7 +119,7 @@ bool composeParametersAnswer(const Capabilities& capabilities, std::string& answ
     return true;
 }
 
-std::string processDoneAnswer(std::size_t frames)
+std::string ProcessDoneAnswer(std::size_t frames)
 {
     return "{\"result\":\"done\",\"frames\":" + std::to_string(frames) + "}\n";
 }

@@ -36,18 +36,18 @@ struct Capabilities
 };
 
 // The reference companion's own capabilities: its version, the tool catalogue and 96 kHz.
-Capabilities referenceCapabilities();
+Capabilities ReferenceCapabilities();
 
 // Composes the parameters answer, ending in a line feed. Returns false (and says why in
 // `error`) when a text would not survive the answer's grammar or a plug-in's limits: a
 // quote, square bracket or control character in a name or the version, a name or version
 // too long, no tools or more than 20, more than 100 presets for a tool, a preset group
 // longer than 999 characters, or a rangeMax that is not a finite number of at least 0.
-bool composeParametersAnswer(const Capabilities& capabilities, std::string& answer,
+bool ComposeParametersAnswer(const Capabilities& capabilities, std::string& answer,
                              std::string& error);
 
 // The answer to a process request that was carried out, with the frame count written back.
 // A refused request gets no answer (ServiceReply).
-std::string processDoneAnswer(std::size_t frames);
+std::string ProcessDoneAnswer(std::size_t frames);
 
 } // namespace calvento::companion

@@ -16,7 +16,7 @@ constexpr double kRejectionDecibels = 80.0;
 constexpr double kTransitionPerSampleRate = 1.0 / 1000.0;
 
 // Modified Bessel function of the first kind, order 0, by its power series.
-double besselI0(double x)
+double BesselI0(double x)
 {
     double sum = 1.0;
     double term = 1.0;
@@ -33,7 +33,7 @@ double besselI0(double x)
 
 // Ideal low-pass response at offset n from the centre, cut-off as a fraction of the sample
 // rate (0.5 is a pass-through: the unit impulse).
-double idealLowPass(double cutoff, double n)
+double IdealLowPass(double cutoff, double n)
 {
     if (cutoff <= 0.0)
         return 0.0;
@@ -44,7 +44,7 @@ double idealLowPass(double cutoff, double n)
 
 } // namespace
 
-std::vector<double> designBandFilter(double sampleRate, double lowHz, double highHz)
+std::vector<double> DesignBandFilter(double sampleRate, double lowHz, double highHz)
 {
     const double transition = 2.0 * kPi * kTransitionPerSampleRate;
     const std::size_t estimate =
@@ -56,28 +56,28 @@ std::vector<double> designBandFilter(double sampleRate, double lowHz, double hig
     const double centre = static_cast<double>(length - 1) / 2.0;
 
     std::vector<double> taps(length);
-    const double windowNorm = besselI0(beta);
+    const double windowNorm = BesselI0(beta);
     for (std::size_t i = 0; i < length; ++i)
     {
         const double n = static_cast<double>(i) - centre;
         // At cut-off 0.5 the ideal response is the unit impulse; sin() would leave tiny
         // non-zero values at the other taps.
-        const double highPart = high >= 0.5 ? (n == 0.0 ? 1.0 : 0.0) : idealLowPass(high, n);
+        const double highPart = high >= 0.5 ? (n == 0.0 ? 1.0 : 0.0) : IdealLowPass(high, n);
         const double ratio = n / centre;
         const double window =
-            besselI0(beta * std::sqrt(std::max(0.0, 1.0 - ratio * ratio))) / windowNorm;
-        taps[i] = (highPart - idealLowPass(low, n)) * window;
+            BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - ratio * ratio))) / windowNorm;
+        taps[i] = (highPart - IdealLowPass(low, n)) * window;
     }
     return taps;
 }
 
-void extractBand(const float* samples, std::size_t count, double sampleRate, double lowHz,
+void ExtractBand(const float* samples, std::size_t count, double sampleRate, double lowHz,
                  double highHz, std::vector<float>& band)
 {
     band.assign(count, 0.0f);
     if (count == 0)
         return;
-    const std::vector<double> taps = designBandFilter(sampleRate, lowHz, highHz);
+    const std::vector<double> taps = DesignBandFilter(sampleRate, lowHz, highHz);
     const std::size_t length = taps.size();
     const std::size_t delay = (length - 1) / 2;
 

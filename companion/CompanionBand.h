@@ -16,11 +16,11 @@ namespace calvento::companion
 {
 
 // The filter's taps: an odd count, symmetric around the middle tap.
-std::vector<double> designBandFilter(double sampleRate, double lowHz, double highHz);
+std::vector<double> DesignBandFilter(double sampleRate, double lowHz, double highHz);
 
 // `band` receives `count` samples: the band of `samples`, without delay. FFT convolution
 // (overlap-add), so the cost grows with count × log(filter length).
-void extractBand(const float* samples, std::size_t count, double sampleRate, double lowHz,
+void ExtractBand(const float* samples, std::size_t count, double sampleRate, double lowHz,
                  double highHz, std::vector<float>& band);
 
 } // namespace calvento::companion

@@ -11,7 +11,7 @@ namespace calvento::companion
 namespace
 {
 
-double nyquist(double sampleRate)
+double Nyquist(double sampleRate)
 {
     return sampleRate * 0.5;
 }
@@ -19,20 +19,20 @@ double nyquist(double sampleRate)
 void applyTools(float* samples, std::size_t count, double sampleRate,
                 const ProcessSettings& settings)
 {
-    const std::vector<Tool>& tools = toolCatalogue();
+    const std::vector<Tool>& tools = ToolCatalogue();
     for (std::size_t i = 0; i < settings.toolsOn.size(); ++i)
     {
         if (!settings.toolsOn[i])
             continue;
         const Tool& tool = tools[i];
-        applyTool(tool, tool.presets[static_cast<std::size_t>(settings.presets[i])], samples, count,
+        ApplyTool(tool, tool.presets[static_cast<std::size_t>(settings.presets[i])], samples, count,
                   sampleRate);
     }
 }
 
 } // namespace
 
-bool anyToolOn(const ProcessSettings& settings)
+bool AnyToolOn(const ProcessSettings& settings)
 {
     for (bool on : settings.toolsOn)
     {
@@ -42,15 +42,15 @@ bool anyToolOn(const ProcessSettings& settings)
     return false;
 }
 
-bool isFullBand(const ProcessSettings& settings, double sampleRate)
+bool IsFullBand(const ProcessSettings& settings, double sampleRate)
 {
     return settings.rangeLow <= 0 &&
-           static_cast<double>(settings.rangeHigh) >= std::floor(nyquist(sampleRate));
+           static_cast<double>(settings.rangeHigh) >= std::floor(Nyquist(sampleRate));
 }
 
-std::string checkSettings(const ProcessSettings& settings, double sampleRate)
+std::string CheckSettings(const ProcessSettings& settings, double sampleRate)
 {
-    const std::vector<Tool>& tools = toolCatalogue();
+    const std::vector<Tool>& tools = ToolCatalogue();
     if (settings.presets.size() != settings.toolsOn.size())
         return "the tools and presets lists differ in length";
     for (std::size_t i = 0; i < settings.toolsOn.size(); ++i)
@@ -68,29 +68,29 @@ std::string checkSettings(const ProcessSettings& settings, double sampleRate)
     }
     if (!(sampleRate > 0.0))
         return "the sample rate is not positive";
-    if (!isFullBand(settings, sampleRate) &&
+    if (!IsFullBand(settings, sampleRate) &&
         static_cast<double>(settings.rangeLow) >=
-            std::min(static_cast<double>(settings.rangeHigh), nyquist(sampleRate)))
+            std::min(static_cast<double>(settings.rangeHigh), Nyquist(sampleRate)))
         return "the frequency band is empty";
     return std::string();
 }
 
-std::string processSamples(std::vector<float>& samples, double sampleRate,
+std::string ProcessSamples(std::vector<float>& samples, double sampleRate,
                            const ProcessSettings& settings)
 {
-    std::string error = checkSettings(settings, sampleRate);
-    if (!error.empty() || !anyToolOn(settings))
+    std::string error = CheckSettings(settings, sampleRate);
+    if (!error.empty() || !AnyToolOn(settings))
         return error;
 
-    if (isFullBand(settings, sampleRate))
+    if (IsFullBand(settings, sampleRate))
     {
         applyTools(samples.data(), samples.size(), sampleRate, settings);
         return error;
     }
 
     std::vector<float> band;
-    extractBand(samples.data(), samples.size(), sampleRate, static_cast<double>(settings.rangeLow),
-                std::min(static_cast<double>(settings.rangeHigh), nyquist(sampleRate)), band);
+    ExtractBand(samples.data(), samples.size(), sampleRate, static_cast<double>(settings.rangeLow),
+                std::min(static_cast<double>(settings.rangeHigh), Nyquist(sampleRate)), band);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] -= band[i];
     applyTools(band.data(), band.size(), sampleRate, settings);

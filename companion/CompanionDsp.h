@@ -1,7 +1,7 @@
 #pragma once
 
 // The reference companion's processing of one exchange file's samples. Tests and the
-// offline host's end-to-end tests call processSamples to compute what the companion makes
+// offline host's end-to-end tests call ProcessSamples to compute what the companion makes
 // of a given input.
 //
 // The switched-on tools are applied in request order (tool index 0 first), each with its
@@ -24,18 +24,18 @@ namespace calvento::companion
 
 // Checks that every switched-on tool and its preset exist and that the band is not empty.
 // An empty text when the settings can be carried out, otherwise why not.
-std::string checkSettings(const ProcessSettings& settings, double sampleRate);
+std::string CheckSettings(const ProcessSettings& settings, double sampleRate);
 
 // True when at least one tool is switched on, so that processing may change the samples.
-bool anyToolOn(const ProcessSettings& settings);
+bool AnyToolOn(const ProcessSettings& settings);
 
 // True when the settings ask for the full band (no split).
-bool isFullBand(const ProcessSettings& settings, double sampleRate);
+bool IsFullBand(const ProcessSettings& settings, double sampleRate);
 
 // Processes `samples` (one channel at `sampleRate` Hz) in place. Returns an empty text on
-// success; otherwise the reason from checkSettings, and `samples` is left as it was. With no
+// success; otherwise the reason from CheckSettings, and `samples` is left as it was. With no
 // tool switched on the samples stay bit for bit as they were.
-std::string processSamples(std::vector<float>& samples, double sampleRate,
+std::string ProcessSamples(std::vector<float>& samples, double sampleRate,
                            const ProcessSettings& settings);
 
 } // namespace calvento::companion

@@ -20,7 +20,7 @@ namespace calvento::companion
 namespace
 {
 
-const char* describe(OpenResult result)
+const char* Describe(OpenResult result)
 {
     switch (result)
     {
@@ -47,10 +47,10 @@ const char* describe(OpenResult result)
 // The file is exactly the plain 44-byte header followed by its samples.
 bool isPlain(ExchangeFile& file, const WavLayout& layout, std::uint32_t frames)
 {
-    const auto plain = floatWavHeader(layout.sampleRate, 1, frames);
-    unsigned char header[kWavHeaderBytes];
-    return layout.dataOffset == kWavHeaderBytes &&
-           file.size() == kWavHeaderBytes + layout.dataBytes &&
+    const auto plain = FloatWavHeader(layout.sampleRate, 1, frames);
+    unsigned char header[kExchangeHeaderSize];
+    return layout.dataOffset == kExchangeHeaderSize &&
+           file.size() == kExchangeHeaderSize + layout.dataBytes &&
            file.readAt(0, header, sizeof header) && std::equal(plain.begin(), plain.end(), header);
 }
 
@@ -63,21 +63,21 @@ ExchangeOutcome refused(std::string reason)
 
 } // namespace
 
-ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::string& profileFolder,
+ExchangeOutcome ProcessExchangeFile(const ProcessRequest& request, const std::string& profileFolder,
                                     FileFault fault, std::uint32_t pauseMilliseconds,
                                     bool dropAbandoned)
 {
-    const CheckedPath checked = checkExchangePath(request.input, profileFolder, nativePathStyle());
+    const CheckedPath checked = CheckExchangePath(request.input, profileFolder, NativePathStyle());
     if (!checked.accepted)
         return refused(checked.reason);
 
     ExchangeFile file;
     const OpenResult opened = file.open(profileFolder, checked.name);
     if (opened != OpenResult::Opened)
-        return refused(describe(opened));
+        return refused(Describe(opened));
     const auto abandoned = [&]
     {
-        if (!dropAbandoned || clientClaim(profileFolder, checked.name) != ClientClaim::Gone)
+        if (!dropAbandoned || ClientClaimOf(profileFolder, checked.name) != ClientClaim::Gone)
             return false;
         file.touch();
         return true;
@@ -90,18 +90,18 @@ ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::st
     WavLayout layout;
     const ByteReader read = [&file](std::uint64_t offset, void* data, std::size_t length)
     { return file.readAt(offset, data, length); };
-    std::string reason = readWavLayout(read, file.size(), layout);
+    std::string reason = ReadWavLayout(read, file.size(), layout);
     if (reason.empty())
-        reason = checkFloatMono(layout);
+        reason = CheckFloatMono(layout);
     if (reason.empty())
-        reason = checkSettings(request.settings, layout.sampleRate);
+        reason = CheckSettings(request.settings, layout.sampleRate);
     if (!reason.empty())
         return refused(reason);
 
     const std::uint64_t frames = layout.dataBytes / 4;
     if (frames > kMaxExchangeFrames)
         return refused("the input file is too long");
-    if (fault == FileFault::None && !anyToolOn(request.settings) &&
+    if (fault == FileFault::None && !AnyToolOn(request.settings) &&
         isPlain(file, layout, static_cast<std::uint32_t>(frames)))
     {
         ExchangeOutcome outcome; // nothing to change: the file already is the answer
@@ -115,7 +115,7 @@ ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::st
         std::vector<float> samples(static_cast<std::size_t>(frames));
         if (frames > 0 && !file.readAt(layout.dataOffset, samples.data(), samples.size() * 4))
             return refused("reading the input's samples failed");
-        reason = processSamples(samples, layout.sampleRate, request.settings);
+        reason = ProcessSamples(samples, layout.sampleRate, request.settings);
         if (!reason.empty())
             return refused(reason);
         if (pauseMilliseconds > 0)
@@ -126,16 +126,16 @@ ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::st
         std::size_t written = samples.size();
         if (fault == FileFault::OneFrameShort && written > 0)
             --written;
-        auto header = floatWavHeader(layout.sampleRate, 1, static_cast<std::uint32_t>(written));
+        auto header = FloatWavHeader(layout.sampleRate, 1, static_cast<std::uint32_t>(written));
         if (fault == FileFault::WrongHeader)
         {
-            const auto twoChannels = floatWavHeader(layout.sampleRate, 2, 0);
+            const auto twoChannels = FloatWavHeader(layout.sampleRate, 2, 0);
             for (std::size_t i = 22; i < 36; ++i) // channels, byte rate, block alignment
                 header[i] = twoChannels[i];
         }
         if (!file.writeAt(0, header.data(), header.size()) ||
-            (written > 0 && !file.writeAt(kWavHeaderBytes, samples.data(), written * 4)) ||
-            !file.truncate(kWavHeaderBytes + written * 4))
+            (written > 0 && !file.writeAt(kExchangeHeaderSize, samples.data(), written * 4)) ||
+            !file.truncate(kExchangeHeaderSize + written * 4))
             return refused("writing the processed file failed");
 
         ExchangeOutcome outcome;

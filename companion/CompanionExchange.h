@@ -31,15 +31,15 @@ struct ExchangeOutcome
 
 // Checks the request's path (ExchangePath.h) against `profileFolder`, opens the file
 // (ExchangeFile.h), reads it as mono 32-bit float WAV, processes its samples
-// (processSamples), writes them back under the plain 44-byte header and cuts the file to
+// (ProcessSamples), writes them back under the plain 44-byte header and cuts the file to
 // that length. A refusal touches nothing; the file changes only once all processing has
 // succeeded. The caller serialises calls that may name the same file. `pauseMilliseconds`
 // makes a slow job for tests: the pause falls between reading the samples and writing the
 // result, as in a companion that works for a while on audio it has read.
-// `dropAbandoned`: a job whose client has gone (clientClaim, ExchangeFile.h) before its
+// `dropAbandoned`: a job whose client has gone (ClientClaimOf, ExchangeFile.h) before its
 // samples are read or before its result is written is given up: the file is not processed,
 // only touched, so that the plug-in sees the job settled.
-ExchangeOutcome processExchangeFile(const ProcessRequest& request, const std::string& profileFolder,
+ExchangeOutcome ProcessExchangeFile(const ProcessRequest& request, const std::string& profileFolder,
                                     FileFault fault, std::uint32_t pauseMilliseconds = 0,
                                     bool dropAbandoned = false);
 

@@ -84,7 +84,7 @@ private:
     std::size_t mPosition = 0;
 };
 
-ParsedRequest invalid(const char* why)
+ParsedRequest Invalid(const char* why)
 {
     ParsedRequest parsed;
     parsed.error = why;
@@ -93,23 +93,23 @@ ParsedRequest invalid(const char* why)
 
 } // namespace
 
-ParsedRequest parseRequest(std::string_view text)
+ParsedRequest ParseRequest(std::string_view text)
 {
     if (text.size() > kMaxRequestBytes)
-        return invalid("the request is too long");
+        return Invalid("the request is too long");
 
     Cursor cursor(text);
     if (cursor.literal(kParametersRequest))
     {
         if (!cursor.lineEnd())
-            return invalid("unexpected text after the parameters request");
+            return Invalid("unexpected text after the parameters request");
         ParsedRequest parsed;
         parsed.kind = RequestKind::Parameters;
         return parsed;
     }
 
     if (!cursor.literal(kProcessOpening))
-        return invalid("unknown request");
+        return Invalid("unknown request");
 
     ParsedRequest parsed;
     ProcessSettings& settings = parsed.process.settings;
@@ -120,43 +120,43 @@ ParsedRequest parseRequest(std::string_view text)
         else if (cursor.literal("false"))
             settings.toolsOn.push_back(false);
         else
-            return invalid("a tool switch is neither true nor false");
+            return Invalid("a tool switch is neither true nor false");
         if (settings.toolsOn.size() > kMaxRequestTools)
-            return invalid("too many tools");
+            return Invalid("too many tools");
         if (cursor.literal("]"))
             break;
         if (!cursor.literal(","))
-            return invalid("the tools list is malformed");
+            return Invalid("the tools list is malformed");
     }
 
     if (!cursor.literal(kPresetsOpening))
-        return invalid("the presets list is missing");
+        return Invalid("the presets list is missing");
     for (;;)
     {
         long preset = 0;
         if (!cursor.number(preset))
-            return invalid("a preset number is malformed");
+            return Invalid("a preset number is malformed");
         settings.presets.push_back(static_cast<int>(preset));
         if (settings.presets.size() > settings.toolsOn.size())
-            return invalid("more presets than tools");
+            return Invalid("more presets than tools");
         if (cursor.literal("]"))
             break;
         if (!cursor.literal(","))
-            return invalid("the presets list is malformed");
+            return Invalid("the presets list is malformed");
     }
     if (settings.presets.size() != settings.toolsOn.size())
-        return invalid("fewer presets than tools");
+        return Invalid("fewer presets than tools");
 
     if (!cursor.literal(kRangeLowKey) || !cursor.number(settings.rangeLow))
-        return invalid("rangeLow is missing or malformed");
+        return Invalid("rangeLow is missing or malformed");
     if (!cursor.literal(kRangeHighKey) || !cursor.number(settings.rangeHigh))
-        return invalid("rangeHigh is missing or malformed");
+        return Invalid("rangeHigh is missing or malformed");
     if (!cursor.literal(kInputKey) || !cursor.quotedPath(parsed.process.input))
-        return invalid("the input path is missing or malformed");
+        return Invalid("the input path is missing or malformed");
     if (parsed.process.input.empty())
-        return invalid("the input path is empty");
+        return Invalid("the input path is empty");
     if (!cursor.literal(kClosing) || !cursor.lineEnd())
-        return invalid("unexpected text at the end of the request");
+        return Invalid("unexpected text at the end of the request");
 
     parsed.kind = RequestKind::Process;
     return parsed;

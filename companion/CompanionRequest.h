@@ -58,6 +58,6 @@ struct ParsedRequest
 };
 
 // Never throws on any input (apart from std::bad_alloc).
-ParsedRequest parseRequest(std::string_view text);
+ParsedRequest ParseRequest(std::string_view text);
 
 } // namespace calvento::companion

@@ -226,10 +226,10 @@ void CompanionServer::serve(net::Connection connection, ConnectionState& state)
         {
             ServiceReply reply;
             if (end == ReadEnd::TooLong)
-                reply = refusedReply("the request is longer than " +
+                reply = RefusedReply("the request is longer than " +
                                      std::to_string(kMaxRequestBytes) + " bytes");
             else if (end == ReadEnd::TimedOut)
-                reply = refusedReply("the request did not end within " +
+                reply = RefusedReply("the request did not end within " +
                                      std::to_string(mOptions.requestTimeoutMilliseconds) +
                                      " ms: close the sending side after it");
             else

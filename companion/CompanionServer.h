@@ -7,6 +7,7 @@
 #include "companion/CompanionService.h"
 
 #include "platform/net/Listener.h"
+#include "plugin/protocol/CompanionAddress.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,9 +21,6 @@
 
 namespace calvento::companion
 {
-
-// The product's port.
-constexpr std::uint16_t kCompanionPort = 51121;
 
 enum class ConnectionFault
 {

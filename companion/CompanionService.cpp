@@ -8,7 +8,7 @@
 namespace calvento::companion
 {
 
-ServiceReply refusedReply(std::string reason)
+ServiceReply RefusedReply(std::string reason)
 {
     ServiceReply reply;
     reply.refused = true;
@@ -47,7 +47,7 @@ CompanionService::CompanionService(ServiceOptions options)
     else
     {
         std::string error;
-        if (!composeParametersAnswer(referenceCapabilities(), mParametersAnswer, error))
+        if (!ComposeParametersAnswer(ReferenceCapabilities(), mParametersAnswer, error))
             mParametersRefusal = "the parameters answer cannot be composed: " + error;
     }
 }
@@ -56,13 +56,13 @@ ServiceReply CompanionService::answer(std::string_view request)
 {
     try
     {
-        const ParsedRequest parsed = parseRequest(request);
+        const ParsedRequest parsed = ParseRequest(request);
         switch (parsed.kind)
         {
         case RequestKind::Parameters:
         {
             if (!mParametersRefusal.empty())
-                return refusedReply(mParametersRefusal);
+                return RefusedReply(mParametersRefusal);
             ServiceReply reply;
             reply.answer = mParametersAnswer;
             return reply;
@@ -74,24 +74,24 @@ ServiceReply CompanionService::answer(std::string_view request)
             mJobs.run(fileKey(parsed.process.input),
                       [&]
                       {
-                          outcome = processExchangeFile(
+                          outcome = ProcessExchangeFile(
                               parsed.process, mOptions.profileFolder, mOptions.fileFault,
                               mOptions.jobPauseMilliseconds, mOptions.dropAbandonedJobs);
                       });
             if (!outcome.done)
-                return refusedReply(outcome.reason);
+                return RefusedReply(outcome.reason);
             ServiceReply reply;
-            reply.answer = processDoneAnswer(outcome.frames);
+            reply.answer = ProcessDoneAnswer(outcome.frames);
             return reply;
         }
         case RequestKind::Invalid:
             break;
         }
-        return refusedReply(parsed.error);
+        return RefusedReply(parsed.error);
     }
     catch (const std::exception&)
     {
-        return refusedReply("the request could not be handled");
+        return RefusedReply("the request could not be handled");
     }
 }
 

@@ -41,7 +41,7 @@ struct ServiceReply
     std::string reason; // why it was refused, for the log
 };
 
-ServiceReply refusedReply(std::string reason);
+ServiceReply RefusedReply(std::string reason);
 
 class CompanionService
 {

@@ -10,7 +10,7 @@ namespace
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kWholeSelection = -1.0;
 
-double decibelsToFactor(double decibels)
+double DecibelsToFactor(double decibels)
 {
     return std::pow(10.0, decibels / 20.0);
 }
@@ -91,7 +91,7 @@ void normalise(float* samples, std::size_t count, double targetDecibels)
             peak = magnitude;
     }
     if (peak > 0.0)
-        scale(samples, count, decibelsToFactor(targetDecibels) / peak);
+        scale(samples, count, DecibelsToFactor(targetDecibels) / peak);
 }
 
 std::vector<ToolPreset> fadePresets()
@@ -130,13 +130,13 @@ std::vector<Tool> makeCatalogue()
 
 } // namespace
 
-const std::vector<Tool>& toolCatalogue()
+const std::vector<Tool>& ToolCatalogue()
 {
     static const std::vector<Tool> catalogue = makeCatalogue();
     return catalogue;
 }
 
-void applyTool(const Tool& tool, const ToolPreset& preset, float* samples, std::size_t count,
+void ApplyTool(const Tool& tool, const ToolPreset& preset, float* samples, std::size_t count,
                double sampleRate)
 {
     switch (tool.kind)
@@ -148,7 +148,7 @@ void applyTool(const Tool& tool, const ToolPreset& preset, float* samples, std::
             highPass(samples, count, preset.value, sampleRate);
         break;
     case ToolKind::Gain:
-        scale(samples, count, decibelsToFactor(preset.value));
+        scale(samples, count, DecibelsToFactor(preset.value));
         break;
     case ToolKind::Polarity:
         for (std::size_t i = 0; i < count; ++i)

@@ -2,7 +2,7 @@
 
 // The processing tools of the reference companion: their names and presets as the
 // parameters answer lists them, and the processing each one does. A tool's index in
-// toolCatalogue() is its index in a process request; a preset's index in its tool's list is
+// ToolCatalogue() is its index in a process request; a preset's index in its tool's list is
 // the preset number of the request.
 
 #include <cstddef>
@@ -36,11 +36,11 @@ struct Tool
 };
 
 // The tools in request order. Lives for the whole program.
-const std::vector<Tool>& toolCatalogue();
+const std::vector<Tool>& ToolCatalogue();
 
 // Applies one tool with one preset to `count` samples in place. Each sample is computed in
 // double precision and stored back as a float.
-void applyTool(const Tool& tool, const ToolPreset& preset, float* samples, std::size_t count,
+void ApplyTool(const Tool& tool, const ToolPreset& preset, float* samples, std::size_t count,
                double sampleRate);
 
 } // namespace calvento::companion

@@ -36,20 +36,20 @@ void put32(unsigned char* bytes, std::uint32_t value)
         bytes[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
 }
 
-bool isId(const unsigned char* bytes, const char* upper, const char* lower)
+bool IsId(const unsigned char* bytes, const char* upper, const char* lower)
 {
     return std::memcmp(bytes, upper, 4) == 0 || std::memcmp(bytes, lower, 4) == 0;
 }
 
 } // namespace
 
-std::string readWavLayout(const ByteReader& read, std::uint64_t fileSize, WavLayout& layout)
+std::string ReadWavLayout(const ByteReader& read, std::uint64_t fileSize, WavLayout& layout)
 {
     layout = WavLayout();
     unsigned char riff[12];
     if (fileSize < sizeof riff || !read(0, riff, sizeof riff))
         return "the file is too short for a WAV header";
-    if (!isId(riff, "RIFF", "riff") || !isId(riff + 8, "WAVE", "wave"))
+    if (!IsId(riff, "RIFF", "riff") || !IsId(riff + 8, "WAVE", "wave"))
         return "the file is not a RIFF WAVE file";
 
     bool haveFormat = false;
@@ -62,7 +62,7 @@ std::string readWavLayout(const ByteReader& read, std::uint64_t fileSize, WavLay
         const std::uint32_t size = le32(head + 4);
         const std::uint64_t body = position + sizeof head;
 
-        if (isId(head, "fmt ", "FMT "))
+        if (IsId(head, "fmt ", "FMT "))
         {
             unsigned char format[kMinFormatBytes];
             if (size < kMinFormatBytes || body + size > fileSize ||
@@ -82,7 +82,7 @@ std::string readWavLayout(const ByteReader& read, std::uint64_t fileSize, WavLay
             }
             haveFormat = true;
         }
-        else if (isId(head, "data", "DATA"))
+        else if (IsId(head, "data", "DATA"))
         {
             if (!haveFormat)
                 return "the data chunk comes before the format chunk";
@@ -97,7 +97,7 @@ std::string readWavLayout(const ByteReader& read, std::uint64_t fileSize, WavLay
     return "the file has too many chunks before its data";
 }
 
-std::string checkFloatMono(const WavLayout& layout)
+std::string CheckFloatMono(const WavLayout& layout)
 {
     if (layout.formatTag != kFormatIeeeFloat || layout.bitsPerSample != 32)
         return "the file is not 32-bit float";
@@ -110,12 +110,12 @@ std::string checkFloatMono(const WavLayout& layout)
     return std::string();
 }
 
-std::array<unsigned char, kWavHeaderBytes>
-floatWavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t frames)
+std::array<unsigned char, kExchangeHeaderSize>
+FloatWavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t frames)
 {
     const std::uint32_t blockAlign = 4u * channels;
     const std::uint32_t dataBytes = frames * blockAlign;
-    std::array<unsigned char, kWavHeaderBytes> header{};
+    std::array<unsigned char, kExchangeHeaderSize> header{};
     std::memcpy(header.data(), "RIFF", 4);
     put32(header.data() + 4, 36 + dataBytes);
     std::memcpy(header.data() + 8, "WAVE", 4);

@@ -8,6 +8,8 @@
 // longer than 16 bytes. Writing always produces the plain 44-byte header: RIFF, WAVE, a
 // 16-byte format chunk, the data chunk, all numbers little-endian.
 
+#include "plugin/protocol/ExchangeNames.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,6 @@
 namespace calvento::companion
 {
 
-constexpr std::size_t kWavHeaderBytes = 44;
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatIeeeFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
@@ -37,13 +38,13 @@ using ByteReader = std::function<bool(std::uint64_t offset, void* data, std::siz
 
 // Finds the format and data chunks of a file of `fileSize` bytes. Returns an empty text, or
 // why the file is not a WAV file whose data lies within the file.
-std::string readWavLayout(const ByteReader& read, std::uint64_t fileSize, WavLayout& layout);
+std::string ReadWavLayout(const ByteReader& read, std::uint64_t fileSize, WavLayout& layout);
 
 // Empty when the layout is one channel of 32-bit IEEE float samples at a positive rate.
-std::string checkFloatMono(const WavLayout& layout);
+std::string CheckFloatMono(const WavLayout& layout);
 
 // The 44-byte header for `frames` frames of `channels` channels of 32-bit float samples.
-std::array<unsigned char, kWavHeaderBytes>
-floatWavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t frames);
+std::array<unsigned char, kExchangeHeaderSize>
+FloatWavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint32_t frames);
 
 } // namespace calvento::companion

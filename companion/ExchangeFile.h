@@ -40,7 +40,7 @@ enum class ClientClaim
     Gone,
     Unknown,
 };
-ClientClaim clientClaim(const std::string& profileFolder, const std::string& fileName);
+ClientClaim ClientClaimOf(const std::string& profileFolder, const std::string& fileName);
 
 class ExchangeFile
 {

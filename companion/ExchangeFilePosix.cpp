@@ -181,7 +181,7 @@ bool ExchangeFile::touch()
     return isOpen() && ::futimens(descriptor(mHandle), nullptr) == 0;
 }
 
-ClientClaim clientClaim(const std::string& profileFolder, const std::string& fileName)
+ClientClaim ClientClaimOf(const std::string& profileFolder, const std::string& fileName)
 {
     const std::string extension = kExchangeFileExtension;
     if (fileName.size() <= extension.size())

@@ -66,7 +66,7 @@ ExchangeFile::~ExchangeFile()
 OpenResult ExchangeFile::open(const std::string& profileFolder, const std::string& fileName)
 {
     close();
-    const std::string folderPath = expectedExchangeFolder(profileFolder, windowsPathStyle());
+    const std::string folderPath = ExpectedExchangeFolder(profileFolder, WindowsPathStyle());
     // The folder is opened itself (a junction or link is not followed) and held without
     // FILE_SHARE_DELETE while the file is opened, so it cannot be renamed, removed or
     // replaced by a junction meanwhile; the checks are made on the open handle.
@@ -173,13 +173,13 @@ bool ExchangeFile::touch()
     return isOpen() && SetFileTime(nativeHandle(mHandle), nullptr, nullptr, &now);
 }
 
-ClientClaim clientClaim(const std::string& profileFolder, const std::string& fileName)
+ClientClaim ClientClaimOf(const std::string& profileFolder, const std::string& fileName)
 {
     const std::string extension = kExchangeFileExtension;
     if (fileName.size() <= extension.size())
         return ClientClaim::Unknown;
     const std::string stem = fileName.substr(0, fileName.size() - extension.size());
-    const std::string folder = expectedExchangeFolder(profileFolder, windowsPathStyle());
+    const std::string folder = ExpectedExchangeFolder(profileFolder, WindowsPathStyle());
     const DWORD mark = GetFileAttributesA((folder + '\\' + stem + ".pending").c_str());
     if (mark == INVALID_FILE_ATTRIBUTES)
         return ClientClaim::Unknown;

@@ -27,7 +27,7 @@ std::string normalised(const std::string& path, const PathStyle& style)
     return result;
 }
 
-char lower(char c)
+char Lower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -38,7 +38,7 @@ bool sameFolder(const std::string& a, const std::string& b, const PathStyle& sty
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
     {
-        if (style.ignoreCase ? lower(a[i]) != lower(b[i]) : a[i] != b[i])
+        if (style.ignoreCase ? Lower(a[i]) != Lower(b[i]) : a[i] != b[i])
             return false;
     }
     return true;
@@ -81,26 +81,26 @@ bool hasDotPart(const std::string& path, char separator)
 
 } // namespace
 
-PathStyle windowsPathStyle()
+PathStyle WindowsPathStyle()
 {
     return {'\\', true, true};
 }
 
-PathStyle posixPathStyle()
+PathStyle PosixPathStyle()
 {
     return {'/', false, false};
 }
 
-PathStyle nativePathStyle()
+PathStyle NativePathStyle()
 {
 #ifdef _WIN32
-    return windowsPathStyle();
+    return WindowsPathStyle();
 #else
-    return posixPathStyle();
+    return PosixPathStyle();
 #endif
 }
 
-std::string expectedExchangeFolder(const std::string& profileFolder, const PathStyle& style)
+std::string ExpectedExchangeFolder(const std::string& profileFolder, const PathStyle& style)
 {
     std::string folder = normalised(profileFolder, style);
     while (folder.size() > 1 && folder.back() == style.separator)
@@ -110,7 +110,7 @@ std::string expectedExchangeFolder(const std::string& profileFolder, const PathS
     return folder + kCompanionFolderName;
 }
 
-CheckedPath checkExchangePath(const std::string& path, const std::string& profileFolder,
+CheckedPath CheckExchangePath(const std::string& path, const std::string& profileFolder,
                               const PathStyle& style)
 {
     CheckedPath checked;
@@ -135,7 +135,7 @@ CheckedPath checkExchangePath(const std::string& path, const std::string& profil
     const std::string folder =
         last == std::string::npos ? std::string() : candidate.substr(0, last);
     if (profileFolder.empty() ||
-        !sameFolder(folder, expectedExchangeFolder(profileFolder, style), style))
+        !sameFolder(folder, ExpectedExchangeFolder(profileFolder, style), style))
     {
         checked.reason = "the input is not in the Calvento DX folder of the user's profile";
         return checked;

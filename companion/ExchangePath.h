@@ -19,12 +19,12 @@ struct PathStyle
 };
 
 // The running platform's style.
-PathStyle nativePathStyle();
-PathStyle windowsPathStyle();
-PathStyle posixPathStyle();
+PathStyle NativePathStyle();
+PathStyle WindowsPathStyle();
+PathStyle PosixPathStyle();
 
 // "<profile><sep>Calvento DX", with trailing separators of the profile folder dropped.
-std::string expectedExchangeFolder(const std::string& profileFolder, const PathStyle& style);
+std::string ExpectedExchangeFolder(const std::string& profileFolder, const PathStyle& style);
 
 struct CheckedPath
 {
@@ -35,7 +35,7 @@ struct CheckedPath
     std::string reason; // why it was refused
 };
 
-CheckedPath checkExchangePath(const std::string& path, const std::string& profileFolder,
+CheckedPath CheckExchangePath(const std::string& path, const std::string& profileFolder,
                               const PathStyle& style);
 
 } // namespace calvento::companion

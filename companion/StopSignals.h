@@ -8,9 +8,9 @@ namespace calvento::companion
 {
 
 // Call once, before any other thread starts. SIGPIPE is ignored as well on POSIX.
-void installStopSignals();
+void InstallStopSignals();
 
 // [any thread] True once a stop was requested.
-bool stopSignalled();
+bool StopSignalled();
 
 } // namespace calvento::companion

@@ -9,19 +9,19 @@ namespace
 
 volatile std::sig_atomic_t stopFlag = 0;
 
-extern "C" void onStopSignal(int)
+extern "C" void OnStopSignal(int)
 {
     stopFlag = 1;
 }
 
 } // namespace
 
-void installStopSignals()
+void InstallStopSignals()
 {
     struct sigaction action
     {
     };
-    action.sa_handler = onStopSignal;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
@@ -34,7 +34,7 @@ void installStopSignals()
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-bool stopSignalled()
+bool StopSignalled()
 {
     return stopFlag != 0;
 }

@@ -11,7 +11,7 @@ namespace
 
 std::atomic<bool> stopFlag{false};
 
-BOOL WINAPI onConsoleControl(DWORD)
+BOOL WINAPI OnConsoleControl(DWORD)
 {
     stopFlag.store(true);
     return TRUE;
@@ -19,12 +19,12 @@ BOOL WINAPI onConsoleControl(DWORD)
 
 } // namespace
 
-void installStopSignals()
+void InstallStopSignals()
 {
-    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-bool stopSignalled()
+bool StopSignalled()
 {
     return stopFlag.load();
 }

@@ -59,13 +59,13 @@ const char kUsage[] =
     "\n"
     "--fault may be given twice: one connection fault and one file fault.\n";
 
-int usageError(const std::string& message)
+int UsageError(const std::string& message)
 {
     std::fprintf(stderr, "reference-companion: %s\n\n%s", message.c_str(), kUsage);
     return kExitUsage;
 }
 
-bool readNumber(const char* text, unsigned long maximum, unsigned long& value)
+bool ReadNumber(const char* text, unsigned long maximum, unsigned long& value)
 {
     char* end = nullptr;
     if (text == nullptr || *text < '0' || *text > '9')
@@ -74,7 +74,7 @@ bool readNumber(const char* text, unsigned long maximum, unsigned long& value)
     return *end == '\0' && value <= maximum;
 }
 
-bool readFile(const std::string& path, std::string& bytes)
+bool ReadFile(const std::string& path, std::string& bytes)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -87,7 +87,7 @@ bool readFile(const std::string& path, std::string& bytes)
 
 int main(int argc, char** argv)
 {
-    unsigned long port = kCompanionPort;
+    unsigned long port = calvento::kCompanionPort;
     std::string profile;
     bool profileGiven = false;
     std::string answerFile;
@@ -110,12 +110,12 @@ int main(int argc, char** argv)
             continue;
         }
         if (value == nullptr)
-            return usageError("unknown option or missing value: " + option);
+            return UsageError("unknown option or missing value: " + option);
         ++i;
         if (option == "--port")
         {
-            if (!readNumber(value, 65535, port))
-                return usageError("--port takes a number from 0 to 65535");
+            if (!ReadNumber(value, 65535, port))
+                return UsageError("--port takes a number from 0 to 65535");
         }
         else if (option == "--profile")
         {
@@ -124,32 +124,32 @@ int main(int argc, char** argv)
         }
         else if (option == "--stop-after")
         {
-            if (!readNumber(value, 1000000000, number))
-                return usageError("--stop-after takes a number");
+            if (!ReadNumber(value, 1000000000, number))
+                return UsageError("--stop-after takes a number");
             server.stopAfterConnections = number;
         }
         else if (option == "--request-timeout")
         {
-            if (!readNumber(value, 86400000, number) || number == 0)
-                return usageError("--request-timeout takes a positive number of milliseconds");
+            if (!ReadNumber(value, 86400000, number) || number == 0)
+                return UsageError("--request-timeout takes a positive number of milliseconds");
             server.requestTimeoutMilliseconds = static_cast<std::uint32_t>(number);
         }
         else if (option == "--slow-piece")
         {
-            if (!readNumber(value, 1u << 20, number) || number == 0)
-                return usageError("--slow-piece takes a positive number of bytes");
+            if (!ReadNumber(value, 1u << 20, number) || number == 0)
+                return UsageError("--slow-piece takes a positive number of bytes");
             server.slowPieceBytes = number;
         }
         else if (option == "--slow-pause")
         {
-            if (!readNumber(value, 60000, number))
-                return usageError("--slow-pause takes a number of milliseconds up to 60000");
+            if (!ReadNumber(value, 60000, number))
+                return UsageError("--slow-pause takes a number of milliseconds up to 60000");
             server.slowPieceMilliseconds = static_cast<std::uint32_t>(number);
         }
         else if (option == "--job-pause")
         {
-            if (!readNumber(value, 600000, number))
-                return usageError("--job-pause takes a number of milliseconds up to 600000");
+            if (!ReadNumber(value, 600000, number))
+                return UsageError("--job-pause takes a number of milliseconds up to 600000");
             service.jobPauseMilliseconds = static_cast<std::uint32_t>(number);
         }
         else if (option == "--parameters-answer")
@@ -170,17 +170,17 @@ int main(int argc, char** argv)
             else if (fault == "short-frame")
                 service.fileFault = FileFault::OneFrameShort;
             else
-                return usageError("unknown fault: " + fault);
+                return UsageError("unknown fault: " + fault);
         }
         else
         {
-            return usageError("unknown option: " + option);
+            return UsageError("unknown option: " + option);
         }
     }
 
     if (!answerFile.empty())
     {
-        if (!readFile(answerFile, service.parametersAnswer))
+        if (!ReadFile(answerFile, service.parametersAnswer))
         {
             std::fprintf(stderr, "reference-companion: cannot read %s\n", answerFile.c_str());
             return kExitFailure;
@@ -193,9 +193,9 @@ int main(int argc, char** argv)
         return kExitFailure;
     }
     if (profile.empty())
-        return usageError("--profile takes a folder");
+        return UsageError("--profile takes a folder");
     service.profileFolder = profile;
-    const std::string folder = expectedExchangeFolder(profile, nativePathStyle());
+    const std::string folder = ExpectedExchangeFolder(profile, NativePathStyle());
     if (!calvento::EnsureFolder(folder))
         std::fprintf(stderr, "reference-companion: cannot create %s\n", folder.c_str());
 
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
         std::fflush(stderr);
     };
 
-    installStopSignals();
+    InstallStopSignals();
     CompanionService companion(service);
     CompanionServer listening(companion, server);
     if (!listening.open(static_cast<std::uint16_t>(port)))
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
         {
             while (!listening.stopping())
             {
-                if (stopSignalled())
+                if (StopSignalled())
                     listening.stop();
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     };
     WavLayout layout;
-    if (!readWavLayout(read, size, layout).empty() || !checkFloatMono(layout).empty())
+    if (!ReadWavLayout(read, size, layout).empty() || !CheckFloatMono(layout).empty())
         return 0;
     if (layout.dataOffset > size || layout.dataBytes > size - layout.dataOffset)
         std::abort(); // accepted data must lie within the file
@@ -47,18 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The last byte picks one tool and its preset; the band is the full band.
     const std::uint8_t pick = size > 0 ? data[size - 1] : 0;
-    const std::size_t toolCount = toolCatalogue().size();
+    const std::size_t toolCount = ToolCatalogue().size();
     const std::size_t tool = pick % toolCount;
     ProcessSettings settings;
     settings.toolsOn.assign(tool + 1, false);
     settings.presets.assign(tool + 1, 0);
     settings.toolsOn[tool] = true;
     settings.presets[tool] =
-        static_cast<int>((pick / toolCount) % toolCatalogue()[tool].presets.size());
+        static_cast<int>((pick / toolCount) % ToolCatalogue()[tool].presets.size());
     settings.rangeLow = 0;
     settings.rangeHigh = static_cast<long>(layout.sampleRate / 2);
     const std::vector<float> before = samples;
-    if (!processSamples(samples, static_cast<double>(layout.sampleRate), settings).empty() ||
+    if (!ProcessSamples(samples, static_cast<double>(layout.sampleRate), settings).empty() ||
         samples.size() != before.size())
         std::abort();
     return 0;

@@ -18,7 +18,7 @@ using namespace calvento::companion;
 
 void check(std::string_view text)
 {
-    const ParsedRequest parsed = parseRequest(text);
+    const ParsedRequest parsed = ParseRequest(text);
     switch (parsed.kind)
     {
     case RequestKind::Invalid:
@@ -35,13 +35,13 @@ void check(std::string_view text)
             request.settings.toolsOn.size() > kMaxRequestTools || request.input.empty() ||
             request.input.size() > kMaxInputPathLength)
             std::abort();
-        for (const PathStyle& style : {windowsPathStyle(), posixPathStyle()})
+        for (const PathStyle& style : {WindowsPathStyle(), PosixPathStyle()})
         {
-            const CheckedPath checked = checkExchangePath(request.input, "/home/me", style);
+            const CheckedPath checked = CheckExchangePath(request.input, "/home/me", style);
             if (checked.accepted != checked.reason.empty())
                 std::abort();
         }
-        checkSettings(request.settings, 44100.0);
+        CheckSettings(request.settings, 44100.0);
         break;
     }
     }

@@ -1,2 +1,2 @@
 calvento_add_fuzz(wav_reader SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/wav_reader.cpp
-  LIBS calvento::hostapp)
+  LIBS calvento::host_audio)

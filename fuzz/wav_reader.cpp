@@ -2,7 +2,7 @@
 // WAVE file (the fixed 12-byte head is added, so that inputs reach the chunk walk), then
 // reads every frame the reader finds, in two passes as a render does.
 
-#include "host/WavFile.h"
+#include "host/audio/WavReader.h"
 
 #include <cstddef>
 #include <cstdint>

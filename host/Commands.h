@@ -3,7 +3,7 @@
 // The commands of calvento-host. Each writes its JSON to standard output and returns the
 // program's exit status; on failure `message` says why.
 
-#include "host/CommandLine.h"
+#include "host/cli/CommandLine.h"
 
 #include <string>
 

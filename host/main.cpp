@@ -1,9 +1,9 @@
 // calvento-host: loads the Calvento plug-in through its entry points and drives it as a
 // workstation's offline processing does. See the usage text (calvento-host --help).
 
-#include "host/CommandLine.h"
 #include "host/Commands.h"
-#include "host/HostSystem.h"
+#include "host/cli/CommandLine.h"
+#include "host/output/HostSystem.h"
 #include "host/validate/Validate.h"
 
 #include <cstdio>

@@ -19,12 +19,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     using namespace calvento;
 
-    const std::string folder = process::ownProgramFolder();
+    const std::string folder = process::OwnProgramFolder();
     if (folder.empty())
         return 1;
 
     const std::string runtime = folder + launcher::kRuntimePath;
     std::string commandLine =
         launcher::runtimeCommandLine(runtime, launcher::argumentsText(GetCommandLineA()));
-    return process::startAndWait(runtime, commandLine, folder) ? 0 : 1;
+    return process::StartAndWait(runtime, commandLine, folder) ? 0 : 1;
 }

@@ -2,8 +2,8 @@
 // parameter list of an instance: identifiers, names, the three factories, the master bypass
 // that "can bypass" promises, and the entry points' fixed answers.
 
-#include "host/PluginInstance.h"
-#include "host/PluginSession.h"
+#include "host/driver/PluginInstance.h"
+#include "host/driver/PluginSession.h"
 #include "host/validate/Check.h"
 #include "platform/aax/AAX_Properties.h"
 

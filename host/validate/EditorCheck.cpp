@@ -3,10 +3,10 @@
 // user gestures, after each of which the editor must hold: views inside the frame, values in
 // range, every touch released.
 
-#include "host/EditorWindow.h"
-#include "host/PluginEditor.h"
-#include "host/PluginInstance.h"
-#include "host/PluginSession.h"
+#include "host/driver/PluginInstance.h"
+#include "host/driver/PluginSession.h"
+#include "host/editor/EditorWindow.h"
+#include "host/editor/PluginEditor.h"
 #include "host/validate/Check.h"
 #include "host/validate/EditorGestures.h"
 #include "host/validate/Flatness.h"

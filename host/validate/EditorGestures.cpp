@@ -62,7 +62,7 @@ VSTGUI::CPoint Inside(const EditorView& view, std::mt19937_64& random)
     return VSTGUI::CPoint(std::floor(x(random)), std::floor(y(random)));
 }
 
-VSTGUI::CPoint Anywhere(const EditorLayout& layout, std::mt19937_64& random)
+VSTGUI::CPoint Anywhere(const LayoutDescription& layout, std::mt19937_64& random)
 {
     std::uniform_real_distribution<double> x(-10.0, layout.width + 10.0);
     std::uniform_real_distribution<double> y(-10.0, layout.height + 10.0);
@@ -97,7 +97,7 @@ std::string RandomText(std::mt19937_64& random)
 
 std::string PlayRandomGesture(PluginEditor& editor, std::mt19937_64& random, std::string& error)
 {
-    const EditorLayout layout = editor.layout();
+    const LayoutDescription layout = editor.layout();
     std::vector<const EditorView*> fields;
     std::vector<const EditorView*> menus;
     for (const EditorView& view : layout.views)
@@ -179,7 +179,7 @@ std::string PlayRandomGesture(PluginEditor& editor, std::mt19937_64& random, std
 bool EditorHolds(const PluginEditor& editor, PluginInstance& instance,
                  const std::vector<std::string>& parameterIds, std::string& reason)
 {
-    const EditorLayout layout = editor.layout();
+    const LayoutDescription layout = editor.layout();
     if (layout.width <= 0 || layout.height <= 0)
     {
         reason = "the editor's frame has no size";
@@ -215,7 +215,7 @@ bool EditorHolds(const PluginEditor& editor, PluginInstance& instance,
             reason = "parameter \"" + id + "\" holds " + std::to_string(value) + ", outside 0 to 1";
             return false;
         }
-        const int depth = instance.host().TouchDepth(id);
+        const int depth = instance.host().touchDepth(id);
         if (depth != 0)
         {
             reason =

@@ -5,8 +5,8 @@
 // menu choices (also past the last entry), keys and timer calls. And what must hold after
 // each gesture. [host UI thread]
 
-#include "host/PluginEditor.h"
-#include "host/PluginInstance.h"
+#include "host/driver/PluginInstance.h"
+#include "host/editor/PluginEditor.h"
 
 #include <random>
 #include <string>

@@ -2,8 +2,8 @@
 // shutdown pair up; the library may be unloaded once every object is released, and is; and
 // load/unload cycles leave open handles, heap and resident memory flat.
 
-#include "host/PluginInstance.h"
-#include "host/PluginSession.h"
+#include "host/driver/PluginInstance.h"
+#include "host/driver/PluginSession.h"
 #include "host/validate/Check.h"
 #include "host/validate/ExportTable.h"
 #include "host/validate/Flatness.h"

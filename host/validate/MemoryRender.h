@@ -4,7 +4,7 @@
 // command drives them: PreAnalyze, AnalyzeAudio per block, PostAnalyze, InitOutputBounds,
 // PreRender, RenderAudio per block, PostRender. [host offline thread]
 
-#include "host/PluginInstance.h"
+#include "host/driver/PluginInstance.h"
 
 #include <string>
 #include <vector>

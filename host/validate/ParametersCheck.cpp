@@ -2,8 +2,8 @@
 // read back as value and as text, text -> value -> text, values out of range, and exactly one
 // host notification per change.
 
-#include "host/PluginInstance.h"
-#include "host/PluginSession.h"
+#include "host/driver/PluginInstance.h"
+#include "host/driver/PluginSession.h"
 #include "host/validate/Check.h"
 
 #include <cmath>
@@ -36,9 +36,9 @@ public:
     ParameterProbe(PluginInstance& instance, CheckResult& result)
         : mInstance(instance), mModel(instance.parameters()), mResult(result)
     {
-        mInstance.host().SetUpdateListener([this](const char*) { ++mNotifications; });
+        mInstance.host().setUpdateListener([this](const char*) { ++mNotifications; });
     }
-    ~ParameterProbe() { mInstance.host().SetUpdateListener(nullptr); }
+    ~ParameterProbe() { mInstance.host().setUpdateListener(nullptr); }
 
     void check(const ParameterInfo& info);
     size_t stepsChecked() const { return mSteps; }

@@ -3,9 +3,9 @@
 // with a companion answering (the validator's own, or whatever listens on the port) the same
 // input rendered twice gives the same output, with a success status.
 
-#include "host/PluginEditor.h"
-#include "host/PluginInstance.h"
-#include "host/PluginSession.h"
+#include "host/driver/PluginInstance.h"
+#include "host/driver/PluginSession.h"
+#include "host/editor/PluginEditor.h"
 #include "host/validate/Check.h"
 #include "host/validate/MemoryRender.h"
 #include "host/validate/ValidatorPeer.h"

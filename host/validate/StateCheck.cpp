@@ -4,9 +4,9 @@
 // corruptions (marker, size, chunk identifier, an entry's name or tag, a NaN value) restores
 // nothing of what they touch; and the chunk comparison agrees with the bytes.
 
-#include "host/ChunkRecord.h"
-#include "host/PluginInstance.h"
-#include "host/PluginSession.h"
+#include "host/driver/ChunkRecord.h"
+#include "host/driver/PluginInstance.h"
+#include "host/driver/PluginSession.h"
 #include "host/validate/Check.h"
 #include "host/validate/ChunkLayout.h"
 

@@ -4,9 +4,9 @@
 // random user gestures in the open editor. Built with ThreadSanitizer (the linux-tsan preset)
 // this is where a race between the render and the editor shows.
 
-#include "host/PluginEditor.h"
-#include "host/PluginInstance.h"
-#include "host/PluginSession.h"
+#include "host/driver/PluginInstance.h"
+#include "host/driver/PluginSession.h"
+#include "host/editor/PluginEditor.h"
 #include "host/validate/Check.h"
 #include "host/validate/EditorGestures.h"
 #include "host/validate/MemoryRender.h"
@@ -95,16 +95,16 @@ void RunThreadsCheck(CheckContext& context, CheckResult& result)
             automated.push_back(info.id);
     }
     // The host applies values on its UI thread, 30 times a second, as workstations do.
-    instance->host().SetMode(AAX_CSimpleHost::Mode::Deferred);
+    instance->host().setMode(HostController::Mode::Deferred);
     std::unique_ptr<PluginEditor> editor = PluginEditor::open(*session, *instance, error);
     if (editor == nullptr)
     {
         result.fail("the editor does not open: " + error);
         return;
     }
-    instance->host().Flush();
+    instance->host().flush();
     instance->setParameter(ToolSwitchId(1), 1.0);
-    instance->host().Flush();
+    instance->host().flush();
 
     std::uniform_real_distribution<float> sample(-0.9f, 0.9f);
     std::vector<float> input(static_cast<size_t>(4800 * context.strictness));
@@ -135,11 +135,11 @@ void RunThreadsCheck(CheckContext& context, CheckResult& result)
         std::this_thread::sleep_until(next);
         ++ticks;
         instance->setParameter(automated[pick(context.random)], value(context.random));
-        instance->host().Flush();
+        instance->host().flush();
         editor->timer();
         std::string gestureError;
         const std::string gesture = PlayRandomGesture(*editor, context.random, gestureError);
-        instance->host().Flush();
+        instance->host().flush();
         std::string reason;
         if (!gestureError.empty() || !EditorHolds(*editor, *instance, ids, reason))
         {
@@ -150,7 +150,7 @@ void RunThreadsCheck(CheckContext& context, CheckResult& result)
     }
     state.stop = true;
     offline.join();
-    instance->host().Flush();
+    instance->host().flush();
     editor->timer();
     if (!state.error.empty())
         result.fail("the render on the offline thread: " + state.error);

@@ -1,8 +1,8 @@
 #include "host/validate/Validate.h"
 
-#include "host/JsonWriter.h"
-#include "host/OutputFile.h"
-#include "host/PluginBundle.h"
+#include "host/driver/PluginBundle.h"
+#include "host/output/JsonWriter.h"
+#include "host/output/OutputFile.h"
 #include "host/validate/Check.h"
 #include "host/validate/ProcessProbe.h"
 #include "host/validate/ValidatorPeer.h"

@@ -5,7 +5,7 @@
 // failure's reason), a summary, and the JSON report with every check, its figures and its
 // failures. [host UI thread]
 
-#include "host/CommandLine.h"
+#include "host/cli/CommandLine.h"
 
 #include <string>
 

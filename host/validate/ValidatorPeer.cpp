@@ -26,13 +26,13 @@ bool ValidatorPeer::answer(std::string& error)
         error = "the user's profile folder is unknown, so no companion can be started";
         return false;
     }
-    EnsureFolder(companion::expectedExchangeFolder(serviceOptions.profileFolder,
-                                                   companion::nativePathStyle()));
+    EnsureFolder(companion::ExpectedExchangeFolder(serviceOptions.profileFolder,
+                                                   companion::NativePathStyle()));
     auto service = std::make_unique<companion::CompanionService>(serviceOptions);
     companion::ServerOptions serverOptions;
     serverOptions.requestTimeoutMilliseconds = 10000;
     auto server = std::make_unique<companion::CompanionServer>(*service, serverOptions);
-    if (!server->open(companion::kCompanionPort))
+    if (!server->open(kCompanionPort))
     {
         // The port is taken: whatever listens there is the companion.
         mOtherListens = true;
@@ -57,7 +57,7 @@ bool ValidatorPeer::silence()
     }
     // The port is silent when this program can listen on it (and lets go again at once).
     net::Listener probe;
-    mOtherListens = !probe.open(companion::kCompanionPort, false);
+    mOtherListens = !probe.open(kCompanionPort, false);
     if (mOtherListens)
         mDescription = "listening";
     return !mOtherListens;

@@ -13,13 +13,13 @@ typedef uint8_t AAX_CBoolean;    // 0 false, 1 true, as the host passes it
 enum AAX_EError : AAX_Result
 {
     AAX_SUCCESS = 0,
-    AAX_ERROR_BAD_ARGUMENT = -333,           // a value or block that does not fit: the chunk's
-                                             // value list does not fit the record, a custom data
-                                             // block is too small, a value is not a number
-    AAX_ERROR_RENDER_CHANNELS = -9989,       // offline render with unusable channels or window
-    AAX_ERROR_UNKNOWN_DATA_BLOCK = -9994,    // custom data block not handled
+    AAX_ERROR_BAD_ARGUMENT = -333,        // a value or block that does not fit: the chunk's
+                                          // value list does not fit the record, a custom data
+                                          // block is too small, a value is not a number
+    AAX_ERROR_RENDER_CHANNELS = -9989,    // offline render with unusable channels or window
+    AAX_ERROR_UNKNOWN_DATA_BLOCK = -9994, // custom data block not handled
     AAX_ERROR_INVALID_PARAMETER_ID = -20001,
-    AAX_ERROR_NULL_OBJECT = -20004,          // a null pointer, or an object that could not be made
+    AAX_ERROR_NULL_OBJECT = -20004, // a null pointer, or an object that could not be made
     AAX_ERROR_INVALID_STRING_CONVERSION = -20005, // a text that is no value of the parameter
     AAX_ERROR_INVALID_CHUNK_INDEX = -20006,
     AAX_ERROR_INVALID_CHUNK_ID = -20007,

@@ -281,7 +281,7 @@ bool AAX_CEffectParameters::BuildValueList(AAX_CChunkValueList* list) const
 {
     list->Clear();
 #ifdef CALVENTO_FAULT_STATE_DROPS_LAST_ENTRY
-    // A fault for the validator's tests only (tests/validate): the last saved parameter is
+    // A fault for the validator's tests only (tests/host/validate): the last saved parameter is
     // left out of the chunk.
     int32_t dropped = mParameterManager.NumParameters() - 1;
     while (dropped >= 0 && !IsSaved(*mParameterManager.GetParameter(dropped)))

@@ -24,7 +24,10 @@ typedef acfUID acfIID;
 typedef acfUID acfCLSID;
 
 bool operator==(const acfUID& a, const acfUID& b);
-inline bool operator!=(const acfUID& a, const acfUID& b) { return !(a == b); }
+inline bool operator!=(const acfUID& a, const acfUID& b)
+{
+    return !(a == b);
+}
 
 // The base of every component interface. Objects are destroyed by their last Release.
 class IACFUnknown

@@ -16,6 +16,11 @@ IndexClaim::~IndexClaim()
     Release();
 }
 
+std::string IndexClaim::LockName(const std::string& stem, int index)
+{
+    return stem + std::to_string(index) + kLockSuffix;
+}
+
 std::string IndexClaim::Name(int index, const std::string& suffix) const
 {
     return mStem + std::to_string(index) + suffix;
@@ -36,7 +41,7 @@ bool IndexClaim::Claim(const std::string& folder, const std::string& stem,
     mDataSuffix = dataSuffix;
     for (int index = 0; index < kMaxIndex; ++index)
     {
-        const std::string lockName = Name(index, kLockSuffix);
+        const std::string lockName = LockName(mStem, index);
         if (!TryLock(lockName))
             continue;
         mLockName = lockName;
@@ -80,7 +85,7 @@ void IndexClaim::SweepAbandoned()
         std::int64_t marked = 0;
         if (index == mIndex || !mFolder.ModifiedTime(Name(index, kMarkSuffix), marked))
             continue;
-        mLockName = Name(index, kLockSuffix);
+        mLockName = LockName(mStem, index);
         if (TryLock(mLockName))
         {
             StillAbandoned(index);

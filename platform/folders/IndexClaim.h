@@ -34,6 +34,11 @@ class IndexClaim
 {
 public:
     // Indices tried by Claim: 0 to kMaxIndex - 1.
+    // The lock file's name for index `index` of the files named from `stem`:
+    // "<stem><index>.lock". A host that must remove the locks its process holds finds them
+    // by this name.
+    static std::string LockName(const std::string& stem, int index);
+
     static constexpr int kMaxIndex = 64;
     // How long the data file of an abandoned job must have stayed unchanged after the other
     // program wrote it, and how old its mark must be to be taken as given up in any case.

@@ -7,7 +7,7 @@ namespace calvento::process
 
 // The folder that holds the running program's own executable file, ending in its path
 // separator ('\' on Windows, '/' elsewhere). Empty when the system cannot tell.
-std::string ownProgramFolder();
+std::string OwnProgramFolder();
 
 // Starts `program` (a path, never searched along PATH; a relative one is taken from the caller's
 // current folder) with `commandLine` and blocks, without a time limit, until the started process
@@ -25,7 +25,7 @@ std::string ownProgramFolder();
 // Returns false when the process could not be started (missing or unusable program, bad working
 // folder, command line longer than the system takes); true once the started process has ended,
 // whatever its exit code.
-bool startAndWait(const std::string& program, std::string& commandLine,
+bool StartAndWait(const std::string& program, std::string& commandLine,
                   const std::string& workingFolder);
 
 } // namespace calvento::process

@@ -12,7 +12,7 @@ extern char** environ;
 namespace calvento::process
 {
 
-std::string ownProgramFolder()
+std::string OwnProgramFolder()
 {
     std::vector<char> path(256);
     while (true)
@@ -34,7 +34,7 @@ std::string ownProgramFolder()
     }
 }
 
-bool startAndWait(const std::string& program, std::string& commandLine,
+bool StartAndWait(const std::string& program, std::string& commandLine,
                   const std::string& workingFolder)
 {
     // posix_spawn changes folder before it looks for the program; Windows resolves a relative
@@ -48,7 +48,7 @@ bool startAndWait(const std::string& program, std::string& commandLine,
         programPath = std::string(here.data()) + "/" + programPath;
     }
 
-    std::vector<std::string> arguments = splitWindowsCommandLine(commandLine);
+    std::vector<std::string> arguments = SplitWindowsCommandLine(commandLine);
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());

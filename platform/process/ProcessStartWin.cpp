@@ -7,7 +7,7 @@
 namespace calvento::process
 {
 
-std::string ownProgramFolder()
+std::string OwnProgramFolder()
 {
     // Long-path installations can exceed MAX_PATH: grow until the name fits.
     std::vector<char> path(MAX_PATH);
@@ -31,7 +31,7 @@ std::string ownProgramFolder()
     }
 }
 
-bool startAndWait(const std::string& program, std::string& commandLine,
+bool StartAndWait(const std::string& program, std::string& commandLine,
                   const std::string& workingFolder)
 {
     STARTUPINFOA startup;

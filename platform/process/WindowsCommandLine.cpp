@@ -5,14 +5,14 @@ namespace calvento::process
 namespace
 {
 
-bool isSeparator(char c)
+bool IsSeparator(char c)
 {
     return c == ' ' || c == '\t';
 }
 
 } // namespace
 
-std::vector<std::string> splitWindowsCommandLine(const std::string& commandLine)
+std::vector<std::string> SplitWindowsCommandLine(const std::string& commandLine)
 {
     std::vector<std::string> arguments;
     const std::size_t end = commandLine.size();
@@ -20,7 +20,7 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& commandLine)
 
     std::string name;
     bool quoted = false;
-    for (; i < end && (quoted || !isSeparator(commandLine[i])); ++i)
+    for (; i < end && (quoted || !IsSeparator(commandLine[i])); ++i)
     {
         if (commandLine[i] == '"')
             quoted = !quoted;
@@ -31,14 +31,14 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& commandLine)
 
     while (true)
     {
-        while (i < end && isSeparator(commandLine[i]))
+        while (i < end && IsSeparator(commandLine[i]))
             ++i;
         if (i == end)
             break;
 
         std::string argument;
         quoted = false;
-        while (i < end && (quoted || !isSeparator(commandLine[i])))
+        while (i < end && (quoted || !IsSeparator(commandLine[i])))
         {
             std::size_t backslashes = 0;
             while (i < end && commandLine[i] == '\\')
@@ -63,7 +63,7 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& commandLine)
             else
             {
                 argument.append(backslashes, '\\');
-                if (i < end && (quoted || !isSeparator(commandLine[i])))
+                if (i < end && (quoted || !IsSeparator(commandLine[i])))
                 {
                     argument += commandLine[i];
                     ++i;

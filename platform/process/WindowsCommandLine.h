@@ -14,6 +14,6 @@ namespace calvento::process
 //   quoting; inside quotes, "" gives one literal quote. Backslashes are literal unless they
 //   come before a quote: 2n backslashes + quote give n backslashes and a toggle, 2n+1
 //   backslashes + quote give n backslashes and a literal quote.
-std::vector<std::string> splitWindowsCommandLine(const std::string& commandLine);
+std::vector<std::string> SplitWindowsCommandLine(const std::string& commandLine);
 
 } // namespace calvento::process

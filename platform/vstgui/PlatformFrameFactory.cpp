@@ -1,7 +1,7 @@
 #include "platform/vstgui/PlatformFrameFactory.h"
 
-#include "platform/vstgui/HostWindowFrame.h"
-#include "platform/vstgui/OffscreenWindow.h"
+#include "platform/vstgui/hostwindow/HostWindowFrame.h"
+#include "platform/vstgui/hostwindow/OffscreenWindow.h"
 
 namespace VSTGUI
 {

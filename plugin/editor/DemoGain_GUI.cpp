@@ -1,12 +1,12 @@
 #include "plugin/editor/DemoGain_GUI.h"
 
-#include "platform/net/SocketApi.h"
 #include "plugin/editor/DemoGain_View.h"
 #include "plugin/editor/LogoBitmap.h"
 #include "plugin/protocol/ParameterIds.h"
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 AAX_IEffectGUI* DemoGain_GUI::Create()
 {
@@ -21,16 +21,9 @@ float DemoGain_GUI::SampleRate() const
     return rate;
 }
 
-void DemoGain_GUI::SetCompanionEndpoint(const char* host, const char* service)
+void DemoGain_GUI::SetCompanionEndpoint(calvento::CompanionEndpoint endpoint)
 {
-    mCompanionHost = host != nullptr ? host : "";
-    mCompanionService = service != nullptr ? service : "";
-}
-
-calvento::CompanionLink DemoGain_GUI::MakeCompanionLink() const
-{
-    return calvento::CompanionLink(mCompanionHost.c_str(), mCompanionService.c_str(),
-                                   calvento::net::PlatformSocketApi());
+    mCompanion = std::move(endpoint);
 }
 
 void DemoGain_GUI::CreateViewContents()

@@ -5,9 +5,7 @@
 // notifications and timer calls on to it. Every operation runs on the [host UI thread].
 
 #include "platform/aax/vstgui/AAX_CEffectGUI_VST.h"
-#include "plugin/link/CompanionLink.h"
-
-#include <string>
+#include "plugin/link/CompanionEndpoint.h"
 
 class DemoGain_GUI : public AAX_CEffectGUI_VST
 {
@@ -25,9 +23,8 @@ public:
 
     // Where the view's parameters query goes: the companion application's fixed endpoint
     // unless a test gives another one before the view is built.
-    void SetCompanionEndpoint(const char* host, const char* service);
-    // A link to the endpoint, over the platform's sockets.
-    calvento::CompanionLink MakeCompanionLink() const;
+    void SetCompanionEndpoint(calvento::CompanionEndpoint endpoint);
+    const calvento::CompanionEndpoint& Companion() const { return mCompanion; }
 
 protected:
     // Makes the shared logo bitmap the first time.
@@ -36,6 +33,5 @@ protected:
     VSTGUI_ContentView* CreateContentView(void* nativeWindow) override;
 
 private:
-    std::string mCompanionHost = calvento::CompanionLink::kHost;
-    std::string mCompanionService = calvento::CompanionLink::kService;
+    calvento::CompanionEndpoint mCompanion;
 };

@@ -2,70 +2,27 @@
 
 #include "platform/folders/Folders.h"
 #include "plugin/editor/DemoGain_GUI.h"
-#include "plugin/editor/DemoGain_KickButtonVST.h"
-#include "plugin/editor/DemoGain_KickButtonVSTvect.h"
-#include "plugin/editor/DemoGain_MenuVST.h"
-#include "plugin/editor/DemoGain_OnOffButtonVSTvect.h"
+#include "plugin/editor/DemoGain_ViewPrivate.h"
 #include "plugin/editor/EditorLayout.h"
 #include "plugin/editor/EditorPalette.h"
-#include "plugin/editor/EditorTags.h"
 #include "plugin/editor/LogoBitmap.h"
 #include "plugin/editor/StatusLine.h"
-#include "plugin/link/CapabilitiesAnswer.h"
 #include "plugin/link/CompanionLink.h"
 #include "plugin/link/ParametersQuery.h"
 #include "plugin/protocol/ExchangeNames.h"
 #include "plugin/protocol/ValueEncoding.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 
 using namespace VSTGUI;
-#ifdef CALVENTO_FAULT_STATUS_SHORTCUT
-namespace calvento
-{
-extern int gStatusShortcut;
-}
-#endif
+using demogain_view::kMinDistance;
 
 namespace layout = editor_layout;
 
 namespace
 {
-
-constexpr double kNudgeStep = 10.0;   // Hz per report of a nudge button
-constexpr double kMinDistance = 20.0; // Hz between the bounds at least
-
-// The smaller of v and limit, or 0 when that is 0 or less.
-double AtMost(double v, double limit)
-{
-    const double m = std::min(v, limit);
-    return m <= 0.0 ? 0.0 : m;
-}
-
-// A field's text as a number: leading blanks, sign, digits, fraction, exponent, read in the
-// "C" locale whatever locale the host has set. No number gives 0, and so does a text that reads
-// as NaN; infinities and numbers beyond double's range stay as they are and meet the limits.
-double FieldNumber(const char* text)
-{
-    if (text == nullptr)
-        return 0.0;
-    const double v = calvento::ReadAnswerNumber(text, text + std::strlen(text));
-    return std::isnan(v) ? 0.0 : v;
-}
-
-// Whole hertz for a field: cut toward zero, within int's range (NaN shows 0).
-std::string WholeHertz(double hertz)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%i", calvento::TruncateToInt(hertz));
-    return text;
-}
 
 // The range limit the fields keep to after a query that reached the companion: its highest
 // frequency, unless that leaves no room for the narrowest band the fields allow (0 to 20 Hz),
@@ -159,8 +116,8 @@ int DemoGain_View::QueryParameters()
 {
     auto* gui = dynamic_cast<DemoGain_GUI*>(getEditor());
     const float rate = QuerySampleRate();
-    const calvento::CompanionLink link =
-        gui != nullptr ? gui->MakeCompanionLink() : calvento::CompanionLink();
+    const calvento::CompanionLink link(gui != nullptr ? gui->Companion()
+                                                      : calvento::CompanionEndpoint());
     return calvento::QueryCapabilities(link, rate, capabilities) ? 0 : 1;
 }
 
@@ -195,7 +152,7 @@ void DemoGain_View::BuildTitleLogoAndStatus()
     StyleLabel(statusLabel);
     addView(statusLabel);
 #ifdef CALVENTO_FAULT_EDITOR_LEAKS_VIEW
-    // A fault for the validator's tests only (tests/validate): a reference the frame never
+    // A fault for the validator's tests only (tests/host/validate): a reference the frame never
     // gives back, so one view outlives every build.
     statusLabel->remember();
 #endif
@@ -306,223 +263,4 @@ void DemoGain_View::BuildRangeRow()
     addView(maxUpButton);
     maxDownButton = makeNudge(layout::MaxDown(tools), kMaxDownTag, kMaxDownId, 0);
     addView(maxDownButton);
-}
-
-double DemoGain_View::ReadParameter(const char* id, double fallback) const
-{
-    AAX_IEffectParameters* parameters = GetEffectParameters();
-    double value = fallback;
-    if (parameters == nullptr || parameters->GetParameterNormalizedValue(id, &value) != AAX_SUCCESS)
-        return fallback;
-    return value;
-}
-
-void DemoGain_View::SetFieldHertz(CTextEdit* field, const char* id, double hertz)
-{
-    if (field != nullptr)
-        field->setText(WholeHertz(hertz).c_str());
-    GetEffectParameters()->SetParameterNormalizedValue(id, calvento::EncodeFrequency(hertz));
-}
-
-void DemoGain_View::CommitMinField(double hertz)
-{
-    const double upper = calvento::DecodeFrequency(ReadParameter(calvento::kMaxFrequencyId, 0.0));
-    SetFieldHertz(minField, calvento::kMinFrequencyId, AtMost(hertz, upper - kMinDistance));
-}
-
-void DemoGain_View::CommitMaxField(double hertz)
-{
-    const double lower = calvento::DecodeFrequency(ReadParameter(calvento::kMinFrequencyId, 0.0));
-    const double floor = lower + kMinDistance;
-    SetFieldHertz(maxField, calvento::kMaxFrequencyId, floor >= hertz ? floor : hertz);
-}
-
-void DemoGain_View::valueChanged(CControl* control)
-{
-    AAX_IEffectParameters* parameters = GetEffectParameters();
-    if (parameters == nullptr || control == nullptr)
-        return;
-    const int32 tag = control->getTag();
-    const double limit = capabilities.rangeMax;
-
-    if (tag >= kFirstSwitchTag && tag < kFirstMenuTag)
-    {
-        parameters->SetParameterNormalizedValue(calvento::kToolParameterIds[tag - 1],
-                                                control->getValue());
-    }
-    else if (tag >= kFirstMenuTag && tag <= kLastToolTag)
-    {
-        parameters->SetParameterNormalizedValue(
-            calvento::kToolParameterIds[tag - 1],
-            calvento::EncodeWholeNumber(static_cast<int>(control->getValue())));
-    }
-    else if (tag == kRangeSwitchTag)
-    {
-        parameters->SetParameterNormalizedValue(calvento::kBandSwitchId, control->getValue());
-    }
-    else if (tag == kMinFieldTag && minField != nullptr)
-    {
-        CommitMinField(AtMost(FieldNumber(minField->getText()), limit));
-    }
-    else if (tag == kMinUpTag || tag == kMinDownTag)
-    {
-        const double step = tag == kMinUpTag ? kNudgeStep : -kNudgeStep;
-        CommitMinField(calvento::DecodeFrequency(ReadParameter(calvento::kMinFrequencyId, 0.0)) +
-                       step);
-    }
-    else if (tag == kMaxFieldTag && maxField != nullptr)
-    {
-        CommitMaxField(AtMost(FieldNumber(maxField->getText()), limit));
-    }
-    else if (tag == kMaxUpTag || tag == kMaxDownTag)
-    {
-        const double step = tag == kMaxUpTag ? kNudgeStep : -kNudgeStep;
-        const double v =
-            calvento::DecodeFrequency(ReadParameter(calvento::kMaxFrequencyId, 0.0)) + step;
-        CommitMaxField(std::min(v, limit));
-    }
-}
-
-namespace
-{
-
-// The parameter that an edit of the control with `tag` touches; null for none.
-const char* EditedParameter(int32 tag)
-{
-    if (tag >= kFirstSwitchTag && tag <= kLastToolTag)
-        return calvento::kToolParameterIds[tag - 1];
-    switch (tag)
-    {
-    case kMinFieldTag:
-        return calvento::kMinFrequencyId;
-    case kMaxFieldTag:
-        return calvento::kMaxFrequencyId;
-    case kRangeSwitchTag:
-        return calvento::kBandSwitchId;
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
-
-void DemoGain_View::controlBeginEdit(CControl* control)
-{
-    AAX_IEffectParameters* parameters = GetEffectParameters();
-    const char* id = control != nullptr ? EditedParameter(control->getTag()) : nullptr;
-    if (parameters != nullptr && id != nullptr)
-        parameters->TouchParameter(id);
-}
-
-void DemoGain_View::controlEndEdit(CControl* control)
-{
-    AAX_IEffectParameters* parameters = GetEffectParameters();
-    const char* id = control != nullptr ? EditedParameter(control->getTag()) : nullptr;
-#ifdef CALVENTO_FAULT_LISTENER_FORGETS_RELEASE
-    // A fault for the validator's tests only (tests/validate): the edit's release is forgotten.
-    (void)parameters;
-    (void)id;
-#else
-    if (parameters != nullptr && id != nullptr)
-        parameters->ReleaseParameter(id);
-#endif
-}
-
-void DemoGain_View::UpdateToolSwitch(int tool)
-{
-    AAX_IEffectParameters* parameters = GetEffectParameters();
-    if (tool < 0 || tool >= calvento::kToolCount || parameters == nullptr ||
-        toolSwitches[tool] == nullptr)
-        return;
-    double value = 0.0;
-    if (parameters->GetParameterNormalizedValue(calvento::kToolParameterIds[tool], &value) !=
-        AAX_SUCCESS)
-        return;
-    toolSwitches[tool]->setValue(static_cast<float>(value));
-    toolSwitches[tool]->invalid();
-}
-
-void DemoGain_View::UpdatePresetMenu(int tool)
-{
-    AAX_IEffectParameters* parameters = GetEffectParameters();
-    if (tool < 0 || tool >= calvento::kToolCount || parameters == nullptr ||
-        presetMenus[tool] == nullptr)
-        return;
-    double value = 0.0;
-    if (parameters->GetParameterNormalizedValue(
-            calvento::kToolParameterIds[calvento::kToolCount + tool], &value) != AAX_SUCCESS)
-        return;
-    DemoGain_MenuVST* menu = presetMenus[tool];
-    const int index = calvento::DecodeWholeNumber(value);
-    if (index < 0 || index >= menu->getNbEntries())
-    {
-        // A choice this companion does not offer (a project made with another one): the menu
-        // stays on its entry, and the parameter follows it, so that a render sends the preset
-        // the window shows.
-        parameters->SetParameterNormalizedValue(
-            calvento::kToolParameterIds[calvento::kToolCount + tool],
-            calvento::EncodeWholeNumber(menu->getCurrentIndex()));
-        return;
-    }
-    menu->setValue(static_cast<float>(index));
-    menu->invalid();
-}
-
-void DemoGain_View::UpdateRangeSwitch()
-{
-    AAX_IEffectParameters* parameters = GetEffectParameters();
-    if (parameters == nullptr || rangeSwitch == nullptr)
-        return;
-    double value = 0.0;
-    if (parameters->GetParameterNormalizedValue(calvento::kBandSwitchId, &value) != AAX_SUCCESS)
-        return;
-    rangeSwitch->setValue(static_cast<float>(value));
-    rangeSwitch->invalid();
-}
-
-namespace
-{
-
-// A field's text for a bound held as a normalized value: hertz in single precision, rounded.
-void ShowBound(AAX_IEffectParameters* parameters, const char* id, CTextEdit* field)
-{
-    if (parameters == nullptr || field == nullptr)
-        return;
-    double value = 0.0;
-    if (parameters->GetParameterNormalizedValue(id, &value) != AAX_SUCCESS)
-        return;
-    const float hertz = static_cast<float>(calvento::DecodeFrequency(value));
-    char text[64];
-    std::snprintf(text, sizeof text, "%.f", static_cast<double>(hertz));
-    field->setText(text);
-    field->invalid();
-}
-
-} // namespace
-
-void DemoGain_View::UpdateMinField()
-{
-    ShowBound(GetEffectParameters(), calvento::kMinFrequencyId, minField);
-}
-
-void DemoGain_View::UpdateMaxField()
-{
-    ShowBound(GetEffectParameters(), calvento::kMaxFrequencyId, maxField);
-}
-
-void DemoGain_View::UpdateStatusLine()
-{
-    if (statusLabel == nullptr)
-        return;
-#ifdef CALVENTO_FAULT_STATUS_SHORTCUT
-    // A fault for the validator's tests only (tests/validate): the render's status read from a
-    // plain variable the render's thread writes, not from the parameter.
-    const int code = calvento::gStatusShortcut;
-#else
-    const int code = calvento::DecodeWholeNumber(ReadParameter(calvento::kStatusId, 0.0));
-#endif
-    const StatusLine line = ChooseStatusLine(capabilities.status, code);
-    statusLabel->setFontColor(line.colour);
-    statusLabel->setText(line.text.c_str());
-    statusLabel->invalid();
 }

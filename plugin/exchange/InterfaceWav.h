@@ -12,6 +12,7 @@
 // thread at a time (the host's offline render thread).
 
 #include "platform/files/FileStreamBuf.h"
+#include "plugin/protocol/ExchangeNames.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,6 @@ struct InterfaceFormat
     float sampleRate = 0.0f; // Hz
 };
 
-constexpr std::size_t kInterfaceHeaderSize = 44;
 constexpr int kInterfaceBitsPerSample = 32;
 constexpr std::size_t kInterfaceSampleSize = 4;
 // The streams' buffer: a host block of 1024 samples is 4 KiB; the file moves in larger

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace calvento
 {
@@ -39,10 +40,13 @@ private:
 
 } // namespace
 
-CompanionLink::CompanionLink() : CompanionLink(kHost, kService, net::PlatformSocketApi()) {}
+CompanionLink::CompanionLink(CompanionEndpoint endpoint)
+    : CompanionLink(std::move(endpoint), net::PlatformSocketApi())
+{
+}
 
-CompanionLink::CompanionLink(const char* host, const char* service, net::SocketApi& sockets)
-    : mHost(host), mService(service), mSockets(sockets)
+CompanionLink::CompanionLink(CompanionEndpoint endpoint, net::SocketApi& sockets)
+    : mEndpoint(std::move(endpoint)), mSockets(sockets)
 {
 }
 
@@ -58,7 +62,8 @@ LinkStep CompanionLink::Exchange(const char* request, bool stopOnSocketFailure,
         return LinkStep::Startup;
 
     net::AddressList* addresses = nullptr;
-    if (mSockets.resolve(mHost.c_str(), mService.c_str(), net::ResolveHints{}, &addresses) != 0)
+    if (mSockets.resolve(mEndpoint.host.c_str(), mEndpoint.service.c_str(), net::ResolveHints{},
+                         &addresses) != 0)
     {
         mSockets.cleanup();
         return LinkStep::Resolve;

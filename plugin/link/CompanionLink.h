@@ -3,13 +3,13 @@
 // The plug-in's client side of the companion application's text protocol: one blocking
 // request/response exchange over a fresh TCP connection per request.
 
+#include "plugin/link/CompanionEndpoint.h"
 #include "plugin/link/LinkAnswer.h"
 #include "plugin/link/LinkStep.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace calvento
 {
@@ -21,9 +21,6 @@ class SocketApi;
 class CompanionLink
 {
 public:
-    // The companion application's endpoint on the local machine.
-    static constexpr const char* kHost = "localhost";
-    static constexpr const char* kService = "51121";
     static constexpr std::uint16_t kSocketLibraryVersion = 0x0202; // 2.2
     static constexpr std::size_t kReceiveSize = 1024;              // bytes asked per receive
 
@@ -39,11 +36,11 @@ public:
     static constexpr int kProcessAnswerPerAudioSecond = 10; // seconds of wait per second of audio
     static constexpr std::chrono::milliseconds kProcessAnswerLongest{48LL * 60 * 60 * 1000};
 
-    // The companion application's fixed endpoint over the platform's sockets.
-    CompanionLink();
-    // Another endpoint or socket layer, for tests. `host` and `service` are copied;
-    // `sockets` is borrowed and must outlive the link.
-    CompanionLink(const char* host, const char* service, net::SocketApi& sockets);
+    // `endpoint` (by default the companion application's fixed one) over the platform's
+    // sockets.
+    explicit CompanionLink(CompanionEndpoint endpoint = CompanionEndpoint());
+    // Another socket layer, for tests. `sockets` is borrowed and must outlive the link.
+    CompanionLink(CompanionEndpoint endpoint, net::SocketApi& sockets);
 
     // [host offline thread] [host UI thread] Blocking. Connects, sends `request` (NUL-terminated;
     // every byte up to the NUL) whole, closes the sending direction and receives into `answer`
@@ -61,8 +58,7 @@ public:
                       std::chrono::milliseconds answerWait, LinkAnswer& answer) const;
 
 private:
-    std::string mHost;
-    std::string mService;
+    CompanionEndpoint mEndpoint;
     net::SocketApi& mSockets;
 };
 

@@ -1,53 +1,23 @@
 #include "plugin/link/LinkStep.h"
 
+#include <cstddef>
+
 namespace calvento
 {
 
+const LinkStepRow& LinkStepRowOf(LinkStep step)
+{
+    return kLinkSteps[static_cast<std::size_t>(step)];
+}
+
 int ProcessStatusFor(LinkStep step)
 {
-    switch (step)
-    {
-    case LinkStep::Startup:
-        return kStatusProcessStartup;
-    case LinkStep::Resolve:
-        return kStatusProcessResolve;
-    case LinkStep::Socket: // the process request never stops on a socket failure
-    case LinkStep::Connect:
-        return kStatusProcessConnect;
-    case LinkStep::Send:
-        return kStatusProcessSend;
-    case LinkStep::HalfClose:
-        return kStatusProcessHalfClose;
-    case LinkStep::Receive:
-        return kStatusProcessReceive;
-    case LinkStep::Done:
-        return 0;
-    }
-    return 0;
+    return LinkStepRowOf(step).processStatus;
 }
 
 int QueryStatusFor(LinkStep step)
 {
-    switch (step)
-    {
-    case LinkStep::Startup:
-        return kStatusQueryStartup;
-    case LinkStep::Resolve:
-        return kStatusQueryResolve;
-    case LinkStep::Socket:
-        return kStatusQuerySocket;
-    case LinkStep::Connect:
-        return kStatusQueryConnect;
-    case LinkStep::Send:
-        return kStatusQuerySend;
-    case LinkStep::HalfClose:
-        return kStatusQueryHalfClose;
-    case LinkStep::Receive:
-        return kStatusQueryReceive;
-    case LinkStep::Done:
-        return 0;
-    }
-    return 0;
+    return LinkStepRowOf(step).queryStatus;
 }
 
 } // namespace calvento

@@ -21,8 +21,37 @@ enum class LinkStep
     Done,      // at least one byte arrived and the peer closed the connection
 };
 
-// The status of a process request (render side) and of a parameters query (editor side)
-// that ended at `step`; 0 for LinkStep::Done.
+// One row per step: the status a process request (render side) and a parameters query
+// (editor side) that ended there report; 0 for LinkStep::Done.
+struct LinkStepRow
+{
+    LinkStep step;
+    const char* name;
+    int processStatus;
+    int queryStatus;
+};
+
+// Every step once, in the order of LinkStep.
+// A process request never stops on a socket failure (it tries the next address), so Socket
+// reports as Connect there.
+inline constexpr LinkStepRow kLinkSteps[] = {
+    {LinkStep::Startup, "startup", kStatusProcessStartup, kStatusQueryStartup},
+    {LinkStep::Resolve, "resolve", kStatusProcessResolve, kStatusQueryResolve},
+    {LinkStep::Socket, "socket", kStatusProcessConnect, kStatusQuerySocket},
+    {LinkStep::Connect, "connect", kStatusProcessConnect, kStatusQueryConnect},
+    {LinkStep::Send, "send", kStatusProcessSend, kStatusQuerySend},
+    {LinkStep::HalfClose, "half-close", kStatusProcessHalfClose, kStatusQueryHalfClose},
+    {LinkStep::Receive, "receive", kStatusProcessReceive, kStatusQueryReceive},
+    {LinkStep::Done, "done", 0, 0},
+};
+
+static_assert(sizeof(kLinkSteps) / sizeof(kLinkSteps[0]) == static_cast<int>(LinkStep::Done) + 1,
+              "one row per step");
+
+// The row of `step`.
+const LinkStepRow& LinkStepRowOf(LinkStep step);
+
+// The status of a process request and of a parameters query that ended at `step`.
 int ProcessStatusFor(LinkStep step);
 int QueryStatusFor(LinkStep step);
 

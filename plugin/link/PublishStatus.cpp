@@ -19,7 +19,7 @@ AAX_Result SetStatusParameter(AAX_IEffectParameters* parameters, int code)
     const AAX_Result result =
         parameters->SetParameterNormalizedValue(kStatusId, EncodeWholeNumber(code));
 #ifdef CALVENTO_FAULT_STATUS_SHORTCUT
-    // A fault for the validator's tests only (tests/validate): the status also goes to the
+    // A fault for the validator's tests only (tests/host/validate): the status also goes to the
     // editor through a plain variable, past the parameter model, from the render's thread.
     gStatusShortcut = code;
 #endif

@@ -37,7 +37,7 @@ const BandParameter kBandParameters[] = {
 };
 
 #ifdef CALVENTO_FAULT_TEXT_DOES_NOT_READ_BACK
-// A fault for the validator's tests only (tests/validate): "maxfr" shows its value in percent
+// A fault for the validator's tests only (tests/host/validate): "maxfr" shows its value in percent
 // but reads a text as a plain value, so its text does not read back.
 class PercentShownDelegate : public AAX_CNumberDisplayDelegate<float, 2>
 {

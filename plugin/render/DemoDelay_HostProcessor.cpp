@@ -3,7 +3,6 @@
 #include "platform/aax/AAX_IController.h"
 #include "platform/aax/AAX_IEffectParameters.h"
 #include "platform/folders/Folders.h"
-#include "platform/net/SocketApi.h"
 #include "plugin/exchange/ExchangeLocation.h"
 #include "plugin/link/CompanionLink.h"
 #include "plugin/link/ProcessRequest.h"
@@ -59,8 +58,8 @@ void CopyOrSilence(const float* input, float* output, int32_t frames)
 
 DemoDelay_HostProcessor::DemoDelay_HostProcessor() = default;
 
-DemoDelay_HostProcessor::DemoDelay_HostProcessor(CompanionEndpoint endpoint)
-    : mEndpoint(std::move(endpoint)), mUseEndpoint(true)
+DemoDelay_HostProcessor::DemoDelay_HostProcessor(calvento::CompanionEndpoint endpoint)
+    : mCompanion(std::move(endpoint))
 {
 }
 
@@ -265,17 +264,8 @@ void DemoDelay_HostProcessor::SendProcessRequest()
     int status = 0;
     bool companionDone = false;
     const std::chrono::milliseconds answerWait = ProcessAnswerWait(mFramesAnalysed, mSampleRate);
-    if (mUseEndpoint)
-    {
-        CompanionLink link(mEndpoint.host.c_str(), mEndpoint.service.c_str(),
-                           net::PlatformSocketApi());
-        status = calvento::SendProcessRequest(link, request.text, answerWait, &companionDone);
-    }
-    else
-    {
-        CompanionLink link;
-        status = calvento::SendProcessRequest(link, request.text, answerWait, &companionDone);
-    }
+    CompanionLink link(mCompanion);
+    status = calvento::SendProcessRequest(link, request.text, answerWait, &companionDone);
     if (companionDone)
         mClaim.MarkSettled();
     if (status != 0)

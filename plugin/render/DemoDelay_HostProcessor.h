@@ -15,6 +15,7 @@
 #include "platform/aax/AAX_CHostProcessor.h"
 #include "platform/folders/IndexClaim.h"
 #include "plugin/exchange/InterfaceWav.h"
+#include "plugin/link/CompanionEndpoint.h"
 
 #include <cstdint>
 #include <string>
@@ -23,18 +24,10 @@
 class DemoDelay_HostProcessor : public AAX_CHostProcessor
 {
 public:
-    // Where the companion application listens. Only tests give another one than the
-    // product's fixed endpoint.
-    struct CompanionEndpoint
-    {
-        std::string host;
-        std::string service;
-    };
-
     // Talks to the companion application at its fixed endpoint.
     DemoDelay_HostProcessor();
     // Talks to the companion application at `endpoint` (tests).
-    explicit DemoDelay_HostProcessor(CompanionEndpoint endpoint);
+    explicit DemoDelay_HostProcessor(calvento::CompanionEndpoint endpoint);
     // Closes the streams and gives up the exchange file's claim.
     ~DemoDelay_HostProcessor() override;
 
@@ -94,8 +87,7 @@ private:
 
     static constexpr int kChannels = 1;
 
-    CompanionEndpoint mEndpoint;
-    bool mUseEndpoint = false;
+    calvento::CompanionEndpoint mCompanion;
 
     std::string mInterfacePath;
     int mToolCount = 0;

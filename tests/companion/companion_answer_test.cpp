@@ -92,7 +92,7 @@ TEST(CompanionAnswer, ComposesTheGrammarsExampleExactly)
     capabilities.rangeMax = 20000.0;
     std::string answer;
     std::string error;
-    ASSERT_TRUE(composeParametersAnswer(capabilities, answer, error)) << error;
+    ASSERT_TRUE(ComposeParametersAnswer(capabilities, answer, error)) << error;
     EXPECT_EQ(answer, "{\"version\":\"2.1\",\"tools\":[\"A\",\"B\"],\"presets\":[[\"a1\",\"a2\"],"
                       "[\"b1\"]],\"rangeMax\":20000}\n");
 }
@@ -101,13 +101,13 @@ TEST(CompanionAnswer, ReferenceAnswerReadsBackAsTheToolCatalogue)
 {
     std::string answer;
     std::string error;
-    ASSERT_TRUE(composeParametersAnswer(referenceCapabilities(), answer, error)) << error;
+    ASSERT_TRUE(ComposeParametersAnswer(ReferenceCapabilities(), answer, error)) << error;
     const ReadBack read = readAnswer(answer);
     ASSERT_TRUE(read.complete) << answer;
     EXPECT_EQ(read.version, "1.0");
     EXPECT_EQ(read.rangeMax, 96000.0);
 
-    const std::vector<Tool>& catalogue = toolCatalogue();
+    const std::vector<Tool>& catalogue = ToolCatalogue();
     ASSERT_EQ(read.tools.size(), catalogue.size());
     ASSERT_EQ(read.presets.size(), catalogue.size());
     for (std::size_t t = 0; t < catalogue.size(); ++t)
@@ -127,7 +127,7 @@ TEST(CompanionAnswer, AToolWithoutPresetsKeepsTheLaterGroupsInPlace)
     capabilities.rangeMax = 22050.5;
     std::string answer;
     std::string error;
-    ASSERT_TRUE(composeParametersAnswer(capabilities, answer, error)) << error;
+    ASSERT_TRUE(ComposeParametersAnswer(capabilities, answer, error)) << error;
     EXPECT_NE(answer.find("[[\"a1\"],[],[\"c1\",\"c2\"]]"), std::string::npos) << answer;
     const ReadBack read = readAnswer(answer);
     ASSERT_EQ(read.presets.size(), 3u);
@@ -178,7 +178,7 @@ TEST(CompanionAnswer, RefusesTextsTheGrammarOrAPlugInCannotCarry)
     {
         std::string answer = "stale";
         std::string error;
-        EXPECT_FALSE(composeParametersAnswer(capabilities, answer, error));
+        EXPECT_FALSE(ComposeParametersAnswer(capabilities, answer, error));
         EXPECT_TRUE(answer.empty());
         EXPECT_FALSE(error.empty());
     }
@@ -189,12 +189,12 @@ TEST(CompanionAnswer, RefusesTextsTheGrammarOrAPlugInCannotCarry)
     limits.tools[0].presets.assign(9, std::string(99, 'p')); // 9 x 101 + 8 commas = 917
     std::string answer;
     std::string error;
-    EXPECT_TRUE(composeParametersAnswer(limits, answer, error)) << error;
+    EXPECT_TRUE(ComposeParametersAnswer(limits, answer, error)) << error;
 }
 
 TEST(CompanionAnswer, TheProcessAnswerIsASingleLine)
 {
-    EXPECT_EQ(processDoneAnswer(44100), "{\"result\":\"done\",\"frames\":44100}\n");
+    EXPECT_EQ(ProcessDoneAnswer(44100), "{\"result\":\"done\",\"frames\":44100}\n");
 }
 
 } // namespace

@@ -18,7 +18,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 std::size_t toolIndex(const std::string& name)
 {
-    const std::vector<Tool>& tools = toolCatalogue();
+    const std::vector<Tool>& tools = ToolCatalogue();
     for (std::size_t i = 0; i < tools.size(); ++i)
     {
         if (tools[i].name == name)
@@ -30,7 +30,7 @@ std::size_t toolIndex(const std::string& name)
 
 int presetIndex(const std::string& tool, const std::string& preset)
 {
-    const std::vector<ToolPreset>& presets = toolCatalogue()[toolIndex(tool)].presets;
+    const std::vector<ToolPreset>& presets = ToolCatalogue()[toolIndex(tool)].presets;
     for (std::size_t i = 0; i < presets.size(); ++i)
     {
         if (presets[i].name == preset)
@@ -44,8 +44,8 @@ int presetIndex(const std::string& tool, const std::string& preset)
 ProcessSettings allOff(double sampleRate)
 {
     ProcessSettings settings;
-    settings.toolsOn.assign(toolCatalogue().size(), false);
-    settings.presets.assign(toolCatalogue().size(), 0);
+    settings.toolsOn.assign(ToolCatalogue().size(), false);
+    settings.presets.assign(ToolCatalogue().size(), 0);
     settings.rangeLow = 0;
     settings.rangeHigh = static_cast<long>(sampleRate / 2);
     return settings;
@@ -62,7 +62,7 @@ ProcessSettings& switchOn(ProcessSettings& settings, const std::string& tool,
 std::vector<float> processed(std::vector<float> samples, double sampleRate,
                              const ProcessSettings& settings)
 {
-    const std::string error = processSamples(samples, sampleRate, settings);
+    const std::string error = ProcessSamples(samples, sampleRate, settings);
     EXPECT_TRUE(error.empty()) << error;
     return samples;
 }
@@ -100,7 +100,7 @@ double peakOf(const std::vector<float>& samples)
 TEST(CompanionTools, OffersTheToolsAndPresetsInRequestOrder)
 {
     std::vector<std::string> names;
-    for (const Tool& tool : toolCatalogue())
+    for (const Tool& tool : ToolCatalogue())
     {
         names.push_back(tool.name);
         EXPECT_FALSE(tool.presets.empty()) << tool.name;
@@ -233,7 +233,7 @@ TEST(CompanionDsp, RefusesSettingsItCannotCarryOutAndLeavesTheSamples)
     for (const ProcessSettings& settings : bad)
     {
         std::vector<float> samples = input;
-        EXPECT_FALSE(processSamples(samples, 48000.0, settings).empty());
+        EXPECT_FALSE(ProcessSamples(samples, 48000.0, settings).empty());
         EXPECT_EQ(samples, input);
     }
 }
@@ -250,15 +250,15 @@ TEST(CompanionDsp, WithNoToolOnTheSamplesStayBitForBit)
 
 TEST(CompanionDsp, TheFullBandIsWhatAPlugInSendsWithItsBandSwitchOff)
 {
-    EXPECT_TRUE(isFullBand(allOff(44100.0), 44100.0)); // 0 to 22050
+    EXPECT_TRUE(IsFullBand(allOff(44100.0), 44100.0)); // 0 to 22050
     ProcessSettings settings = allOff(44100.0);
     settings.rangeHigh = 96000;
-    EXPECT_TRUE(isFullBand(settings, 44100.0));
+    EXPECT_TRUE(IsFullBand(settings, 44100.0));
     settings.rangeHigh = 22049;
-    EXPECT_FALSE(isFullBand(settings, 44100.0));
+    EXPECT_FALSE(IsFullBand(settings, 44100.0));
     settings.rangeHigh = 22050;
     settings.rangeLow = 1;
-    EXPECT_FALSE(isFullBand(settings, 44100.0));
+    EXPECT_FALSE(IsFullBand(settings, 44100.0));
 }
 
 // Out-of-band content is compared away from the ends, where the split filter would reach
@@ -318,7 +318,7 @@ TEST(CompanionDsp, WithABandTheToolsOnlyReachThePartBetweenItsEdges)
 
 TEST(CompanionBand, TheSplitIsLinearPhaseAndComplementary)
 {
-    const std::vector<double> taps = designBandFilter(48000.0, 1000.0, 5000.0);
+    const std::vector<double> taps = DesignBandFilter(48000.0, 1000.0, 5000.0);
     ASSERT_EQ(taps.size() % 2, 1u);
     for (std::size_t i = 0; i < taps.size() / 2; ++i)
         ASSERT_EQ(taps[i], taps[taps.size() - 1 - i]) << i;
@@ -328,12 +328,12 @@ TEST(CompanionBand, TheSplitIsLinearPhaseAndComplementary)
     EXPECT_NEAR(dc, 0.0, 1e-4);
 
     // The whole band is the unit impulse: the band is the signal itself.
-    const std::vector<double> all = designBandFilter(48000.0, 0.0, 24000.0);
+    const std::vector<double> all = DesignBandFilter(48000.0, 0.0, 24000.0);
     for (std::size_t i = 0; i < all.size(); ++i)
         ASSERT_EQ(all[i], i == all.size() / 2 ? 1.0 : 0.0) << i;
     const std::vector<float> input = sines(5000, 48000.0, {{440.0, 0.8}});
     std::vector<float> band;
-    extractBand(input.data(), input.size(), 48000.0, 0.0, 24000.0, band);
+    ExtractBand(input.data(), input.size(), 48000.0, 0.0, 24000.0, band);
     expectNear(band, input, 0, 1e-6, "the whole band");
 }
 

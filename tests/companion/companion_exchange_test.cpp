@@ -149,7 +149,7 @@ protected:
         ProcessRequest request;
         request.settings = settings;
         request.input = input.string();
-        return processExchangeFile(request, mProfile.string(), fault);
+        return ProcessExchangeFile(request, mProfile.string(), fault);
     }
 
     fs::path mRoot;
@@ -168,7 +168,7 @@ TEST_F(ExchangeFolder, ProcessesThePlugInsFileInPlace)
     EXPECT_EQ(outcome.frames, input.size());
 
     std::vector<float> expected = input;
-    ASSERT_TRUE(processSamples(expected, 44100.0, gainSettings(22050)).empty());
+    ASSERT_TRUE(ProcessSamples(expected, 44100.0, gainSettings(22050)).empty());
     const Bytes written = readFile(file);
     const Bytes header = plainWav(44100, input);
     ASSERT_EQ(written.size(), header.size());
@@ -193,21 +193,21 @@ TEST_F(ExchangeFolder, AJobWhoseClientWentAwayIsGivenUpAndTheFileTouched)
     ASSERT_EQ(claim.Index(), 0);
     writeFile(file, plainWav(44100, input));
     ASSERT_TRUE(claim.MarkInFlight());
-    EXPECT_TRUE(processExchangeFile(request, mProfile.string(), FileFault::None, 0, true).done);
+    EXPECT_TRUE(ProcessExchangeFile(request, mProfile.string(), FileFault::None, 0, true).done);
 
     writeFile(file, plainWav(44100, input));
     const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
     fs::last_write_time(file, longAgo);
     claim.Release(); // as a killed or interrupted render: the mark stays, the lock goes
     const ExchangeOutcome gone =
-        processExchangeFile(request, mProfile.string(), FileFault::None, 0, true);
+        ProcessExchangeFile(request, mProfile.string(), FileFault::None, 0, true);
     EXPECT_FALSE(gone.done);
     EXPECT_NE(gone.reason.find("the client went away"), std::string::npos) << gone.reason;
     EXPECT_EQ(readFile(file), plainWav(44100, input));
     EXPECT_GT(fs::last_write_time(file), longAgo);
 
     fs::remove(mFolder / "Calvento_interface_0.pending");
-    EXPECT_TRUE(processExchangeFile(request, mProfile.string(), FileFault::None, 0, true).done)
+    EXPECT_TRUE(ProcessExchangeFile(request, mProfile.string(), FileFault::None, 0, true).done)
         << "a client that keeps no claim is served";
 }
 
@@ -248,7 +248,7 @@ TEST_F(ExchangeFolder, ReadsOtherChunkFormsAndWritesThePlainHeaderBack)
         ASSERT_TRUE(outcome.done) << outcome.reason;
         EXPECT_EQ(outcome.frames, 3u);
         std::vector<float> expected = input;
-        processSamples(expected, 48000.0, settings);
+        ProcessSamples(expected, 48000.0, settings);
         EXPECT_EQ(readFile(file), plainWav(48000, expected));
     }
 }
@@ -397,7 +397,7 @@ TEST_F(ExchangeFolder, RefusesLinksAndSpecialFiles)
     ProcessRequest request;
     request.settings = gainSettings(22050);
     request.input = (linkedProfile / "Calvento DX" / "Calvento_interface_0.wav").string();
-    outcome = processExchangeFile(request, linkedProfile.string(), FileFault::None);
+    outcome = ProcessExchangeFile(request, linkedProfile.string(), FileFault::None);
     EXPECT_FALSE(outcome.done);
     EXPECT_EQ(outcome.reason, "the Calvento DX folder is missing or is a link");
     EXPECT_EQ(readFile(elsewhere / "Calvento_interface_0.wav"), good);
@@ -490,7 +490,7 @@ TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
 
     std::string parameters;
     std::string error;
-    ASSERT_TRUE(composeParametersAnswer(referenceCapabilities(), parameters, error));
+    ASSERT_TRUE(ComposeParametersAnswer(ReferenceCapabilities(), parameters, error));
     const ServiceReply query = service.answer("{request:\"parameters\"}\n");
     EXPECT_FALSE(query.refused);
     EXPECT_EQ(query.answer, parameters);
@@ -503,7 +503,7 @@ TEST_F(ExchangeFolder, ServiceAnswersEachRequestKind)
         escaped(file.string()) + "\"}\n";
     const ServiceReply processed = service.answer(request);
     EXPECT_FALSE(processed.refused);
-    EXPECT_EQ(processed.answer, processDoneAnswer(2));
+    EXPECT_EQ(processed.answer, ProcessDoneAnswer(2));
     EXPECT_FLOAT_EQ(samplesOf(readFile(file), 44)[1],
                     static_cast<float>(0.25 * std::pow(10.0, -0.3)));
 
@@ -583,12 +583,12 @@ TEST(ExchangePath, AcceptsOnlyTheExchangeFilesOfTheProfilesFolder)
     for (const Case& c : cases)
     {
         const CheckedPath checked =
-            checkExchangePath(c.path, c.profile, c.windows ? windowsPathStyle() : posixPathStyle());
+            CheckExchangePath(c.path, c.profile, c.windows ? WindowsPathStyle() : PosixPathStyle());
         EXPECT_EQ(checked.accepted, c.accepted) << c.path << " under " << c.profile;
         EXPECT_EQ(checked.reason.empty(), c.accepted) << c.path;
     }
-    const CheckedPath mixed = checkExchangePath("C:/Users/me/Calvento DX/Calvento_interface_0.wav",
-                                                R"(C:\Users\me)", windowsPathStyle());
+    const CheckedPath mixed = CheckExchangePath("C:/Users/me/Calvento DX/Calvento_interface_0.wav",
+                                                R"(C:\Users\me)", WindowsPathStyle());
     EXPECT_EQ(mixed.path, R"(C:\Users\me\Calvento DX\Calvento_interface_0.wav)");
     EXPECT_EQ(mixed.folder, R"(C:\Users\me\Calvento DX)");
 }

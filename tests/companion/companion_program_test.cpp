@@ -102,7 +102,7 @@ std::string referenceAnswer()
 {
     std::string answer;
     std::string error;
-    composeParametersAnswer(referenceCapabilities(), answer, error);
+    ComposeParametersAnswer(ReferenceCapabilities(), answer, error);
     return answer;
 }
 
@@ -203,13 +203,13 @@ TEST_F(CompanionProgram, ProcessesTheExchangeFileAsItsOwnDspDoes)
     {
         const fs::path file = exchangeFile(input);
         const LoopbackReply reply = ask(processRequest(c.tools, c.presets, c.low, c.high, file));
-        EXPECT_EQ(reply.bytes, processDoneAnswer(input.size())) << c.tools;
+        EXPECT_EQ(reply.bytes, ProcessDoneAnswer(input.size())) << c.tools;
 
         const ParsedRequest parsed =
-            parseRequest(processRequest(c.tools, c.presets, c.low, c.high, file));
+            ParseRequest(processRequest(c.tools, c.presets, c.low, c.high, file));
         ASSERT_EQ(parsed.kind, RequestKind::Process);
         std::vector<float> expected = input;
-        ASSERT_TRUE(processSamples(expected, 48000.0, parsed.process.settings).empty());
+        ASSERT_TRUE(ProcessSamples(expected, 48000.0, parsed.process.settings).empty());
         const std::string written = fileText(file);
         EXPECT_EQ(written.substr(0, 44), plainWav(48000, expected).substr(0, 44));
         EXPECT_EQ(samplesOf(written), expected) << c.tools;
@@ -349,13 +349,13 @@ TEST_F(CompanionProgram, FileFaultsAndAReplacedParametersAnswer)
     EXPECT_EQ(ask(kParametersQuery).bytes, bytes);
 
     const fs::path file = exchangeFile({0.5f, 0.5f, 0.5f});
-    EXPECT_EQ(ask(processRequest("false", "0", 0, 24000, file)).bytes, processDoneAnswer(2));
+    EXPECT_EQ(ask(processRequest("false", "0", 0, 24000, file)).bytes, ProcessDoneAnswer(2));
     EXPECT_EQ(fileText(file), plainWav(48000, {0.5f, 0.5f}));
     mChild.kill();
 
     start({"--fault", "wrong-header"});
     exchangeFile({0.5f});
-    EXPECT_EQ(ask(processRequest("false", "0", 0, 24000, file)).bytes, processDoneAnswer(1));
+    EXPECT_EQ(ask(processRequest("false", "0", 0, 24000, file)).bytes, ProcessDoneAnswer(1));
     EXPECT_EQ(fileText(file)[22], 2);
 }
 

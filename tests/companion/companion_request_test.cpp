@@ -15,7 +15,7 @@ TEST(CompanionRequest, ReadsThePlugInsTwoToolRequestByteForByte)
     const std::string text =
         "{request:\"process\", tools:[true,false], presets: [3,0],rangeLow: 0, rangeHigh: "
         "22050, input: \"C:\\\\Users\\\\me\\\\Calvento DX\\\\Calvento_interface_0.wav\"}\n";
-    const ParsedRequest parsed = parseRequest(text);
+    const ParsedRequest parsed = ParseRequest(text);
     ASSERT_EQ(parsed.kind, RequestKind::Process) << parsed.error;
     EXPECT_EQ(parsed.process.settings.toolsOn, (std::vector<bool>{true, false}));
     EXPECT_EQ(parsed.process.settings.presets, (std::vector<int>{3, 0}));
@@ -26,7 +26,7 @@ TEST(CompanionRequest, ReadsThePlugInsTwoToolRequestByteForByte)
 
 TEST(CompanionRequest, ReadsOneToolAndTwentyTools)
 {
-    const ParsedRequest one = parseRequest("{request:\"process\", tools:[false], presets: [0],"
+    const ParsedRequest one = ParseRequest("{request:\"process\", tools:[false], presets: [0],"
                                            "rangeLow: 19200, rangeHigh: 96000, input: \"/a\"}\n");
     ASSERT_EQ(one.kind, RequestKind::Process) << one.error;
     EXPECT_EQ(one.process.settings.toolsOn, std::vector<bool>{false});
@@ -42,7 +42,7 @@ TEST(CompanionRequest, ReadsOneToolAndTwentyTools)
         presets += std::to_string(i * 5) + (i < 19 ? "," : "]");
     }
     const ParsedRequest twenty =
-        parseRequest("{request:\"process\", tools:[" + tools + ", presets: [" + presets +
+        ParseRequest("{request:\"process\", tools:[" + tools + ", presets: [" + presets +
                      ",rangeLow: 0, rangeHigh: 24000, input: \"/a\"}\n");
     ASSERT_EQ(twenty.kind, RequestKind::Process) << twenty.error;
     ASSERT_EQ(twenty.process.settings.toolsOn.size(), 20u);
@@ -69,7 +69,7 @@ TEST(CompanionRequest, UndoesBackslashAndQuoteEscapesInThePath)
     for (const Case& c : cases)
     {
         const ParsedRequest parsed =
-            parseRequest(std::string("{request:\"process\", tools:[true], presets: [1],"
+            ParseRequest(std::string("{request:\"process\", tools:[true], presets: [1],"
                                      "rangeLow: 0, rangeHigh: 1, input: \"") +
                          c.sent + "\"}\n");
         ASSERT_EQ(parsed.kind, RequestKind::Process) << c.sent << ": " << parsed.error;
@@ -81,7 +81,7 @@ TEST(CompanionRequest, ReadsTheParametersQueryWithOrWithoutItsLineEnd)
 {
     for (const char* text :
          {"{request:\"parameters\"}\n", "{request:\"parameters\"}", "{request:\"parameters\"}\r\n"})
-        EXPECT_EQ(parseRequest(text).kind, RequestKind::Parameters) << text;
+        EXPECT_EQ(ParseRequest(text).kind, RequestKind::Parameters) << text;
 }
 
 TEST(CompanionRequest, RefusesTextsThatLeaveTheGrammar)
@@ -129,7 +129,7 @@ TEST(CompanionRequest, RefusesTextsThatLeaveTheGrammar)
     };
     for (const std::string& text : bad)
     {
-        const ParsedRequest parsed = parseRequest(text);
+        const ParsedRequest parsed = ParseRequest(text);
         EXPECT_EQ(parsed.kind, RequestKind::Invalid) << text;
         EXPECT_FALSE(parsed.error.empty()) << text;
     }
@@ -137,7 +137,7 @@ TEST(CompanionRequest, RefusesTextsThatLeaveTheGrammar)
     std::string many = "{request:\"process\", tools:[";
     for (std::size_t i = 0; i <= kMaxRequestTools; ++i)
         many += i < kMaxRequestTools ? "false," : "false]";
-    EXPECT_EQ(parseRequest(many).kind, RequestKind::Invalid);
+    EXPECT_EQ(ParseRequest(many).kind, RequestKind::Invalid);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "host/kit/HostCollection.h"
+#include "host/driver/HostCollection.h"
 #include "plugin/describe/EffectDescription.h"
 #include "plugin/describe/EntryPoints.h"
 

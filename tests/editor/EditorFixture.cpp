@@ -44,11 +44,11 @@ OpenEditor::OpenEditor(const std::string& answer, float sampleRate, bool deferre
         mService = std::to_string(probe.port());
     }
     parameters = DemoDelay_Parameters::Create();
-    host.Attach(parameters);
+    host.attach(parameters);
     if (deferred)
-        host.SetMode(AAX_CSimpleHost::Mode::Deferred);
+        host.setMode(calvento::host::HostController::Mode::Deferred);
     parameters->Initialize(&host, &host);
-    host.SetUpdateListener(
+    host.setUpdateListener(
         [this](const char* id)
         {
             if (gui != nullptr)
@@ -59,7 +59,7 @@ OpenEditor::OpenEditor(const std::string& answer, float sampleRate, bool deferre
 
 OpenEditor::~OpenEditor()
 {
-    host.SetUpdateListener(nullptr);
+    host.setUpdateListener(nullptr);
     if (gui != nullptr)
     {
         gui->Uninitialize();
@@ -72,7 +72,7 @@ void OpenEditor::Open()
 {
     gui = static_cast<DemoGain_GUI*>(DemoGain_GUI::Create());
     gui->Initialize(&host, parameters);
-    gui->SetCompanionEndpoint("127.0.0.1", mService.c_str());
+    gui->SetCompanionEndpoint({"127.0.0.1", mService});
     gui->SetViewContainer(&container);
 }
 

@@ -4,9 +4,9 @@
 // tells the editor, the editor object, a view container whose window is an offscreen one, and
 // a scripted companion on a loopback port answering the parameters query.
 
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "platform/aax/AAX_IViewContainer.h"
-#include "platform/vstgui/OffscreenWindow.h"
+#include "platform/vstgui/hostwindow/OffscreenWindow.h"
 #include "platform/vstgui/vstgui.h"
 #include "plugin/editor/DemoGain_GUI.h"
 #include "plugin/editor/DemoGain_View.h"
@@ -27,7 +27,10 @@ class TestViewContainer : public AAX_IViewContainer
 {
 public:
     int32_t GetType() override { return AAX_eViewContainer_Type_HWND; }
-    void* GetPtr() override { return nativeWindow != nullptr ? nativeWindow : window.systemWindow(); }
+    void* GetPtr() override
+    {
+        return nativeWindow != nullptr ? nativeWindow : window.systemWindow();
+    }
     AAX_Result GetModifiers(uint32_t* modifiers) override
     {
         if (modifiers == nullptr)
@@ -92,7 +95,7 @@ public:
 
     void click(double x, double y, int buttons = VSTGUI::kLButton);
 
-    AAX_CSimpleHost host;
+    calvento::host::HostController host;
     TestViewContainer container;
     std::unique_ptr<TestPeer> peer;
     AAX_CEffectParameters* parameters = nullptr;

@@ -1,5 +1,5 @@
 #include "platform/aax/vstgui/AAX_CVSTGUIButtonState.h"
-#include "platform/vstgui/RecordingDrawContext.h"
+#include "platform/vstgui/recording/RecordingDrawContext.h"
 #include "plugin/editor/DemoGain_KickButtonVSTvect.h"
 #include "plugin/editor/DemoGain_MenuVST.h"
 #include "plugin/editor/DemoGain_OnOffButtonVSTvect.h"
@@ -191,13 +191,13 @@ TEST(EditorListener, FieldsReadAPointWhateverTheLocale)
                         "de_DE.UTF-8)";
     ASSERT_EQ(std::atof("0.5"), 0.0 + 0) << "the locale " << set << " reads 0.5 as 0";
     OpenEditor editor(CapabilitiesAnswer({"A"}, {1}, "1", "30000"), 44100.0f, true);
-    editor.host.Flush();
+    editor.host.flush();
     Type(editor, 45, "1234.7");
     EXPECT_STREQ(FieldText(editor, 45), "1234");
-    editor.host.Flush();
+    editor.host.flush();
     EXPECT_STREQ(FieldText(editor, 45), "1235");
     Type(editor, 46, "8000.7e0");
-    editor.host.Flush();
+    editor.host.flush();
     EXPECT_STREQ(FieldText(editor, 46), "8001");
     std::setlocale(LC_ALL, before.c_str());
 }
@@ -213,10 +213,10 @@ TEST(EditorListener, AClickOnANudgeButtonAppliesTwoStepsWhenTheHostAppliesAtOnce
 TEST(EditorListener, TypedFractionShowsCutThenTheHostsRoundedValue)
 {
     OpenEditor editor(CapabilitiesAnswer({"A"}, {1}, "1", "30000"), 44100.0f, true);
-    editor.host.Flush();
+    editor.host.flush();
     Type(editor, 45, "1234.7");
     EXPECT_STREQ(FieldText(editor, 45), "1234");
-    editor.host.Flush();
+    editor.host.flush();
     EXPECT_FLOAT_EQ(static_cast<float>(editor.value(calvento::kMinFrequencyId)),
                     static_cast<float>(1234.7 / kScale));
     EXPECT_STREQ(FieldText(editor, 45), "1235");
@@ -227,21 +227,21 @@ TEST(EditorListener, SwitchesMenusAndTheRangeSwitchWriteTheirParameters)
     OpenEditor editor = ToolEditor();
     editor.click(50, 130); // switch of tool 2
     EXPECT_EQ(editor.value("Par2"), 1.0);
-    EXPECT_EQ(editor.host.TouchCount("Par2"), 1);
-    EXPECT_EQ(editor.host.TouchDepth("Par2"), 0);
+    EXPECT_EQ(editor.host.touchCount("Par2"), 1);
+    EXPECT_EQ(editor.host.touchDepth("Par2"), 0);
 
     editor.container.window.pushMenuChoice(53);
     editor.click(400, 130); // menu of tool 2
     EXPECT_FLOAT_EQ(static_cast<float>(editor.value("Men2")), 0.53f);
-    EXPECT_EQ(editor.host.TouchCount("Men2"), 1);
+    EXPECT_EQ(editor.host.touchCount("Men2"), 1);
 
     const CRect range = editor.control(47)->getViewSize();
     editor.click(range.left + 5, range.top + 5);
     EXPECT_EQ(editor.value(calvento::kBandSwitchId), 1.0);
-    EXPECT_EQ(editor.host.TouchCount(calvento::kBandSwitchId), 1);
+    EXPECT_EQ(editor.host.touchCount(calvento::kBandSwitchId), 1);
 
     editor.click(480, 30); // the logo: touches and writes nothing
-    EXPECT_EQ(editor.host.TouchCount("Logo"), 0);
+    EXPECT_EQ(editor.host.touchCount("Logo"), 0);
 }
 
 TEST(EditorListener, HostUpdatesReachTheControls)
@@ -289,7 +289,7 @@ TEST(EditorControls, APressTheHostTakesChangesNothingAndTheReleaseIsOfferedAgain
     editor.container.takeEvents = true;
     editor.click(50, 90);
     EXPECT_EQ(editor.value("Par1"), 0.0);
-    EXPECT_EQ(editor.host.TouchCount("Par1"), 0);
+    EXPECT_EQ(editor.host.touchCount("Par1"), 0);
     EXPECT_EQ(editor.container.offered, (std::vector<std::string>{"down Par1 0", "up Par1 0"}));
 }
 

@@ -149,7 +149,7 @@ TEST_F(InterfaceWavTest, WrittenFileHasTheHeaderFieldByFieldAndTheRawSamples)
     const std::string expectedHeader = std::string("RIFF") + U32(36 + 1324 * 4) + "WAVE" + "fmt " +
                                        U32(16) + U16(3) + U16(1) + U32(48000) + U32(192000) +
                                        U16(4) + U16(32) + "data" + U32(1324 * 4);
-    ASSERT_EQ(expectedHeader.size(), kInterfaceHeaderSize);
+    ASSERT_EQ(expectedHeader.size(), kExchangeHeaderSize);
     const std::string bytes = FileBytes();
     ASSERT_EQ(bytes.size(), 44u + 1324 * 4);
     EXPECT_EQ(bytes.substr(0, 44), expectedHeader);

@@ -4,8 +4,9 @@
 // with the Windows binaries, under Wine.
 
 #include "companion/CompanionDsp.h"
-#include "host/AudioFile.h"
-#include "host/WavFile.h"
+#include "host/audio/AudioFile.h"
+#include "host/audio/WavReader.h"
+#include "host/audio/WavWriter.h"
 #include "platform/folders/Folders.h"
 #ifdef _WIN32
 #include "platform/vstgui/win/WicImage.h"
@@ -248,7 +249,7 @@ std::vector<float> CompanionResult(std::vector<float> samples, int sampleRate,
     }
     settings.rangeLow = 0;
     settings.rangeHigh = sampleRate / 2;
-    const std::string error = companion::processSamples(samples, sampleRate, settings);
+    const std::string error = companion::ProcessSamples(samples, sampleRate, settings);
     EXPECT_EQ(error, "");
     return samples;
 }
@@ -519,7 +520,7 @@ TEST_F(HostEndToEnd, AChannelThatFailsBesideAnotherPassesItsOwnAudioThrough)
         if (output.channel(c) == input.channel(c))
             continue;
         std::vector<float> expected = input.channel(c);
-        EXPECT_EQ(companion::processSamples(expected, 48000, settings), "");
+        EXPECT_EQ(companion::ProcessSamples(expected, 48000, settings), "");
         EXPECT_EQ(output.channel(c), expected);
         ++processed;
     }

@@ -11,11 +11,19 @@ namespace calvento
 namespace
 {
 
+TEST(CompanionEndpoint, DefaultIsThePortOnTheLocalMachine)
+{
+    const CompanionEndpoint endpoint;
+    EXPECT_EQ(endpoint.host, "localhost");
+    EXPECT_EQ(endpoint.service, "51121");
+    EXPECT_EQ(kCompanionPort, 51121);
+}
+
 TEST(CompanionEndpoint, DefaultLinkReachesLocalhostPort51121)
 {
     test::PeerScript script;
     script.pieces = {"ready"};
-    test::TestPeer peer(script, 51121);
+    test::TestPeer peer(script, kCompanionPort);
     if (!peer.listening())
         GTEST_SKIP() << "port 51121 is taken by another program";
 

@@ -128,7 +128,7 @@ TEST(CompanionLinkExchange, NobodyListeningEndsWithConnect)
 {
     const std::string service = UnusedService();
     FaultySocketApi sockets;
-    CompanionLink link("localhost", service.c_str(), sockets);
+    CompanionLink link({"localhost", service.c_str()}, sockets);
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
@@ -148,7 +148,7 @@ TEST(CompanionLinkExchange, PeerClosingAtOnceEndsWithReceive)
     TestPeer peer(script);
     ASSERT_TRUE(peer.listening());
     FaultySocketApi sockets;
-    CompanionLink link("localhost", peer.service().c_str(), sockets);
+    CompanionLink link({"localhost", peer.service().c_str()}, sockets);
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kUnboundedWait, answer),
@@ -166,7 +166,7 @@ TEST(CompanionLinkExchange, AnswerPiecesAreJoinedInArrivalOrder)
                             30ms));
     ASSERT_TRUE(peer.listening());
     FaultySocketApi sockets;
-    CompanionLink link("localhost", peer.service().c_str(), sockets);
+    CompanionLink link({"localhost", peer.service().c_str()}, sockets);
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
@@ -190,7 +190,7 @@ TEST(CompanionLinkExchange, OneByteAnswerIsDone)
 {
     TestPeer peer(Answering({"k"}));
     ASSERT_TRUE(peer.listening());
-    CompanionLink link("localhost", peer.service().c_str(), net::PlatformSocketApi());
+    CompanionLink link({"localhost", peer.service().c_str()}, net::PlatformSocketApi());
     LinkAnswer answer;
 
     EXPECT_EQ(
@@ -207,7 +207,7 @@ TEST(CompanionLinkExchange, ResetAfterSomeBytesEndsWithReceive)
     TestPeer peer(script);
     ASSERT_TRUE(peer.listening());
     FaultySocketApi sockets;
-    CompanionLink link("localhost", peer.service().c_str(), sockets);
+    CompanionLink link({"localhost", peer.service().c_str()}, sockets);
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kUnboundedWait, answer),
@@ -229,7 +229,7 @@ TEST(CompanionLinkExchange, FallsBackFromIPv6ToIPv4)
     FaultySocketApi sockets;
     sockets.overrideHosts = true;
     sockets.hosts = {"::1", "127.0.0.1"};
-    CompanionLink link("localhost", peer.service().c_str(), sockets);
+    CompanionLink link({"localhost", peer.service().c_str()}, sockets);
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
@@ -261,7 +261,7 @@ TEST(CompanionLinkExchange, FallsBackWhenLocalhostResolvesToBothFamilies)
 
     TestPeer peer(Answering({"ok"}), 0, /*ipv4Only=*/true);
     ASSERT_TRUE(peer.listening());
-    CompanionLink link("localhost", peer.service().c_str(), net::PlatformSocketApi());
+    CompanionLink link({"localhost", peer.service().c_str()}, net::PlatformSocketApi());
     LinkAnswer answer;
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
               LinkStep::Done);
@@ -288,7 +288,7 @@ TEST_P(CompanionLinkFaults, EndAtTheirStepAndReleaseEverything)
     ASSERT_TRUE(peer.listening());
     FaultySocketApi sockets;
     GetParam().inject(sockets);
-    CompanionLink link("localhost", peer.service().c_str(), sockets);
+    CompanionLink link({"localhost", peer.service().c_str()}, sockets);
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
@@ -345,7 +345,7 @@ TEST(CompanionLinkExchange, SocketFailureStopsOnlyWhenAsked)
         sockets.overrideHosts = true;
         sockets.hosts = {"127.0.0.1", "127.0.0.1"};
         sockets.failSocketCalls = {0};
-        CompanionLink link("localhost", peer.service().c_str(), sockets);
+        CompanionLink link({"localhost", peer.service().c_str()}, sockets);
         LinkAnswer answer;
 
         EXPECT_EQ(link.Exchange(kRequest, stop, CompanionLink::kUnboundedWait, answer),
@@ -362,7 +362,7 @@ TEST(CompanionLinkExchange, BoundedWaitEndsWithReceive)
     TestPeer peer(script);
     ASSERT_TRUE(peer.listening());
     FaultySocketApi sockets;
-    CompanionLink link("localhost", peer.service().c_str(), sockets);
+    CompanionLink link({"localhost", peer.service().c_str()}, sockets);
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, true, 200ms, answer), LinkStep::Receive);
@@ -399,7 +399,7 @@ TEST(CompanionLinkExchange, APeerThatNeverClosesIsCutOffAtTheDeadline)
         TestPeer peer(script);
         ASSERT_TRUE(peer.listening());
         FaultySocketApi sockets;
-        CompanionLink link("localhost", peer.service().c_str(), sockets);
+        CompanionLink link({"localhost", peer.service().c_str()}, sockets);
         LinkAnswer answer;
 
         EXPECT_EQ(link.Exchange(kRequest, true, 300ms, answer), LinkStep::Receive) << c.name;
@@ -421,7 +421,7 @@ TEST(CompanionLinkExchange, AConnectThatHangsEndsWithConnectAtTheDeadline)
     FaultySocketApi sockets;
     sockets.overrideHosts = true;
     sockets.hosts = {"127.0.0.1"};
-    CompanionLink link("localhost", std::to_string(full.port()).c_str(), sockets);
+    CompanionLink link({"localhost", std::to_string(full.port()).c_str()}, sockets);
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, true, 300ms, answer), LinkStep::Connect);
@@ -437,7 +437,7 @@ TEST(CompanionLinkExchange, QueryWaitIsBoundedAndProcessWaitIsNot)
     TestPeer peer(Answering({"done"}));
     ASSERT_TRUE(peer.listening());
     FaultySocketApi sockets;
-    CompanionLink link("localhost", peer.service().c_str(), sockets);
+    CompanionLink link({"localhost", peer.service().c_str()}, sockets);
     LinkAnswer answer;
     EXPECT_EQ(link.Exchange(kRequest, false, CompanionLink::kUnboundedWait, answer),
               LinkStep::Done);
@@ -476,7 +476,7 @@ TEST(CompanionLinkExchange, LargestParametersAnswerIsKeptWhole)
     ASSERT_GT(expected.size(), 200000u);
     TestPeer peer(Answering(InPieces(expected, 7000)));
     ASSERT_TRUE(peer.listening());
-    CompanionLink link("localhost", peer.service().c_str(), net::PlatformSocketApi());
+    CompanionLink link({"localhost", peer.service().c_str()}, net::PlatformSocketApi());
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
@@ -493,7 +493,7 @@ TEST(CompanionLinkExchange, OverlongAnswerIsCountedWholeAndStoredUpToCapacity)
         sent += static_cast<char>('a' + i % 26);
     TestPeer peer(Answering(InPieces(sent, 10000)));
     ASSERT_TRUE(peer.listening());
-    CompanionLink link("localhost", peer.service().c_str(), net::PlatformSocketApi());
+    CompanionLink link({"localhost", peer.service().c_str()}, net::PlatformSocketApi());
     LinkAnswer answer;
 
     EXPECT_EQ(link.Exchange(kRequest, true, CompanionLink::kQueryAnswerWait, answer),
@@ -509,7 +509,7 @@ TEST(CompanionLinkExchange, EachExchangeStartsFromAnEmptyAnswer)
 {
     TestPeer peer(Answering({"second"}));
     ASSERT_TRUE(peer.listening());
-    CompanionLink link("localhost", peer.service().c_str(), net::PlatformSocketApi());
+    CompanionLink link({"localhost", peer.service().c_str()}, net::PlatformSocketApi());
     LinkAnswer answer;
     answer.Append("first", 5);
 

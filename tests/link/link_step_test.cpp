@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 namespace calvento
 {
 
@@ -23,6 +25,18 @@ TEST(LinkStatus, EachStepMapsToItsRenderAndQueryCode)
         EXPECT_EQ(ProcessStatusFor(c.step), c.process);
         EXPECT_EQ(QueryStatusFor(c.step), c.query);
     }
+}
+
+TEST(LinkStatus, TableHasEveryStepOnceInOrder)
+{
+    std::size_t index = 0;
+    for (const LinkStepRow& row : kLinkSteps)
+    {
+        EXPECT_EQ(static_cast<std::size_t>(row.step), index) << row.name;
+        EXPECT_EQ(&LinkStepRowOf(row.step), &row);
+        ++index;
+    }
+    EXPECT_EQ(index, static_cast<std::size_t>(LinkStep::Done) + 1);
 }
 
 } // namespace calvento

@@ -54,7 +54,7 @@ TEST(ParametersQuery, AnswerInPiecesFillsTheRecord)
     script.pause = 20ms;
     TestPeer peer(script);
     ASSERT_TRUE(peer.listening());
-    CompanionLink link("localhost", peer.service().c_str(), net::PlatformSocketApi());
+    CompanionLink link({"localhost", peer.service().c_str()}, net::PlatformSocketApi());
     auto record = MarkedRecord();
 
     EXPECT_TRUE(QueryCapabilities(link, 44100.0f, *record));
@@ -83,7 +83,7 @@ TEST(ParametersQuery, AnyAnswerSucceeds)
     script.pieces = {"busy"};
     TestPeer peer(script);
     ASSERT_TRUE(peer.listening());
-    CompanionLink link("localhost", peer.service().c_str(), net::PlatformSocketApi());
+    CompanionLink link({"localhost", peer.service().c_str()}, net::PlatformSocketApi());
     auto record = MarkedRecord();
 
     EXPECT_TRUE(QueryCapabilities(link, 48000.0f, *record));
@@ -135,7 +135,7 @@ TEST_P(ParametersQueryFailure, SetsTheStepsCodeAndKeepsTheRest)
     FaultySocketApi sockets;
     if (c.inject)
         c.inject(sockets);
-    CompanionLink link("localhost", service.c_str(), sockets);
+    CompanionLink link({"localhost", service.c_str()}, sockets);
     auto record = MarkedRecord();
 
     EXPECT_FALSE(QueryCapabilities(link, 44100.0f, *record, kTestAnswerWait));
@@ -183,7 +183,7 @@ TEST(ParametersQuery, WaitsWithTheQueryBound)
     TestPeer peer(script);
     ASSERT_TRUE(peer.listening());
     FaultySocketApi sockets;
-    CompanionLink link("localhost", peer.service().c_str(), sockets);
+    CompanionLink link({"localhost", peer.service().c_str()}, sockets);
     auto record = MarkedRecord();
 
     EXPECT_FALSE(QueryCapabilities(link, 44100.0f, *record, kTestAnswerWait));
@@ -196,7 +196,7 @@ TEST(ParametersQuery, WaitsWithTheQueryBound)
     TestPeer quick(answering);
     ASSERT_TRUE(quick.listening());
     FaultySocketApi counted;
-    CompanionLink defaultLink("localhost", quick.service().c_str(), counted);
+    CompanionLink defaultLink({"localhost", quick.service().c_str()}, counted);
     EXPECT_TRUE(QueryCapabilities(defaultLink, 44100.0f, *record));
     EXPECT_GE(counted.lastConnectLimit,
               static_cast<std::uint32_t>(CompanionLink::kQueryAnswerWait.count()) - 1000);

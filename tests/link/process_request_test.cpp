@@ -1,6 +1,6 @@
 #include "plugin/link/ProcessRequest.h"
 
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "platform/net/SocketApi.h"
 #include "plugin/parameters/DemoDelay_Parameters.h"
 #include "plugin/protocol/ParameterIds.h"
@@ -34,7 +34,7 @@ protected:
     {
         model.reset(DemoDelay_Parameters::Create());
         ASSERT_NE(model, nullptr);
-        host.Attach(model.get());
+        host.attach(model.get());
         ASSERT_EQ(model->Initialize(&host, &host), AAX_SUCCESS);
     }
 
@@ -48,7 +48,7 @@ protected:
         return ComposeProcessRequest(*model, rate, path);
     }
 
-    AAX_CSimpleHost host;
+    calvento::host::HostController host;
     std::unique_ptr<AAX_CEffectParameters, ReleaseModel> model;
 };
 
@@ -79,7 +79,7 @@ TEST_F(ProcessRequestTest, ExampleRequestReachesThePeerByteForByte)
     test::TestPeer peer(script);
     ASSERT_TRUE(peer.listening());
     const std::string service = peer.service();
-    CompanionLink link("localhost", service.c_str(), net::PlatformSocketApi());
+    CompanionLink link({"localhost", service.c_str()}, net::PlatformSocketApi());
     EXPECT_EQ(SendProcessRequest(link, request.text, kWait), 0);
     ASSERT_EQ(peer.requests().size(), 1u);
     EXPECT_EQ(peer.requests()[0], kExampleRequest);
@@ -231,12 +231,12 @@ TEST(SendProcessRequest, MapsTheExchangeToRenderCodes)
         test::TestPeer gone(test::PeerScript{});
         closedService = gone.service();
     }
-    CompanionLink nobody("localhost", closedService.c_str(), net::PlatformSocketApi());
+    CompanionLink nobody({"localhost", closedService.c_str()}, net::PlatformSocketApi());
     EXPECT_EQ(SendProcessRequest(nobody, request, kWait), kStatusProcessConnect);
 
     test::TestPeer silent(test::PeerScript{});
     const std::string silentService = silent.service();
-    CompanionLink quiet("localhost", silentService.c_str(), net::PlatformSocketApi());
+    CompanionLink quiet({"localhost", silentService.c_str()}, net::PlatformSocketApi());
     EXPECT_EQ(SendProcessRequest(quiet, request, kWait), kStatusProcessReceive);
 }
 
@@ -267,7 +267,7 @@ TEST(SendProcessRequest, TellsWhetherTheCompanionIsDoneWithTheFile)
     {
         test::TestPeer peer(c.script);
         const std::string service = peer.service();
-        CompanionLink link("localhost", service.c_str(), net::PlatformSocketApi());
+        CompanionLink link({"localhost", service.c_str()}, net::PlatformSocketApi());
         bool done = !c.done;
         EXPECT_EQ(SendProcessRequest(link, request, kWait, &done), c.status) << c.what;
         EXPECT_EQ(done, c.done) << c.what;
@@ -278,7 +278,7 @@ TEST(SendProcessRequest, TellsWhetherTheCompanionIsDoneWithTheFile)
         test::TestPeer gone(test::PeerScript{});
         closedService = gone.service();
     }
-    CompanionLink nobody("localhost", closedService.c_str(), net::PlatformSocketApi());
+    CompanionLink nobody({"localhost", closedService.c_str()}, net::PlatformSocketApi());
     bool done = false;
     EXPECT_EQ(SendProcessRequest(nobody, request, kWait, &done), kStatusProcessConnect);
     EXPECT_TRUE(done) << "the request never reached a companion";
@@ -299,7 +299,7 @@ TEST(SendProcessRequest, EndsAtTheDeadlineWhateverTheCompanionSends)
     {
         test::TestPeer peer(script);
         const std::string service = peer.service();
-        CompanionLink link("localhost", service.c_str(), net::PlatformSocketApi());
+        CompanionLink link({"localhost", service.c_str()}, net::PlatformSocketApi());
         bool done = true;
         EXPECT_EQ(SendProcessRequest(link, request, std::chrono::milliseconds(300), &done),
                   kStatusProcessReceive);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "plugin/parameters/DemoDelay_Parameters.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ protected:
     {
         model.reset(DemoDelay_Parameters::Create());
         ASSERT_NE(model, nullptr);
-        host.Attach(model.get());
+        host.attach(model.get());
         ASSERT_EQ(model->Initialize(&host, &host), AAX_SUCCESS);
     }
 
@@ -45,6 +45,6 @@ protected:
         return text.StdString();
     }
 
-    AAX_CSimpleHost host;
+    calvento::host::HostController host;
     ModelPtr model;
 };

@@ -10,42 +10,42 @@ namespace
 TEST_F(ParametersTest, HostAppliesAtOnceByDefault)
 {
     std::vector<std::string> updated;
-    host.SetUpdateListener([&](const char* id) { updated.push_back(id); });
+    host.setUpdateListener([&](const char* id) { updated.push_back(id); });
     Set("Par3", 1.0);
     EXPECT_EQ(Value("Par3"), 1.0);
-    ASSERT_EQ(host.PostedValues().size(), 1u);
-    EXPECT_EQ(host.PostedValues()[0].id, "Par3");
+    ASSERT_EQ(host.postedValues().size(), 1u);
+    EXPECT_EQ(host.postedValues()[0].id, "Par3");
     EXPECT_EQ(updated, std::vector<std::string>{"Par3"});
 }
 
 TEST_F(ParametersTest, DeferringHostAppliesOnlyWhenItFlushes)
 {
     std::vector<std::string> updated;
-    host.SetUpdateListener([&](const char* id) { updated.push_back(id); });
-    host.SetMode(AAX_CSimpleHost::Mode::Deferred);
+    host.setUpdateListener([&](const char* id) { updated.push_back(id); });
+    host.setMode(calvento::host::HostController::Mode::Deferred);
 
     Set("minfr", 0.01);
     Set("minfr", 0.02);
     Set("Comm", 0.4);
     EXPECT_EQ(Value("minfr"), 0.0);
     EXPECT_EQ(Value("Comm"), 0.0);
-    EXPECT_EQ(host.PendingCount(), 3u);
+    EXPECT_EQ(host.pendingCount(), 3u);
     EXPECT_TRUE(updated.empty());
 
-    EXPECT_EQ(host.Flush(), 3u);
+    EXPECT_EQ(host.flush(), 3u);
     EXPECT_EQ(Value("minfr"), static_cast<double>(0.02f));
     EXPECT_EQ(Value("Comm"), static_cast<double>(0.4f));
     EXPECT_EQ(updated, (std::vector<std::string>{"minfr", "minfr", "Comm"}));
-    EXPECT_EQ(host.Flush(), 0u);
+    EXPECT_EQ(host.flush(), 0u);
 }
 
 TEST_F(ParametersTest, TouchAndReleaseReachTheHost)
 {
     EXPECT_EQ(model->TouchParameter("Men2"), 0);
-    EXPECT_EQ(host.TouchDepth("Men2"), 1);
+    EXPECT_EQ(host.touchDepth("Men2"), 1);
     EXPECT_EQ(model->ReleaseParameter("Men2"), 0);
-    EXPECT_EQ(host.TouchDepth("Men2"), 0);
-    EXPECT_EQ(host.TouchCount("Men2"), 1);
+    EXPECT_EQ(host.touchDepth("Men2"), 0);
+    EXPECT_EQ(host.touchCount("Men2"), 1);
 }
 
 TEST_F(ParametersTest, ValuesAreClampedAndNaNIsRefused)
@@ -67,7 +67,7 @@ TEST_F(ParametersTest, ValuesAreClampedAndNaNIsRefused)
 
 TEST_F(ParametersTest, ControllerAnswersTheHostsSampleRate)
 {
-    host.SetSampleRate(44100.0f);
+    host.setSampleRate(44100.0f);
     ASSERT_NE(model->Controller(), nullptr);
     float rate = 0.0f;
     EXPECT_EQ(model->Controller()->GetSampleRate(&rate), 0);

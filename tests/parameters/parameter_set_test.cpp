@@ -249,7 +249,7 @@ TEST_F(ParametersTest, UnknownIdentifiersFailWithoutTouchingAnything)
     }
     EXPECT_EQ(model->GetParameterNormalizedValue(nullptr, &value), AAX_ERROR_INVALID_PARAMETER_ID);
     EXPECT_EQ(value, 0.75);
-    EXPECT_TRUE(host.PostedValues().empty());
+    EXPECT_TRUE(host.postedValues().empty());
 }
 
 TEST_F(ParametersTest, DefaultCanBeChangedAndReturnedTo)

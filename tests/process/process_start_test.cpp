@@ -46,7 +46,7 @@ TEST_F(ProcessStart, RunsTheProgramInTheWorkingFolderAndWaitsForIt)
     const std::string path = program().string();
     std::string line = "\"" + path + "\" one \"two words\" three\\\"quoted";
 
-    ASSERT_TRUE(calvento::process::startAndWait(path, line, work().string()));
+    ASSERT_TRUE(calvento::process::StartAndWait(path, line, work().string()));
 
     // The program has ended when the call returns: its last act was to write this file.
     EXPECT_TRUE(fs::exists(bin() / "runtime-ended.txt"));
@@ -61,7 +61,7 @@ TEST_F(ProcessStart, RunsTheProgramInTheWorkingFolderAndWaitsForIt)
 TEST_F(ProcessStart, EmptyWorkingFolderKeepsTheCallersFolder)
 {
     std::string line = "probe";
-    ASSERT_TRUE(calvento::process::startAndWait(program().string(), line, ""));
+    ASSERT_TRUE(calvento::process::StartAndWait(program().string(), line, ""));
     const std::string record = readFile(bin() / "runtime-record.txt");
     EXPECT_EQ(record.substr(0, record.find('\n')), fs::current_path().string());
 }
@@ -71,7 +71,7 @@ TEST_F(ProcessStart, RelativeProgramIsTakenFromTheCallersFolder)
     const fs::path here = fs::current_path();
     fs::current_path(mRoot.path());
     std::string line = "probe";
-    const bool started = calvento::process::startAndWait(
+    const bool started = calvento::process::StartAndWait(
         (fs::path("bin") / program().filename()).string(), line, work().string());
     fs::current_path(here);
     ASSERT_TRUE(started);
@@ -81,10 +81,10 @@ TEST_F(ProcessStart, RelativeProgramIsTakenFromTheCallersFolder)
 TEST_F(ProcessStart, FailsWhenTheProgramOrTheWorkingFolderIsMissing)
 {
     std::string line = "probe";
-    EXPECT_FALSE(calvento::process::startAndWait((bin() / "missing").string(), line, ""));
-    EXPECT_FALSE(calvento::process::startAndWait(program().string(), line,
+    EXPECT_FALSE(calvento::process::StartAndWait((bin() / "missing").string(), line, ""));
+    EXPECT_FALSE(calvento::process::StartAndWait(program().string(), line,
                                                  (mRoot.path() / "no such folder").string()));
-    EXPECT_FALSE(calvento::process::startAndWait(bin().string(), line, ""));
+    EXPECT_FALSE(calvento::process::StartAndWait(bin().string(), line, ""));
     EXPECT_FALSE(fs::exists(bin() / "runtime-record.txt"));
 }
 
@@ -93,9 +93,9 @@ TEST_F(ProcessStart, CommandLineLimitIs32767CharactersWithTheNul)
 {
     std::string longest = "probe " + std::string(32766 - 6, 'x');
     std::string tooLong = longest + "x";
-    EXPECT_FALSE(calvento::process::startAndWait(program().string(), tooLong, ""));
+    EXPECT_FALSE(calvento::process::StartAndWait(program().string(), tooLong, ""));
     EXPECT_FALSE(fs::exists(bin() / "runtime-record.txt"));
-    ASSERT_TRUE(calvento::process::startAndWait(program().string(), longest, ""));
+    ASSERT_TRUE(calvento::process::StartAndWait(program().string(), longest, ""));
     const std::string record = readFile(bin() / "runtime-record.txt");
     EXPECT_EQ(record.substr(record.find('\n') + 1), longest + "\n");
 }
@@ -103,7 +103,7 @@ TEST_F(ProcessStart, CommandLineLimitIs32767CharactersWithTheNul)
 
 TEST(OwnProgramFolder, IsTheFolderOfTheRunningProgram)
 {
-    const std::string folder = calvento::process::ownProgramFolder();
+    const std::string folder = calvento::process::OwnProgramFolder();
     ASSERT_FALSE(folder.empty());
 #ifdef _WIN32
     EXPECT_EQ(folder.back(), '\\');

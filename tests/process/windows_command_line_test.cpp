@@ -8,7 +8,6 @@
 namespace
 {
 
-using calvento::process::splitWindowsCommandLine;
 using Arguments = std::vector<std::string>;
 
 struct SplitCase
@@ -29,7 +28,8 @@ class SplitWindowsCommandLine : public ::testing::TestWithParam<SplitCase>
 
 TEST_P(SplitWindowsCommandLine, FollowsTheCRuntimeRules)
 {
-    EXPECT_EQ(splitWindowsCommandLine(GetParam().commandLine), GetParam().expected);
+    EXPECT_EQ(calvento::process::SplitWindowsCommandLine(GetParam().commandLine),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

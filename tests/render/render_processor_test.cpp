@@ -1,6 +1,6 @@
 #include "plugin/render/DemoDelay_HostProcessor.h"
 
-#include "platform/aax/AAX_CSimpleHost.h"
+#include "host/driver/HostController.h"
 #include "platform/folders/Folders.h"
 #include "plugin/exchange/ExchangeLocation.h"
 #include "plugin/link/ProcessRequest.h"
@@ -59,7 +59,7 @@ public:
         : host(sampleRate), model(DemoDelay_Parameters::Create()),
           processor(new DemoDelay_HostProcessor({"localhost", service}))
     {
-        host.Attach(model.get());
+        host.attach(model.get());
         EXPECT_EQ(model->Initialize(&host, &host), AAX_SUCCESS);
         EXPECT_EQ(processor->Initialize(&host, nullptr, model.get()), AAX_SUCCESS);
     }
@@ -124,7 +124,7 @@ public:
         return RenderPass(input, block);
     }
 
-    AAX_CSimpleHost host;
+    calvento::host::HostController host;
     std::unique_ptr<AAX_CEffectParameters, ReleaseObject> model;
     std::unique_ptr<DemoDelay_HostProcessor, ReleaseObject> processor;
 };
@@ -471,7 +471,7 @@ TEST_F(RenderProcessorTest, SampleRateFailureIsAnsweredAndTheRunGoesOn)
 {
     TestCompanion companion;
     Instance instance(companion.service());
-    instance.host.SetSampleRateResult(-12345);
+    instance.host.setSampleRateResult(-12345);
     EXPECT_EQ(instance.processor->PreAnalyze(1, 1024), -12345);
     instance.processor->PostAnalyze();
     instance.processor->PreRender(1, 1, 1024);

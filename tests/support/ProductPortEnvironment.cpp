@@ -21,8 +21,7 @@ class ProductPortEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const std::string line =
-            calvento::test::PortInUseMessage(calvento::companion::kCompanionPort);
+        const std::string line = calvento::test::PortInUseMessage(calvento::kCompanionPort);
         if (line.empty())
             return;
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -20,7 +20,7 @@
 
 int main(int argc, char** argv)
 {
-    const std::string folder = calvento::process::ownProgramFolder();
+    const std::string folder = calvento::process::OwnProgramFolder();
     if (folder.empty())
         return 99;
 

@@ -1,7 +1,7 @@
 #include "platform/vstgui/CFrame.h"
 #include "platform/vstgui/CKickButton.h"
 #include "platform/vstgui/CTextLabel.h"
-#include "platform/vstgui/CairoDrawContext.h"
+#include "platform/vstgui/cairo/CairoDrawContext.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "platform/vstgui/COnOffButton.h"
 #include "platform/vstgui/COptionMenu.h"
 #include "platform/vstgui/CTextEdit.h"
-#include "platform/vstgui/OffscreenWindow.h"
-#include "platform/vstgui/RecordingDrawContext.h"
+#include "platform/vstgui/hostwindow/OffscreenWindow.h"
+#include "platform/vstgui/recording/RecordingDrawContext.h"
 #include "tests/vstgui/ControlEvents.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,391 @@
+#include "host/editor/EditorCommand.h"
+
+#include "host/driver/ChunkRecord.h"
+#include "host/driver/PluginInstance.h"
+#include "host/editor/EditorWindow.h"
+#include "host/output/OutputFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace calvento::host
+{
+namespace
+{
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+std::string QuotedList(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + Quoted(name);
+    return list;
+}
+
+std::string StatusText(const LayoutDescription& layout)
+{
+    const EditorView* status = layout.statusLine();
+    return status != nullptr ? status->text : "";
+}
+
+// The tool choices against the rows the editor shows.
+int ApplyTool(PluginEditor& editor, const ToolChoice& choice, std::string& message)
+{
+    const LayoutDescription layout = editor.layout();
+    const std::vector<ToolRow> rows = layout.toolRows();
+    const ToolRow* row = nullptr;
+    std::vector<std::string> names;
+    for (const ToolRow& r : rows)
+    {
+        names.push_back(r.name);
+        if (r.name == choice.name && row == nullptr)
+            row = &r;
+    }
+    if (row == nullptr)
+    {
+        if (names.empty())
+        {
+            message = "--tool " + Quoted(choice.name) + ": " + NoCompanionMessage(editor);
+            return kExitError;
+        }
+        const std::vector<std::string> close = CloseMatches(choice.name, names);
+        message = "--tool " + Quoted(choice.name) + ": the companion offers no tool of that name" +
+                  (close.empty() ? "" : " (did you mean " + Quoted(close.front()) + "?)") +
+                  "; it offers " + QuotedList(names);
+        return kExitUsage;
+    }
+    if (choice.hasPreset)
+    {
+        const std::vector<std::string> entries =
+            row->menu != nullptr ? row->menu->entries : std::vector<std::string>{};
+        int index = -1;
+        for (size_t i = 0; i < entries.size() && index < 0; ++i)
+        {
+            if (entries[i] == choice.preset)
+                index = static_cast<int>(i);
+        }
+        if (index < 0)
+        {
+            message = "--tool " + Quoted(choice.name + "=" + choice.preset) + ": ";
+            if (entries.empty())
+                message += "the tool offers no presets";
+            else
+                message +=
+                    "the tool offers no preset of that name; it offers " + QuotedList(entries);
+            return kExitUsage;
+        }
+        const VSTGUI::CPoint at = row->menu->centre();
+        if (!editor.chooseMenuEntry(at.x, at.y, index, message))
+            return kExitError;
+    }
+    if (row->toolSwitch->value < 0.5f)
+    {
+        const VSTGUI::CPoint at = row->toolSwitch->centre();
+        editor.click(at.x, at.y, VSTGUI::kLButton);
+    }
+    return kExitOk;
+}
+
+int ApplyBand(PluginEditor& editor, const BandChoice& band, std::string& message)
+{
+    const std::string asked = std::to_string(band.low) + ":" + std::to_string(band.high);
+    LayoutDescription layout = editor.layout();
+    std::vector<const EditorView*> fields = layout.rangeFields();
+    if (!CompanionAnswered(layout))
+    {
+        message = "--band " + asked + ": " + NoCompanionMessage(editor);
+        return kExitError;
+    }
+    if (layout.rangeSwitch() == nullptr || fields.size() != 2)
+    {
+        message = "--band " + asked +
+                  ": the editor shows no frequency range (its status line says " +
+                  Quoted(StatusText(layout)) + ")";
+        return kExitUsage;
+    }
+    const VSTGUI::CPoint low = fields[0]->centre();
+    const VSTGUI::CPoint high = fields[1]->centre();
+    // Each bound is kept at least 20 Hz from the other: the lower bound first, the upper, and
+    // the lower again once the upper leaves room for it.
+    const std::string lowText = std::to_string(band.low);
+    const std::string highText = std::to_string(band.high);
+    if (!editor.type(low.x, low.y, lowText, message) ||
+        !editor.type(high.x, high.y, highText, message) ||
+        !editor.type(low.x, low.y, lowText, message))
+        return kExitError;
+
+    layout = editor.layout();
+    fields = layout.rangeFields();
+    if (fields.size() != 2 || fields[0]->text != lowText || fields[1]->text != highText)
+    {
+        message = "--band " + asked + ": the editor kept " +
+                  (fields.size() == 2 ? fields[0]->text + ":" + fields[1]->text : "nothing") +
+                  " (the band must be at least 20 Hz wide and within the companion's range)";
+        return kExitUsage;
+    }
+    const EditorView* rangeSwitch = layout.rangeSwitch();
+    if (rangeSwitch->value < 0.5f)
+    {
+        const VSTGUI::CPoint at = rangeSwitch->centre();
+        editor.click(at.x, at.y, VSTGUI::kLButton);
+    }
+    return kExitOk;
+}
+
+// A menu entry by index, or by its text in the menu under (x, y).
+bool MenuIndex(const PluginEditor& editor, const EditorEvent& event, int& index,
+               std::string& message)
+{
+    const std::string& text = event.text;
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9' && errno == 0 &&
+        end == text.c_str() + text.size() && number < 1000000)
+    {
+        index = static_cast<int>(number);
+        return true;
+    }
+    const LayoutDescription layout = editor.layout();
+    for (auto it = layout.views.rbegin(); it != layout.views.rend(); ++it)
+    {
+        if (it->rect.pointInside(VSTGUI::CPoint(event.x, event.y)))
+        {
+            for (size_t i = 0; i < it->entries.size(); ++i)
+            {
+                if (it->entries[i] == text)
+                {
+                    index = static_cast<int>(i);
+                    return true;
+                }
+            }
+            message =
+                "--event " + Quoted(event.source) + ": no entry " + Quoted(text) +
+                (it->entries.empty() ? " there" : "; the menu offers " + QuotedList(it->entries));
+            return false;
+        }
+    }
+    message = "--event " + Quoted(event.source) + ": no menu there";
+    return false;
+}
+
+} // namespace
+
+bool CompanionAnswered(const LayoutDescription& layout)
+{
+    return !layout.toolRows().empty();
+}
+
+std::string NoCompanionMessage(const PluginEditor& editor)
+{
+    std::string text = "no companion application answers on localhost port " +
+                       std::to_string(kCompanionPort) + " (start it, or see README)";
+    const double waited = editor.openSeconds();
+    if (waited >= 0.5)
+    {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", waited);
+        text += std::string("; the editor waited ") + seconds + " s for an answer";
+    }
+    const std::string status = StatusText(editor.layout());
+    if (!status.empty())
+        text += (waited >= 0.5 ? " and says " : "; the editor says ") + Quoted(status);
+    return text;
+}
+
+int ApplyEditorChoices(PluginEditor& editor, const std::vector<ToolChoice>& tools,
+                       const BandChoice& band, std::string& message)
+{
+    for (const ToolChoice& choice : tools)
+    {
+        const int status = ApplyTool(editor, choice, message);
+        if (status != kExitOk)
+            return status;
+    }
+    return band.given ? ApplyBand(editor, band, message) : kExitOk;
+}
+
+int PlayEditorEvents(PluginEditor& editor, const std::vector<EditorEvent>& events,
+                     std::string& message)
+{
+    using Kind = EditorEvent::Kind;
+    for (const EditorEvent& event : events)
+    {
+        std::string error;
+        switch (event.kind)
+        {
+        case Kind::Down:
+            editor.mouseDown(event.x, event.y, event.buttons);
+            break;
+        case Kind::Move:
+            editor.mouseMoved(event.x, event.y, event.buttons);
+            break;
+        case Kind::Up:
+            editor.mouseUp(event.x, event.y, event.buttons);
+            break;
+        case Kind::Click:
+            editor.click(event.x, event.y, event.buttons);
+            break;
+        case Kind::Key:
+            editor.keyDown(event.key);
+            break;
+        case Kind::Timer:
+            editor.timer();
+            break;
+        case Kind::Type:
+            if (!editor.type(event.x, event.y, event.text, error))
+            {
+                message = "--event " + Quoted(event.source) + ": " + error;
+                return kExitUsage;
+            }
+            break;
+        case Kind::Menu:
+        {
+            int index = 0;
+            if (!MenuIndex(editor, event, index, message))
+                return kExitUsage;
+            if (!editor.chooseMenuEntry(event.x, event.y, index, error))
+            {
+                message = "--event " + Quoted(event.source) + ": " + error;
+                return kExitUsage;
+            }
+            break;
+        }
+        }
+    }
+    return kExitOk;
+}
+
+int ApplySettings(PluginInstance& instance, const std::vector<ParameterSetting>& settings,
+                  std::string& message)
+{
+    for (const ParameterSetting& setting : settings)
+    {
+        const AAX_Result result = instance.setParameter(setting.id, setting.value);
+        if (result == AAX_ERROR_INVALID_PARAMETER_ID)
+        {
+            message = "--set " + setting.id + ": the plug-in has no parameter with that identifier";
+            std::vector<ParameterInfo> list;
+            std::string ignored;
+            std::vector<std::string> ids;
+            if (instance.listParameters(list, ignored))
+            {
+                for (const ParameterInfo& info : list)
+                    ids.push_back(info.id);
+            }
+            std::vector<std::string> close = CloseMatches(setting.id, ids);
+            if (close.size() > 3)
+                close.resize(3);
+            if (!close.empty())
+                message += " (did you mean " + QuotedList(close) + "?)";
+            message += "; 'calvento-host params' lists them";
+            return kExitUsage;
+        }
+        if (result != AAX_SUCCESS)
+        {
+            message = "--set " + setting.id +
+                      ": the plug-in's SetParameterNormalizedValue failed with " +
+                      std::to_string(result);
+            return kExitError;
+        }
+    }
+    return kExitOk;
+}
+
+int RestoreState(PluginInstance& instance, const std::string& path, std::string& message)
+{
+    ChunkRecord state;
+    if (!state.load(path, message))
+        return kExitError;
+    const AAX_Result result =
+        instance.parameters().SetChunk(state.field(kAAX_ChunkIDOffset), state.record());
+    if (result != AAX_SUCCESS)
+    {
+        message = "the plug-in refused the saved state in " + path + " (SetChunk " +
+                  std::to_string(result) + ")";
+        return kExitError;
+    }
+    return kExitOk;
+}
+
+int WriteRequestedPicture(const PluginEditor& editor, const std::string& path, std::string& message)
+{
+    if (path.empty())
+        return kExitOk;
+    bool supported = true;
+    if (!editor.writePng(path, supported, message))
+        return kExitError;
+    if (!supported)
+    {
+        std::fprintf(stderr,
+                     "calvento-host: this build makes no pictures of the editor; %s not written\n",
+                     path.c_str());
+    }
+    return kExitOk;
+}
+
+int RunEditor(const CommandLine& line, PluginSession& session, std::string& json,
+              std::string& message)
+{
+    if (line.window && !EditorWindowsSupported())
+    {
+        message = "--window needs Windows (the editor opens in a real window only there)";
+        return kExitUsage;
+    }
+    for (const std::string* path : {&line.layoutFile, &line.pngFile, &line.saveStateFile})
+    {
+        if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, message))
+            return kExitError;
+    }
+    std::unique_ptr<PluginInstance> instance =
+        PluginInstance::create(session, static_cast<float>(line.sampleRate), false, message);
+    if (instance == nullptr)
+        return kExitError;
+    int status =
+        line.stateFile.empty() ? kExitOk : RestoreState(*instance, line.stateFile, message);
+    if (status != kExitOk)
+        return status;
+    std::unique_ptr<PluginEditor> editor = PluginEditor::open(session, *instance, message);
+    if (editor == nullptr)
+        return kExitError;
+    status = ApplyEditorChoices(*editor, line.tools, line.band, message);
+    if (status == kExitOk)
+        status = ApplySettings(*instance, line.settings, message);
+    if (status == kExitOk)
+        status = PlayEditorEvents(*editor, line.events, message);
+    if (status != kExitOk)
+        return status;
+
+    const std::string layout = LayoutDescriptionJson(editor->layout());
+    status = WriteRequestedPicture(*editor, line.pngFile, message);
+    if (status != kExitOk)
+        return status;
+    if (line.layoutFile == "-")
+    {
+        json = layout;
+    }
+    else if (!line.layoutFile.empty())
+    {
+        OutputFile file(line.layoutFile);
+        std::string error;
+        if (!file.write(layout.data(), layout.size(), error) || !file.commit(error))
+        {
+            message = error;
+            return kExitError;
+        }
+    }
+    editor.reset();
+    if (line.window && !RunEditorWindow(session, *instance, message))
+        return kExitError;
+    if (!line.saveStateFile.empty() && !instance->saveState(session, line.saveStateFile, message))
+        return kExitError;
+    return kExitOk;
+}
+
+} // namespace calvento::host

@@ -1,0 +1,20 @@
+#pragma once
+
+// Pictures of a frame living in an offscreen window: EditorPictureCairo.cpp draws PNG files
+// through the toolkit's Cairo context (native build); EditorPictureNone.cpp is the build
+// without pictures (Windows, until the editor lives in a real window there).
+
+#include "platform/vstgui/hostwindow/HostWindow.h"
+
+#include <string>
+
+namespace calvento::host
+{
+
+// False when this build draws no pictures.
+bool EditorPicturesSupported();
+
+// Draws the frame at its size into a PNG file at `path`. False with a message on failure.
+bool WriteEditorPicture(VSTGUI::IHostFrame& frame, const std::string& path, std::string& error);
+
+} // namespace calvento::host

@@ -1,0 +1,98 @@
+#include "host/output/OutputPaths.h"
+
+#include "host/output/HostSystem.h"
+
+namespace calvento::host
+{
+namespace
+{
+
+void AddIfGiven(std::vector<NamedFile>& files, const char* what, const std::string& path)
+{
+    if (!path.empty())
+    {
+        files.push_back(NamedFile{what, path, true});
+    }
+}
+
+std::string Described(const NamedFile& file)
+{
+    return file.what + " (" + file.path + ")";
+}
+
+} // namespace
+
+std::vector<NamedFile> CommandFiles(const CommandLine& line)
+{
+    std::vector<NamedFile> files;
+    if (line.command == Command::Render)
+    {
+        // Rendered in place, the input is the output too.
+        files.push_back(NamedFile{"IN", line.input, line.inPlace});
+        if (!line.inPlace)
+        {
+            AddIfGiven(files, "OUT", line.output);
+        }
+        AddIfGiven(files, "--report", line.reportFile);
+    }
+    AddIfGiven(files, "--save-state", line.saveStateFile);
+    AddIfGiven(files, "--png", line.pngFile);
+    AddIfGiven(files, "--layout", line.layoutFile);
+    return files;
+}
+
+int CheckCommandFiles(const std::vector<NamedFile>& files, std::string& message)
+{
+    std::vector<std::string> identities;
+    for (const NamedFile& file : files)
+    {
+        identities.push_back(FileIdentity(file.path));
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        for (size_t j = i + 1; j < files.size(); ++j)
+        {
+            if (identities[i] == identities[j])
+            {
+                message = Described(files[i]) + " and " + Described(files[j]) +
+                          " name the same file; nothing was written" +
+                          (files[i].what == "IN" && files[j].what == "OUT"
+                               ? " (to replace the input, use --in-place and no OUT)"
+                               : "");
+                return kExitUsage;
+            }
+        }
+    }
+    for (const NamedFile& file : files)
+    {
+        if (!file.output)
+        {
+            continue;
+        }
+        const char* refusal = nullptr;
+        switch (InspectOutputPath(file.path))
+        {
+        case OutputTarget::Missing:
+        case OutputTarget::RegularFile:
+            break;
+        case OutputTarget::Link:
+            refusal = "is a symbolic link; name the file it points to instead";
+            break;
+        case OutputTarget::Folder:
+            refusal = "is a folder";
+            break;
+        case OutputTarget::NotAFile:
+            refusal = "is not a regular file (a device, FIFO or socket)";
+            break;
+        }
+        if (refusal != nullptr)
+        {
+            message = "cannot write " + Described(file) + ": it " + refusal +
+                      "; it was left as it is and nothing was written";
+            return kExitError;
+        }
+    }
+    return kExitOk;
+}
+
+} // namespace calvento::host

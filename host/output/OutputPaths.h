@@ -1,0 +1,30 @@
+#pragma once
+
+// The files a command names, checked before anything is read or written: no two of them may be
+// the same file (after links and relative parts), and an output must be a regular file or
+// not exist yet. A link as an output is refused (the output would replace the link itself).
+
+#include "host/cli/CommandLine.h"
+
+#include <string>
+#include <vector>
+
+namespace calvento::host
+{
+
+struct NamedFile
+{
+    std::string what; // how the command line names it: "IN", "OUT", "--report", ...
+    std::string path;
+    bool output = false;
+};
+
+// The files of a render or editor command line, in command-line terms.
+std::vector<NamedFile> CommandFiles(const CommandLine& line);
+
+// kExitUsage when two files are the same file (the message names both); kExitError when an
+// output exists and is not a regular file, or is a link (the message says what it is and
+// that it was left as it is); kExitOk otherwise.
+int CheckCommandFiles(const std::vector<NamedFile>& files, std::string& message);
+
+} // namespace calvento::host

@@ -1,0 +1,121 @@
+// render --out-dir: where each input's output goes, and the names that would collide.
+#include "host/render/BatchRender.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace calvento::host
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+// Names compare as the file system does: without regard to case on Windows.
+std::string NameKey(std::string name)
+{
+#ifdef _WIN32
+    for (char& c : name)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+#endif
+    return name;
+}
+
+std::string FileName(const std::string& path)
+{
+    const size_t slash = path.find_last_of(kSeparators);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The same file: one path names a file the other names too (links and other spellings
+// included), or, for a file that does not exist yet, both spell one absolute path.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code code;
+    if (fs::equivalent(fs::u8path(a), fs::u8path(b), code) && !code)
+    {
+        return true;
+    }
+    const fs::path left = fs::weakly_canonical(fs::absolute(fs::u8path(a), code), code);
+    const fs::path right = fs::weakly_canonical(fs::absolute(fs::u8path(b), code), code);
+    return NameKey(left.u8string()) == NameKey(right.u8string());
+}
+
+} // namespace
+
+std::vector<std::string> BatchOutputPaths(const CommandLine& line, std::string& error)
+{
+    std::vector<std::string> outputs;
+    std::string folder = line.outDir;
+    if (folder.find_last_of(kSeparators) != folder.size() - 1)
+    {
+        folder += '/';
+    }
+    for (size_t i = 0; i < line.inputs.size(); ++i)
+    {
+        const std::string name = FileName(line.inputs[i]);
+        if (name.empty() || name == "." || name == "..")
+        {
+            error = "render --out-dir: " + line.inputs[i] + " names no file";
+            return {};
+        }
+        const size_t dot = name.rfind('.');
+        const bool hasExtension = dot != std::string::npos && dot > 0;
+        const std::string stem = hasExtension ? name.substr(0, dot) : name;
+        const std::string extension = hasExtension ? name.substr(dot) : std::string();
+        const std::string output = folder + stem + line.suffix + extension;
+        for (size_t j = 0; j < outputs.size(); ++j)
+        {
+            if (NameKey(FileName(outputs[j])) == NameKey(FileName(output)))
+            {
+                error = "render --out-dir: " + line.inputs[j] + " and " + line.inputs[i] +
+                        " would both be written to " + output;
+                return {};
+            }
+        }
+        outputs.push_back(output);
+    }
+    for (const std::string* other : {&line.reportFile, &line.saveStateFile, &line.pngFile})
+    {
+        for (const std::string& input : line.inputs)
+        {
+            if (!other->empty() && *other != "-" && SameFile(*other, input))
+            {
+                error = "render --out-dir: " + *other + " would replace the input " + input;
+                return {};
+            }
+        }
+    }
+    for (const std::string& output : outputs)
+    {
+        for (const std::string& input : line.inputs)
+        {
+            if (SameFile(output, input))
+            {
+                error = "render --out-dir: the output " + output + " would replace the input " +
+                        input + "; choose another folder or a --suffix";
+                return {};
+            }
+        }
+        for (const std::string* other : {&line.reportFile, &line.saveStateFile, &line.pngFile})
+        {
+            if (!other->empty() && SameFile(output, *other))
+            {
+                error = "render --out-dir: " + *other + " is also one of the audio outputs";
+                return {};
+            }
+        }
+    }
+    return outputs;
+}
+
+} // namespace calvento::host

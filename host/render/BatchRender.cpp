@@ -1,0 +1,372 @@
+#include "host/render/BatchRender.h"
+
+#include "host/audio/AudioFile.h"
+#include "host/driver/PluginInstance.h"
+#include "host/editor/EditorCommand.h"
+#include "host/editor/PluginEditor.h"
+#include "host/output/Interruption.h"
+#include "host/output/JsonWriter.h"
+#include "host/output/OutputFile.h"
+#include "host/output/OutputSet.h"
+#include "host/render/OfflineRender.h"
+#include "host/render/RenderReport.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/StatusCodes.h"
+#include "plugin/protocol/ValueEncoding.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace calvento::host
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+enum class FileOutcome
+{
+    Processed,
+    PassedThrough,
+    Failed,
+    NotRendered, // the run was interrupted before it
+};
+
+const char* OutcomeName(FileOutcome outcome)
+{
+    switch (outcome)
+    {
+    case FileOutcome::Processed:
+        return "processed";
+    case FileOutcome::PassedThrough:
+        return "passed through";
+    case FileOutcome::Failed:
+        return "failed";
+    case FileOutcome::NotRendered:
+        return "not rendered";
+    }
+    return "";
+}
+
+struct FileResult
+{
+    std::string input;
+    std::string output;
+    FileOutcome outcome = FileOutcome::NotRendered;
+    int exitStatus = kExitOk;
+    std::string message;
+    bool rendered = false; // `report` holds the file's render
+    RenderReport report;
+    int64_t work = 0; // frames × channels, 0 when unknown
+};
+
+std::string OneLine(const std::string& text)
+{
+    std::string line = text;
+    for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at))
+    {
+        line.replace(at, 1, "; ");
+    }
+    return line;
+}
+
+// A small bar of the run's work done, `done` from 0 to 1.
+std::string Bar(double done)
+{
+    constexpr int kWidth = 10;
+    const int filled = static_cast<int>(done * kWidth);
+    std::string bar;
+    for (int i = 0; i < kWidth; ++i)
+    {
+        bar += i < filled ? '#' : '-';
+    }
+    return bar;
+}
+
+std::string Clock(double seconds)
+{
+    const long whole = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+std::string BatchReportJson(const std::vector<FileResult>& files, const RenderReport& shown)
+{
+    JsonWriter json;
+    json.beginObject();
+    int counts[4] = {};
+    for (const FileResult& file : files)
+    {
+        ++counts[static_cast<int>(file.outcome)];
+    }
+    json.key("processed").number(counts[static_cast<int>(FileOutcome::Processed)]);
+    json.key("passedThrough").number(counts[static_cast<int>(FileOutcome::PassedThrough)]);
+    json.key("failed").number(counts[static_cast<int>(FileOutcome::Failed)]);
+    json.key("files").beginArray();
+    for (const FileResult& file : files)
+    {
+        json.beginObject();
+        json.key("input").string(file.input);
+        json.key("output").string(file.output);
+        json.key("status").string(OutcomeName(file.outcome));
+        json.key("exitStatus").number(file.exitStatus);
+        json.key("message").string(file.message);
+        json.key("render");
+        if (file.rendered)
+        {
+            WriteRenderReportJson(json, file.report);
+        }
+        else
+        {
+            json.null();
+        }
+        json.endObject();
+    }
+    json.endArray();
+    if (shown.hasStatusLine)
+    {
+        WriteStatusLineJson(json, shown.statusText, shown.statusColour);
+    }
+    json.endObject();
+    return json.text();
+}
+
+} // namespace
+
+int RunBatchRender(const CommandLine& line, PluginSession& session, bool showProgress,
+                   std::string& summary, std::string& message)
+{
+    WatchInterruptions();
+    std::error_code code;
+    if (!fs::is_directory(fs::u8path(line.outDir), code))
+    {
+        message = "cannot write into " + line.outDir + ": not a folder";
+        return kExitError;
+    }
+    std::string error;
+    const std::vector<std::string> outputs = BatchOutputPaths(line, error);
+    if (outputs.empty())
+    {
+        message = error;
+        return kExitUsage;
+    }
+
+    // Every input looked at first: its length makes the overall progress, and the first one
+    // that opens gives the editor's sample rate.
+    std::vector<FileResult> files(line.inputs.size());
+    double editorRate = 48000.0;
+    bool rateFound = false;
+    int64_t totalWork = 0;
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        files[i].input = line.inputs[i];
+        files[i].output = outputs[i];
+        std::unique_ptr<AudioReader> reader = OpenAudioReader(line.inputs[i], error, false);
+        if (reader == nullptr)
+        {
+            files[i].outcome = FileOutcome::Failed;
+            files[i].exitStatus = kExitError;
+            files[i].message = error;
+            continue;
+        }
+        const AudioInfo& info = reader->info();
+        files[i].work = info.frames > 0 ? info.frames * info.channels : 0;
+        totalWork += files[i].work;
+        if (!rateFound)
+        {
+            editorRate = info.sampleRate;
+            rateFound = true;
+        }
+    }
+
+    // The settings: one instance with the editor open for the whole run, as a user sets up the
+    // plug-in once and renders take after take.
+    RenderReport shown;
+    int status = kExitOk;
+    {
+        std::unique_ptr<PluginInstance> settings =
+            PluginInstance::create(session, static_cast<float>(editorRate), false, error);
+        if (settings == nullptr)
+        {
+            message = error;
+            return kExitError;
+        }
+        if (!line.stateFile.empty())
+        {
+            status = RestoreState(*settings, line.stateFile, message);
+            if (status != kExitOk)
+            {
+                return status;
+            }
+        }
+        std::unique_ptr<PluginEditor> editor = PluginEditor::open(session, *settings, message);
+        if (editor == nullptr)
+        {
+            return kExitError;
+        }
+        status = ApplyEditorChoices(*editor, line.tools, line.band, message);
+        if (status == kExitOk)
+        {
+            status = ApplySettings(*settings, line.settings, message);
+        }
+        if (status == kExitOk)
+        {
+            status = RefuseUnlistedTools(line, *settings, *editor, shown, message);
+        }
+        if (status != kExitOk)
+        {
+            return status;
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        int64_t doneWork = 0;
+        for (size_t i = 0; i < files.size() && !InterruptRequested(); ++i)
+        {
+            FileResult& file = files[i];
+            if (file.outcome == FileOutcome::Failed)
+            {
+                continue;
+            }
+            std::string overall =
+                "file " + std::to_string(i + 1) + "/" + std::to_string(files.size()) + " [" +
+                Bar(totalWork > 0 ? static_cast<double>(doneWork) / static_cast<double>(totalWork)
+                                  : 0.0) +
+                "]";
+            const double elapsed =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (doneWork > 0 && totalWork > doneWork)
+            {
+                overall += ", " +
+                           Clock(elapsed / static_cast<double>(doneWork) *
+                                 static_cast<double>(totalWork - doneWork)) +
+                           " left";
+            }
+            overall += " | ";
+            std::string fileMessage;
+            file.exitStatus =
+                RenderOneOfSeveral(line, session, showProgress, file.input, file.output, *settings,
+                                   overall, file.report, fileMessage);
+            file.message = fileMessage;
+            file.rendered = file.exitStatus == kExitOk || file.exitStatus == kExitPassedThrough;
+            file.outcome = file.exitStatus == kExitOk              ? FileOutcome::Processed
+                           : file.exitStatus == kExitPassedThrough ? FileOutcome::PassedThrough
+                                                                   : FileOutcome::Failed;
+            if (InterruptRequested() && !file.rendered)
+            {
+                file.outcome = FileOutcome::NotRendered;
+            }
+            if (file.rendered && !file.report.channels.empty())
+            {
+                // The editor shows what the first channel's instance published, as in a
+                // render of one file.
+                settings->setParameter(kStatusId,
+                                       EncodeWholeNumber(file.report.channels.front().statusCode));
+            }
+            doneWork += file.work;
+        }
+
+        editor->timer();
+        const LayoutDescription layout = editor->layout();
+        if (const EditorView* statusLine = layout.statusLine())
+        {
+            shown.hasStatusLine = true;
+            shown.statusText = statusLine->text;
+            shown.statusColour = statusLine->fontColor;
+        }
+        if (!InterruptRequested())
+        {
+            OutputSet extras;
+            std::unique_ptr<OutputFile> stateFile;
+            std::unique_ptr<OutputFile> reportFile;
+            if (!line.saveStateFile.empty())
+            {
+                stateFile = std::make_unique<OutputFile>(line.saveStateFile);
+                if (!settings->saveState(session, *stateFile, error))
+                {
+                    message = error;
+                    return kExitError;
+                }
+                extras.add(*stateFile);
+            }
+            status = WriteRequestedPicture(*editor, line.pngFile, message);
+            if (status != kExitOk)
+            {
+                return status;
+            }
+            if (line.reportFile == "-")
+            {
+                const std::string json = BatchReportJson(files, shown);
+                std::fwrite(json.data(), 1, json.size(), stdout);
+                std::fflush(stdout);
+            }
+            else if (!line.reportFile.empty())
+            {
+                reportFile = std::make_unique<OutputFile>(line.reportFile);
+                const std::string json = BatchReportJson(files, shown);
+                if (!reportFile->write(json.data(), json.size(), error))
+                {
+                    message = "report: " + error;
+                    return kExitError;
+                }
+                extras.add(*reportFile);
+            }
+            if (!extras.commit(error))
+            {
+                message = error;
+                return kExitError;
+            }
+        }
+    }
+
+    int processed = 0;
+    int passed = 0;
+    int failed = 0;
+    std::string warnings;
+    for (const FileResult& file : files)
+    {
+        if (file.outcome == FileOutcome::Processed && !file.message.empty())
+        {
+            warnings += file.message + "\n";
+        }
+        summary += file.input + " -> " + file.output + ": " + OutcomeName(file.outcome);
+        if (file.outcome != FileOutcome::Processed && !file.message.empty())
+        {
+            summary += ": " + OneLine(file.message);
+        }
+        summary += "\n";
+        processed += file.outcome == FileOutcome::Processed ? 1 : 0;
+        passed += file.outcome == FileOutcome::PassedThrough ? 1 : 0;
+        failed += file.outcome == FileOutcome::Failed ? 1 : 0;
+    }
+    message = warnings;
+    if (InterruptRequested())
+    {
+        message += std::string("interrupted by ") + InterruptName() + ": " +
+                   std::to_string(processed + passed) + " of " + std::to_string(files.size()) +
+                   " files were written; the file being rendered was not";
+        return InterruptExitStatus();
+    }
+    if (failed > 0)
+    {
+        message += std::to_string(failed) + " of " + std::to_string(files.size()) +
+                   " files could not be rendered";
+        return kExitError;
+    }
+    if (passed > 0)
+    {
+        message += std::to_string(passed) + " of " + std::to_string(files.size()) +
+                   " files passed audio through unprocessed";
+        return kExitPassedThrough;
+    }
+    if (!message.empty())
+    {
+        message.pop_back();
+    }
+    return kExitOk;
+}
+
+} // namespace calvento::host

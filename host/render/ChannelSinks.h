@@ -1,0 +1,62 @@
+#pragma once
+
+// Where the rendered samples of a render's channels go. A mono output takes them straight,
+// collected into large pieces; for more channels each channel goes into a temporary file of
+// raw floats beside the output, and a last pass interleaves those files into the output.
+
+#include "host/audio/AudioFile.h"
+#include "host/output/Progress.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace calvento::host
+{
+
+class ChannelSink
+{
+public:
+    virtual ~ChannelSink() = default;
+    // Room for the next `frames` samples, valid until the next write(): samples rendered there
+    // and handed to write() are taken without a copy where the sink can.
+    virtual float* place(int64_t frames) = 0;
+    // Takes the next `frames` samples, from place() or from any other buffer.
+    virtual bool write(const float* samples, int64_t frames, std::string& error) = 0;
+};
+
+class ChannelSinks
+{
+public:
+    // `writer` writes the output of `channels` channels whose final path is `outputPath`;
+    // the temporary files are made beside that path. `writer` must outlive this object.
+    ChannelSinks(AudioWriter& writer, std::string outputPath, int channels);
+    ~ChannelSinks();
+
+    ChannelSinks(const ChannelSinks&) = delete;
+    ChannelSinks& operator=(const ChannelSinks&) = delete;
+
+    // The sink for `channel`; the channels come in order, one at a time. Null with a message
+    // when the channel's temporary file cannot be created.
+    ChannelSink* beginChannel(int channel, std::string& error);
+    // Completes the channel begun last: a mono output gets what its sink still holds.
+    bool endChannel(std::string& error);
+    // Writes the first `frames` frames of every temporary file, interleaved, into the output
+    // and removes the temporary files. Nothing to do for a mono output.
+    bool finish(int64_t frames, Progress& progress, std::string& error);
+
+private:
+    class WriterSink;
+    class RawFile;
+
+    bool interleave(int64_t frames, Progress& progress, std::string& error);
+
+    AudioWriter& mWriter;
+    std::string mOutputPath;
+    int mChannels;
+    std::unique_ptr<WriterSink> mDirect; // mono output only
+    std::vector<std::unique_ptr<RawFile>> mRawFiles;
+};
+
+} // namespace calvento::host

@@ -1,0 +1,390 @@
+#include "host/render/OfflineRender.h"
+
+#include "host/render/RenderRun.h"
+
+#include "host/audio/AudioFile.h"
+#include "host/driver/ChunkRecord.h"
+#include "host/driver/PluginInstance.h"
+#include "host/editor/EditorCommand.h"
+#include "host/output/Interruption.h"
+#include "host/output/OutputFile.h"
+#include "host/output/OutputSet.h"
+#include "host/output/Progress.h"
+#include "host/output/TemporaryFiles.h"
+#include "host/render/ChannelSinks.h"
+#include "host/render/ChannelSource.h"
+#include "platform/aax/AAX_CHostProcessor.h"
+#include "plugin/protocol/ParameterIds.h"
+#include "plugin/protocol/StatusCodes.h"
+#include "plugin/protocol/ValueEncoding.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace calvento::host
+{
+namespace
+{
+
+bool FileExists(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr)
+    {
+        std::fclose(file);
+    }
+    return file != nullptr;
+}
+
+// kExitPassedThrough with one line per channel whose audio passed through after a failure,
+// otherwise kExitOk.
+int PassedThroughStatus(const RenderReport& report, std::string& message)
+{
+    int status = kExitOk;
+    for (const ChannelReport& channel : report.channels)
+    {
+        if (IsFailureStatus(channel.statusCode))
+        {
+            if (!message.empty())
+            {
+                message += "\n";
+            }
+            message += "channel " + std::to_string(channel.channel + 1) +
+                       ": the audio passed through unprocessed: status " +
+                       std::to_string(channel.statusCode) + ", " +
+                       DescribeLinkStatus(channel.statusCode);
+            status = kExitPassedThrough;
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int RenderRun::run(std::string& message)
+{
+    std::string error;
+    // Every place something is written is checked first, so that a mistyped side path does not
+    // throw the render away at its end.
+    for (const std::string* path :
+         {&mOutput, &mLine.reportFile, &mLine.saveStateFile, &mLine.pngFile})
+    {
+        if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, error))
+            return fail(message, error);
+    }
+    mReader = OpenAudioReader(mInput, error);
+    if (mReader == nullptr)
+    {
+        return fail(message, error);
+    }
+    const AudioInfo& info = mReader->info();
+    mReport.input = mInput;
+    mReport.output = mOutput;
+    mReport.format = info.description;
+    mReport.sampleRate = info.sampleRate;
+    mReport.channelCount = info.channels;
+    mReport.blockFrames = mLine.blockFrames;
+    mReport.inputDeclaredFrames = info.declaredFrames;
+    if (info.declaredFrames >= 0)
+    {
+        mWarning = "warning: " + mInput +
+                   " ends before the length its header gives: " + std::to_string(info.frames) +
+                   " of " + std::to_string(info.declaredFrames) +
+                   " frames; the frames present are rendered";
+    }
+
+    // OUT's extension chooses its container; the rest of the format is the input's.
+    AudioInfo outputInfo = info;
+    std::string formatNote;
+    if (!ChooseOutputFormat(mOutput, outputInfo, formatNote, error))
+    {
+        return fail(message, error, kExitUsage);
+    }
+    if (!formatNote.empty())
+    {
+        mWarning += std::string(mWarning.empty() ? "" : "\n") + formatNote;
+    }
+
+    // The output goes to a temporary file beside OUT and replaces OUT only when complete.
+    OutputFile output(mOutput);
+    std::unique_ptr<AudioWriter> writer;
+    std::vector<std::string> notCarried;
+    {
+        TemporaryFiles::Guard guard;
+        writer = CreateAudioWriter(output.temporaryPath(), outputInfo, notCarried, error);
+    }
+    if (!notCarried.empty())
+    {
+        std::string names;
+        for (const std::string& name : notCarried)
+        {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        mWarning += std::string(mWarning.empty() ? "" : "\n") + "warning: " + mInput +
+                    ": the output does not carry " + names;
+    }
+    if (writer == nullptr)
+    {
+        // The temporary file's name means nothing to the user: the output is named instead.
+        for (const char* what : {"cannot create ", "cannot write "})
+        {
+            const std::string prefix = what + output.temporaryPath() + ": ";
+            if (error.compare(0, prefix.size(), prefix) == 0)
+                error = error.substr(prefix.size());
+        }
+        return fail(message, "cannot write " + mOutput + ": " + error);
+    }
+
+    mReport.liveObjectsBefore = mSession.liveObjects();
+    // One instance per channel, all alive together as in a multi-mono insert.
+    std::vector<std::unique_ptr<PluginInstance>> instances;
+    // The editor closes before the instances go, whichever way the render ends.
+    struct EditorCloser
+    {
+        std::unique_ptr<PluginEditor>& editor;
+        ~EditorCloser() { editor.reset(); }
+    } closeEditor{mEditor};
+    for (int channel = 0; channel < info.channels; ++channel)
+    {
+        auto instance =
+            PluginInstance::create(mSession, static_cast<float>(info.sampleRate), true, error);
+        if (instance == nullptr)
+        {
+            return fail(message, error);
+        }
+        if (!mLine.stateFile.empty() && mSettings == nullptr)
+        {
+            const int status = RestoreState(*instance, mLine.stateFile, message);
+            if (status != kExitOk)
+            {
+                return status;
+            }
+        }
+        instances.push_back(std::move(instance));
+    }
+    const int prepared = openEditor(instances, message);
+    if (prepared != kExitOk)
+    {
+        return prepared;
+    }
+    const int listed = checkListedTools(*instances.front(), message);
+    if (listed != kExitOk)
+    {
+        return listed;
+    }
+    mReport.liveObjectsRendering = mSession.liveObjects();
+
+    const int64_t knownFrames = info.frames;
+    const int64_t passes = 2 * info.channels + (info.channels > 1 ? 1 : 0);
+    mProgress =
+        std::make_unique<Progress>(mShowProgress, knownFrames > 0 ? knownFrames * passes : 0);
+    mProgress->setOverall(mOverall);
+    mSource = std::make_unique<ChannelSource>(*mReader, mLine.blockFrames);
+
+    ChannelSinks sinks(*writer, mOutput, info.channels);
+    const int jobs = std::min(info.channels, mLine.jobs > 0 ? mLine.jobs : DefaultJobs());
+    if (jobs > 1)
+    {
+        const int rendered = renderChannels(instances, sinks, jobs, message);
+        if (rendered != kExitOk)
+        {
+            return rendered;
+        }
+    }
+    for (int channel = 0; jobs <= 1 && channel < info.channels; ++channel)
+    {
+        ChannelSink* sink = sinks.beginChannel(channel, error);
+        if (sink == nullptr)
+        {
+            return fail(message, error);
+        }
+        ChannelReport channelReport;
+        if (!renderChannel(*instances[static_cast<size_t>(channel)], channel, *mSource, *sink,
+                           channelReport, error) ||
+            !sinks.endChannel(error))
+        {
+            return fail(message, "channel " + std::to_string(channel + 1) + ": " + error);
+        }
+        mReport.frames = channelReport.frames;
+        mReport.channels.push_back(std::move(channelReport));
+    }
+    if (!sinks.finish(mReport.frames, *mProgress, error))
+    {
+        return fail(message, error);
+    }
+    mProgress->finish();
+
+    if (!writer->close(error))
+    {
+        return fail(message, "cannot write " + mOutput + ": " + error);
+    }
+    // Audio, saved state and report are moved into place together once all are written.
+    OutputSet outputs;
+    outputs.add(output);
+    std::unique_ptr<OutputFile> stateFile;
+    if (!mLine.saveStateFile.empty() && mSettings == nullptr)
+    {
+        stateFile = std::make_unique<OutputFile>(mLine.saveStateFile);
+        if (!instances.front()->saveState(mSession, *stateFile, error))
+        {
+            return fail(message, error);
+        }
+        outputs.add(*stateFile);
+    }
+    std::unique_ptr<OutputFile> pictureFile;
+    if (mEditor != nullptr)
+    {
+        // What the user sees once the render is over: the next timer call shows its outcome.
+        mEditor->timer();
+        const LayoutDescription shown = mEditor->layout();
+        if (const EditorView* status = shown.statusLine())
+        {
+            mReport.hasStatusLine = true;
+            mReport.statusText = status->text;
+            mReport.statusColour = status->fontColor;
+        }
+        // The picture is one of the outputs moved into place together.
+        if (!mLine.pngFile.empty())
+        {
+            pictureFile = std::make_unique<OutputFile>(mLine.pngFile);
+            const std::string& temporary = pictureFile->temporaryPath();
+            int pictured = kExitOk;
+            {
+                TemporaryFiles::Guard guard;
+                pictured = WriteRequestedPicture(*mEditor, temporary, message);
+            }
+            for (size_t at = message.find(temporary); at != std::string::npos;
+                 at = message.find(temporary, at))
+            {
+                message.replace(at, temporary.size(), mLine.pngFile);
+            }
+            if (pictured != kExitOk)
+            {
+                return pictured;
+            }
+            if (FileExists(temporary))
+            {
+                outputs.add(*pictureFile);
+            }
+        }
+    }
+    mEditor.reset();
+    instances.clear();
+    // The input may be the output's own path: it is closed before the output replaces it.
+    mSource.reset();
+    mReader.reset();
+    mReport.liveObjectsAfter = mSession.liveObjects();
+    const int32_t leaked = mReport.liveObjectsAfter - mReport.liveObjectsBefore;
+    if (leaked != 0)
+    {
+        return fail(message, "the plug-in still has " + std::to_string(leaked) +
+                                 " live objects after every instance was released");
+    }
+    std::unique_ptr<OutputFile> reportFile;
+    if (!mLine.reportFile.empty() && mLine.reportFile != "-" && mSettings == nullptr)
+    {
+        reportFile = std::make_unique<OutputFile>(mLine.reportFile);
+        if (!WriteRenderReport(mReport, *reportFile, error))
+        {
+            return fail(message, error);
+        }
+        outputs.add(*reportFile);
+    }
+    if (InterruptRequested() || !outputs.commit(error))
+    {
+        return fail(message, error);
+    }
+    if (mLine.reportFile == "-")
+    {
+        const std::string json = RenderReportJson(mReport);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fflush(stdout);
+    }
+    return PassedThroughStatus(mReport, message);
+}
+
+namespace
+{
+
+std::string Decibels(double level)
+{
+    if (!(level > 0.0))
+        return "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(level));
+    return text;
+}
+
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 10.0 ? "%.2f s" : "%.1f s", seconds);
+    return text;
+}
+
+// "processed in.wav (2 channels, 48000 Hz, 6.0 s) into out.wav: peak -12.0 -> -1.0 dBFS,
+// RMS -20.1 -> -9.2 dBFS, in 0.4 s"
+std::string SummaryLine(const RenderReport& report, const RenderRun::Levels& in,
+                        const RenderRun::Levels& out, double elapsed)
+{
+    auto rms = [](const RenderRun::Levels& levels)
+    { return levels.samples > 0 ? std::sqrt(levels.squares / levels.samples) : 0.0; };
+    return "processed " + report.input + " (" + std::to_string(report.channelCount) +
+           (report.channelCount == 1 ? " channel, " : " channels, ") +
+           std::to_string(report.sampleRate) + " Hz, " +
+           Seconds(report.sampleRate > 0 ? static_cast<double>(report.frames) / report.sampleRate
+                                         : 0.0) +
+           ") into " + report.output + ": peak " + Decibels(in.peak) + " -> " + Decibels(out.peak) +
+           " dBFS, RMS " + Decibels(rms(in)) + " -> " + Decibels(rms(out)) + " dBFS, in " +
+           Seconds(elapsed);
+}
+
+} // namespace
+
+int RunRender(const CommandLine& line, PluginSession& session, bool showProgress,
+              RenderReport& report, std::string& message)
+{
+    WatchInterruptions();
+    const auto started = std::chrono::steady_clock::now();
+    RenderRun render(line, session, showProgress, report, line.input, line.output);
+    const int status = render.run(message);
+    if (status == kExitOk && showProgress && !line.quiet)
+    {
+        // On a terminal, one line on what was done; scripts read the report.
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(stderr, "calvento-host: %s\n",
+                     SummaryLine(report, render.mIn, render.mOut, elapsed).c_str());
+    }
+    const std::string warning = render.warning();
+    if (!warning.empty())
+    {
+        message = warning + (message.empty() ? "" : "\n") + message;
+    }
+    return status;
+}
+
+int RenderOneOfSeveral(const CommandLine& line, PluginSession& session, bool showProgress,
+                       const std::string& input, const std::string& output,
+                       PluginInstance& settings, const std::string& overall, RenderReport& report,
+                       std::string& message)
+{
+    RenderRun render(line, session, showProgress, report, input, output, &settings, overall);
+    const int status = render.run(message);
+    const std::string warning = render.warning();
+    if (!warning.empty())
+    {
+        message = warning + (message.empty() ? "" : "\n") + message;
+    }
+    return status;
+}
+
+} // namespace calvento::host

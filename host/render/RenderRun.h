@@ -1,0 +1,135 @@
+#pragma once
+
+// The render command's run over one input, shared by the files of the render room:
+// OfflineRender.cpp (the run), RenderPasses.cpp (the analysis and render passes over every
+// channel) and RenderEditor.cpp (the editor that chooses the settings).
+
+#include "host/audio/AudioFile.h"
+#include "host/driver/PluginInstance.h"
+#include "host/editor/PluginEditor.h"
+#include "host/output/Interruption.h"
+#include "host/output/Progress.h"
+#include "host/render/ChannelSinks.h"
+#include "host/render/ChannelSource.h"
+#include "host/render/OfflineRender.h"
+#include "platform/aax/AAX_CHostProcessor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace calvento::host
+{
+
+class RenderRun
+{
+public:
+    // `settings`, when given, is the instance whose editor chose the settings of a run over
+    // several files: every instance takes its values, and the outputs beside the audio
+    // (saved state, report, picture) are left to that run.
+    RenderRun(const CommandLine& line, PluginSession& session, bool showProgress,
+              RenderReport& report, std::string input, std::string output,
+              PluginInstance* settings = nullptr, std::string overall = std::string())
+        : mLine(line), mSession(session), mShowProgress(showProgress), mReport(report),
+          mInput(std::move(input)), mOutput(std::move(output)), mSettings(settings),
+          mOverall(std::move(overall))
+    {
+    }
+
+    int run(std::string& message);
+    // A word on the input that the user must hear whatever the outcome; empty when none.
+    const std::string& warning() const { return mWarning; }
+
+private:
+    int fail(std::string& message, const std::string& text, int status = kExitError)
+    {
+        if (InterruptRequested())
+        {
+            message = std::string("interrupted by ") + InterruptName() +
+                      ": the render stopped and nothing was written";
+            return InterruptExitStatus();
+        }
+        message = text;
+        return status;
+    }
+    int openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances, std::string& message);
+    void copyValues(PluginInstance& from, PluginInstance& to);
+    bool renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
+                       ChannelSink& sink, ChannelReport& result, std::string& error);
+    bool analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                      int64_t& frames, std::string& error);
+    bool checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames, std::string& error);
+    bool renderPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
+                    int64_t frames, ChannelSink& sink, std::string& error);
+    // How a pass over the channel's blocks ended.
+    enum class Blocks
+    {
+        Ended,   // the input's end
+        Stopped, // stopRequested
+        Failed,  // reading failed, or `block` refused (with `error` set)
+    };
+    // Hands the channel's blocks, from the input's start, to `block`, and advances the
+    // progress after each.
+    Blocks eachBlock(int channel, ChannelSource& source, std::string& error,
+                     const std::function<bool(const float* input, int64_t frames)>& block);
+    int renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instances, ChannelSinks& sinks,
+                       int jobs, std::string& message);
+    // A render stops between blocks on an interruption, or when another channel failed.
+    bool stopRequested() const { return InterruptRequested() || mStop.load(); }
+    bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
+    int checkListedTools(PluginInstance& instance, std::string& message);
+
+    const CommandLine& mLine;
+    PluginSession& mSession;
+    bool mShowProgress;
+    RenderReport& mReport;
+    const std::string mInput;
+    const std::string mOutput;
+    PluginInstance* mSettings;
+    const std::string mOverall;
+    std::unique_ptr<AudioReader> mReader;
+    std::unique_ptr<ChannelSource> mSource;
+    std::unique_ptr<Progress> mProgress;
+    std::unique_ptr<PluginEditor> mEditor;
+    std::string mWarning;
+    std::atomic<bool> mStop{false};
+    bool mSideBySide = false; // channels render at the same time: one label for them all
+
+public:
+    // Peak and sum of squares of the samples handed in (analysis) and out (render).
+    struct Levels
+    {
+        double peak = 0.0;
+        double squares = 0.0;
+        int64_t samples = 0;
+        void add(const float* data, int64_t count)
+        {
+            for (int64_t i = 0; i < count; ++i)
+            {
+                const double value = data[i];
+                peak = std::max(peak, std::fabs(value));
+                squares += value * value;
+            }
+            samples += count;
+        }
+    };
+    // Both merged from the channels, side by side or not, under mLevelsMutex.
+    void mergeLevels(Levels& into, const Levels& channel)
+    {
+        std::lock_guard<std::mutex> lock(mLevelsMutex);
+        into.peak = std::max(into.peak, channel.peak);
+        into.squares += channel.squares;
+        into.samples += channel.samples;
+    }
+    Levels mIn;
+    Levels mOut;
+    std::mutex mLevelsMutex;
+};
+
+} // namespace calvento::host

@@ -1,0 +1,311 @@
+// The native backend moves the samples of WAV files (float 32, PCM 16, PCM 24) itself, in
+// large pieces: what it reads and writes must be exactly what libsndfile's own conversion
+// reads and writes, value for value and byte for byte.
+
+#include "host/audio/AudioFile.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using calvento::host::AudioInfo;
+using calvento::host::AudioReader;
+using calvento::host::AudioWriter;
+
+namespace
+{
+
+struct Layout
+{
+    const char* name;
+    int format;
+    int channels;
+};
+
+const Layout kLayouts[] = {
+    {"float32 mono", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1},
+    {"pcm16 mono", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
+    {"pcm24 mono", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1},
+    {"float32 stereo", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2},
+    {"pcm16 stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2},
+    {"pcm24 three channels", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 3},
+    {"pcm16 extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2},
+    {"pcm8 (libsndfile converts)", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1},
+};
+
+// Floats that probe every rule of the conversion to integers: both ends of the range and
+// beyond, the halfway points where rounding decides at 16, 24 and 32 bits, signed zeros,
+// infinities, NaN, denormals, and noise.
+std::vector<float> ProbeSamples()
+{
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 0.5f,
+                                 -0.5f,
+                                 1.5f,
+                                 -1.5f,
+                                 1e30f,
+                                 -1e30f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::denorm_min(),
+                                 -std::numeric_limits<float>::min(),
+                                 std::nextafter(1.0f, 0.0f),
+                                 std::nextafter(1.0f, 2.0f),
+                                 std::nextafter(-1.0f, 0.0f),
+                                 std::nextafter(-1.0f, -2.0f)};
+    for (const double scale : {32768.0, 8388608.0, 2147483648.0})
+    {
+        for (const double base : {-scale - 2.0, -2.0, scale - 4.0})
+        {
+            for (int k = 0; k < 5; ++k)
+            {
+                for (const double offset : {0.0, 0.25, 0.5, 0.75})
+                {
+                    values.push_back(static_cast<float>((base + k + offset) / scale));
+                }
+            }
+        }
+    }
+    std::mt19937 random(12);
+    std::uniform_real_distribution<float> wide(-1.25f, 1.25f);
+    std::uniform_real_distribution<float> quiet(-1e-5f, 1e-5f);
+    for (int i = 0; i < 5000; ++i)
+    {
+        values.push_back(wide(random));
+        values.push_back(quiet(random));
+    }
+    return values;
+}
+
+std::vector<char> FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+class AudioFileSndfileTest : public ::testing::TestWithParam<Layout>
+{
+protected:
+    void SetUp() override
+    {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+        {
+            c = c == '/' ? '_' : c;
+        }
+        mFolder = fs::temp_directory_path() / ("calvento_audio_file_sndfile_" + name);
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+    }
+    void TearDown() override { fs::remove_all(mFolder); }
+
+    // What the backend's writer would be handed for a file of this layout.
+    AudioInfo Like() const
+    {
+        AudioInfo info;
+        info.sampleRate = 48000;
+        info.channels = GetParam().channels;
+        info.format = GetParam().format;
+        return info;
+    }
+
+    // Writes `samples` through libsndfile's own float conversion, as the backend configures
+    // it (no PEAK chunk, clipping on), in the pieces `pieces` gives (frames each).
+    void WriteWithLibsndfile(const fs::path& path, const std::vector<float>& samples,
+                             const std::vector<int64_t>& pieces)
+    {
+        SF_INFO sf = {};
+        sf.samplerate = 48000;
+        sf.channels = GetParam().channels;
+        sf.format = GetParam().format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &sf);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        const float* at = samples.data();
+        for (const int64_t frames : pieces)
+        {
+            ASSERT_EQ(sf_writef_float(file, at, frames), frames);
+            at += frames * GetParam().channels;
+        }
+        ASSERT_EQ(sf_close(file), 0);
+    }
+
+    fs::path mFolder;
+};
+
+// Pieces of awkward sizes that add up to `frames`, ending with an empty one.
+std::vector<int64_t> Pieces(int64_t frames)
+{
+    std::vector<int64_t> pieces;
+    const int64_t sizes[] = {1, 7, 4096, 3, 65536, 13};
+    for (int i = 0; frames > 0; ++i)
+    {
+        const int64_t now = std::min(frames, sizes[i % 6]);
+        pieces.push_back(now);
+        frames -= now;
+    }
+    pieces.push_back(0);
+    return pieces;
+}
+
+TEST_P(AudioFileSndfileTest, WriterGivesTheBytesOfLibsndfilesConversion)
+{
+    std::vector<float> samples = ProbeSamples();
+    samples.resize(samples.size() - samples.size() % static_cast<size_t>(GetParam().channels));
+    const int64_t frames = static_cast<int64_t>(samples.size()) / GetParam().channels;
+    const std::vector<int64_t> pieces = Pieces(frames);
+
+    const fs::path expected = mFolder / "libsndfile.wav";
+    WriteWithLibsndfile(expected, samples, pieces);
+
+    const fs::path actual = mFolder / "backend.wav";
+    std::string error;
+    std::unique_ptr<AudioWriter> writer =
+        calvento::host::CreateAudioWriter(actual.string(), Like(), error);
+    ASSERT_NE(writer, nullptr) << error;
+    const float* at = samples.data();
+    for (const int64_t piece : pieces)
+    {
+        ASSERT_TRUE(writer->write(at, piece, error)) << error;
+        at += piece * GetParam().channels;
+    }
+    ASSERT_TRUE(writer->close(error)) << error;
+
+    const std::vector<char> want = FileBytes(expected);
+    const std::vector<char> got = FileBytes(actual);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+    {
+        ASSERT_EQ(got[i], want[i]) << "first difference at byte " << i;
+    }
+}
+
+// The backend's reader, in pieces of several sizes and after a rewind, gives the floats that
+// libsndfile's own conversion gives, bit for bit; a chunk after the samples stays unread.
+TEST_P(AudioFileSndfileTest, ReaderGivesTheValuesOfLibsndfilesConversion)
+{
+    // Every 16-bit value, 24-bit values across the whole range, floats of every kind: the
+    // bytes of the data chunk are random, with each extreme at least once.
+    const int channels = GetParam().channels;
+    const int64_t frames = 70001;
+    const fs::path path = mFolder / "input.wav";
+    {
+        SF_INFO sf = {};
+        sf.samplerate = 48000;
+        sf.channels = channels;
+        sf.format = GetParam().format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &sf);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+        const int width = (GetParam().format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT    ? 4
+                          : (GetParam().format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 3
+                          : (GetParam().format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 2
+                                                                                        : 1;
+        std::vector<unsigned char> bytes(static_cast<size_t>(frames * channels * width));
+        std::mt19937 random(7);
+        for (unsigned char& byte : bytes)
+        {
+            byte = static_cast<unsigned char>(random());
+        }
+        if (width == 2)
+        {
+            for (size_t i = 0; i < 65536; ++i)
+            {
+                bytes[2 * i] = static_cast<unsigned char>(i);
+                bytes[2 * i + 1] = static_cast<unsigned char>(i >> 8);
+            }
+        }
+        const unsigned char extremes[] = {0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F};
+        std::memcpy(bytes.data() + bytes.size() - sizeof extremes, extremes, sizeof extremes);
+        ASSERT_EQ(sf_write_raw(file, bytes.data(), static_cast<sf_count_t>(bytes.size())),
+                  static_cast<sf_count_t>(bytes.size()));
+        ASSERT_EQ(sf_close(file), 0);
+    }
+    {
+        // A chunk after the samples, which libsndfile reads past.
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
+        file.write("LIST\x04\x00\x00\x00INFO", 12);
+        const auto end = static_cast<uint32_t>(file.tellp());
+        const unsigned char riffSize[4] = {static_cast<unsigned char>(end - 8),
+                                           static_cast<unsigned char>((end - 8) >> 8),
+                                           static_cast<unsigned char>((end - 8) >> 16),
+                                           static_cast<unsigned char>((end - 8) >> 24)};
+        file.seekp(4);
+        file.write(reinterpret_cast<const char*>(riffSize), 4);
+    }
+
+    SF_INFO sf = {};
+    SNDFILE* reference = sf_open(path.c_str(), SFM_READ, &sf);
+    ASSERT_NE(reference, nullptr) << sf_strerror(nullptr);
+    ASSERT_EQ(sf.frames, frames);
+    std::vector<float> want(static_cast<size_t>(frames * channels));
+    ASSERT_EQ(sf_readf_float(reference, want.data(), frames), frames);
+    sf_close(reference);
+
+    std::string error;
+    std::unique_ptr<AudioReader> reader = calvento::host::OpenAudioReader(path.string(), error);
+    ASSERT_NE(reader, nullptr) << error;
+    ASSERT_EQ(reader->info().frames, frames);
+    for (const int64_t piece : {int64_t{65536}, int64_t{999}, frames + 10})
+    {
+        ASSERT_TRUE(reader->rewind(error)) << error;
+        std::vector<float> got;
+        std::vector<float> block(static_cast<size_t>(piece * channels));
+        int64_t done = 0;
+        for (;;)
+        {
+            const int64_t read = reader->read(block.data(), piece, error);
+            ASSERT_GE(read, 0) << error;
+            if (read == 0)
+            {
+                break;
+            }
+            got.insert(got.end(), block.begin(), block.begin() + read * channels);
+            done += read;
+            ASSERT_LE(done, frames);
+        }
+        ASSERT_EQ(done, frames) << "pieces of " << piece;
+        for (size_t i = 0; i < want.size(); ++i)
+        {
+            uint32_t a = 0;
+            uint32_t b = 0;
+            std::memcpy(&a, &want[i], 4);
+            std::memcpy(&b, &got[i], 4);
+            ASSERT_EQ(b, a) << "sample " << i << " in pieces of " << piece;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AudioFileSndfileTest, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& param)
+                         {
+                             std::string name = param.param.name;
+                             for (char& c : name)
+                             {
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                 {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+} // namespace
