@@ -2,6 +2,7 @@
 // open connection each hold one start of the socket library.
 
 #include "platform/net/Listener.h"
+#include "platform/net/WinsockLibrary.h"
 
 #include <utility>
 
@@ -24,8 +25,7 @@ SOCKET Native(SocketHandle socket)
 
 bool StartLibrary()
 {
-    WSADATA data;
-    return ::WSAStartup(kLibraryVersion, &data) == 0;
+    return StartWinsock(kLibraryVersion) == 0;
 }
 
 bool SetBlocking(SOCKET socket, bool blocking)
@@ -113,7 +113,7 @@ void Connection::close()
     if (!isOpen())
         return;
     ::closesocket(Native(std::exchange(mSocket, kInvalidSocket)));
-    ::WSACleanup();
+    StopWinsock();
 }
 
 Listener::Listener() : mLibraryStarted(StartLibrary()) {}
@@ -122,7 +122,7 @@ Listener::~Listener()
 {
     closeSockets();
     if (mLibraryStarted)
-        ::WSACleanup();
+        StopWinsock();
 }
 
 bool Listener::open(std::uint16_t port, bool ipv6)

@@ -2,6 +2,7 @@
 
 #include "platform/net/ResolveAddresses.h"
 #include "platform/net/SocketApi.h"
+#include "platform/net/WinsockLibrary.h"
 
 #include <cstring>
 #include <new>
@@ -58,13 +59,9 @@ int AwaitConnection(SOCKET socket, std::uint32_t milliseconds)
 class WinsockSocketApi final : public SocketApi
 {
 public:
-    int startup(std::uint16_t version) override
-    {
-        WSADATA data;
-        return ::WSAStartup(version, &data);
-    }
+    int startup(std::uint16_t version) override { return StartWinsock(version); }
 
-    void cleanup() override { ::WSACleanup(); }
+    void cleanup() override { StopWinsock(); }
 
     int resolve(const char* host, const char* service, const ResolveHints& hints,
                 AddressList** list) override
