@@ -158,8 +158,8 @@ std::string ParameterMeaning(const std::string& id, double value)
 
 std::string DescribeJson(const PluginSession& session)
 {
-    const hostkit::PackageDescription& package = session.package();
-    const hostkit::EffectDescription& effect = session.effect();
+    const PackageDescription& package = session.package();
+    const EffectDescription& effect = session.effect();
     const PluginEntryPoints& entry = session.entryPoints();
 
     JsonWriter json;

@@ -1,6 +1,6 @@
 #include "host/driver/HostCollection.h"
 
-namespace calvento::hostkit
+namespace calvento::host
 {
 
 namespace
@@ -179,4 +179,4 @@ AAX_Result HostCollection::SetPackageVersion(uint32_t version)
     return AAX_SUCCESS;
 }
 
-} // namespace calvento::hostkit
+} // namespace calvento::host

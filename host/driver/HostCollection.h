@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace calvento::hostkit
+namespace calvento::host
 {
 
 struct EffectDescription
@@ -62,4 +62,4 @@ private:
     std::vector<IACFUnknown*> mDescriptors; // references held for the added effects
 };
 
-} // namespace calvento::hostkit
+} // namespace calvento::host

@@ -13,7 +13,7 @@ std::unique_ptr<PluginSession> PluginSession::open(const std::string& bundlePath
         return nullptr;
     }
     const PluginEntryPoints& entry = session->entryPoints();
-    session->mCollection = hostkit::HostCollection::make();
+    session->mCollection = HostCollection::make();
     ACFRESULT result = entry.startup(session->hostUnknown());
     if (result != ACF_OK)
     {

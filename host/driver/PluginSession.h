@@ -26,9 +26,9 @@ public:
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;
 
-    const hostkit::PackageDescription& package() const { return mCollection->description(); }
+    const PackageDescription& package() const { return mCollection->description(); }
     // The first (and for Calvento only) effect of the package.
-    const hostkit::EffectDescription& effect() const { return package().effects.front(); }
+    const EffectDescription& effect() const { return package().effects.front(); }
     // The factory registered under `procedureID`, or null.
     void* procedure(uint32_t procedureID) const;
 
@@ -46,7 +46,7 @@ private:
     PluginSession() = default;
 
     std::unique_ptr<PluginBundle> mBundle;
-    hostkit::HostCollection* mCollection = nullptr;
+    HostCollection* mCollection = nullptr;
     IACFPluginDefinition* mDefinition = nullptr;
     bool mStarted = false;
 };

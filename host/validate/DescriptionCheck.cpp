@@ -29,13 +29,13 @@ bool PrintableFourCC(int32_t value)
 void CheckEffect(const PluginSession& session, CheckResult& result,
                  std::map<int32_t, int32_t>& properties)
 {
-    const hostkit::PackageDescription& package = session.package();
+    const PackageDescription& package = session.package();
     if (package.effects.size() != 1)
         result.fail("the package describes " + std::to_string(package.effects.size()) +
                     " effects; an AudioSuite plug-in of one effect describes one");
     if (package.manufacturer.empty() || package.packageNames.empty() || package.packageVersion < 1)
         result.fail("the package lacks its manufacturer name, package name or version");
-    const hostkit::EffectDescription& effect = session.effect();
+    const EffectDescription& effect = session.effect();
     if (effect.effectID.empty())
         result.fail("the effect has no identifier");
     if (effect.names.empty())

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-using calvento::hostkit::HostCollection;
+using calvento::host::HostCollection;
 
 namespace
 {
