@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     }
     if (parsed.line.command == Command::Help)
     {
-        const CommandSpec* topic = FindCommand(parsed.line.helpTopic);
+        const CommandRow* topic = FindCommand(parsed.line.helpTopic);
         std::fputs(topic != nullptr ? CommandHelpText(*topic).c_str() : UsageText().c_str(),
                    stdout);
         return kExitOk;

@@ -51,34 +51,34 @@ std::string Wrapped(const std::string& text, size_t column, size_t width)
 constexpr size_t kWidth = 79;
 
 // "  --set ID=VALUE     help..." with the help at column 22, or on the next line.
-std::string OptionLine(const OptionSpec& spec)
+std::string OptionLine(const OptionRow& row)
 {
     constexpr size_t kColumn = 22;
-    std::string head = std::string("  ") + spec.name;
-    if (spec.value != nullptr)
-        head += std::string(" ") + spec.value;
+    std::string head = std::string("  ") + row.name;
+    if (row.value != nullptr)
+        head += std::string(" ") + row.value;
     if (head.size() + 1 >= kColumn)
         head += "\n" + std::string(kColumn, ' ');
     else
         head += std::string(kColumn - head.size(), ' ');
-    return head + Wrapped(spec.help, kColumn, kWidth - kColumn);
+    return head + Wrapped(row.help, kColumn, kWidth - kColumn);
 }
 
 // "calvento-host [--plugin PATH] render IN OUT [OPTION]...", one line for each form the
 // operands give ("IN OUT | --in-place IN"), the later ones under the first.
-std::string UsageLines(const CommandSpec& spec)
+std::string UsageLines(const CommandRow& row)
 {
     std::string head = "calvento-host ";
-    if ((spec.bit & kForPlugin) != 0)
+    if ((row.bit & kForPlugin) != 0)
         head += "[--plugin PATH] ";
-    head += spec.command == Command::StateShow ? "state show" : spec.name;
+    head += row.command == Command::StateShow ? "state show" : row.name;
     bool anyOption = false;
     for (size_t i = 0; i < kOptionCount; ++i)
         anyOption = anyOption || ((kOptions[i].commands & kForPlugin) != kForPlugin &&
-                                  (kOptions[i].commands & spec.bit) != 0 &&
+                                  (kOptions[i].commands & row.bit) != 0 &&
                                   std::string(kOptions[i].name) != "--help");
     std::string text;
-    const std::string operands = spec.operands;
+    const std::string operands = row.operands;
     size_t start = 0;
     do
     {
@@ -164,14 +164,14 @@ std::string UsageText()
     return text;
 }
 
-std::string CommandHelpText(const CommandSpec& spec)
+std::string CommandHelpText(const CommandRow& row)
 {
-    std::string text = UsageLines(spec) + "\n" + Wrapped(spec.description, 0, kWidth);
+    std::string text = UsageLines(row) + "\n" + Wrapped(row.description, 0, kWidth);
     bool header = false;
     for (size_t i = 0; i < kOptionCount; ++i)
     {
-        const OptionSpec& option = kOptions[i];
-        if ((option.commands & spec.bit) == 0 || option.commands == ~0u)
+        const OptionRow& option = kOptions[i];
+        if ((option.commands & row.bit) == 0 || option.commands == ~0u)
             continue;
         if (!header)
             text += "\nOptions:\n";
@@ -179,7 +179,7 @@ std::string CommandHelpText(const CommandSpec& spec)
         text += OptionLine(option);
     }
     text += "\nExamples:\n";
-    const std::string examples = spec.examples;
+    const std::string examples = row.examples;
     size_t start = 0;
     while (start < examples.size())
     {
@@ -189,10 +189,10 @@ std::string CommandHelpText(const CommandSpec& spec)
         text += "  " + examples.substr(start, end - start) + "\n";
         start = end + 1;
     }
-    if (spec.command == Command::Render)
+    if (row.command == Command::Render)
         text += "\n" + Wrapped(AudioFormatsNote(), 0, kWidth);
-    if (spec.command != Command::Help)
-        text += std::string("\n") + ExitStatusText(spec.command);
+    if (row.command != Command::Help)
+        text += std::string("\n") + ExitStatusText(row.command);
     return text;
 }
 

@@ -16,7 +16,7 @@ namespace calvento::host
 namespace
 {
 
-const OptionSpec* FindOption(const std::string& name)
+const OptionRow* FindOption(const std::string& name)
 {
     for (size_t i = 0; i < kOptionCount; ++i)
     {
@@ -64,15 +64,15 @@ private:
         return false;
     }
     bool option(const std::string& name, const std::string* inlineValue, size_t& i);
-    bool apply(const OptionSpec& spec, const std::string& value);
+    bool apply(const OptionRow& row, const std::string& value);
     bool setFile(const std::string& name, const std::string& value, std::string& field);
-    bool operands(const CommandSpec& spec);
-    const CommandSpec* commandNamed() const;
+    bool operands(const CommandRow& row);
+    const CommandRow* commandNamed() const;
 
     const std::vector<std::string>& mArgs;
     ParsedCommandLine mResult;
     std::vector<std::string> mPositional;
-    std::vector<const OptionSpec*> mOptionsSeen; // in order
+    std::vector<const OptionRow*> mOptionsSeen; // in order
     std::map<std::string, int> mTimesGiven;
     bool mHelp = false;
     bool mVersion = false;
@@ -90,8 +90,8 @@ bool Parser::setFile(const std::string& name, const std::string& value, std::str
 
 bool Parser::option(const std::string& name, const std::string* inlineValue, size_t& i)
 {
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr)
+    const OptionRow* row = FindOption(name);
+    if (row == nullptr)
     {
         std::vector<std::string> names;
         for (size_t k = 0; k < kOptionCount; ++k)
@@ -100,32 +100,32 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
         return fail("unknown option " + name +
                     (close.empty() ? "" : " (did you mean " + close.front() + "?)"));
     }
-    if (++mTimesGiven[spec->name] > 1 && !spec->repeatable)
+    if (++mTimesGiven[row->name] > 1 && !row->repeatable)
     {
         return fail(name + " given twice");
     }
-    mOptionsSeen.push_back(spec);
-    if (spec->value == nullptr)
+    mOptionsSeen.push_back(row);
+    if (row->value == nullptr)
     {
         if (inlineValue != nullptr)
             return fail(name + " takes no value");
-        return apply(*spec, "");
+        return apply(*row, "");
     }
     if (inlineValue != nullptr)
     {
-        return apply(*spec, *inlineValue);
+        return apply(*row, *inlineValue);
     }
     if (i + 1 >= mArgs.size())
     {
-        return fail(name + " needs a value (" + name + " " + spec->value + ")");
+        return fail(name + " needs a value (" + name + " " + row->value + ")");
     }
-    return apply(*spec, mArgs[++i]);
+    return apply(*row, mArgs[++i]);
 }
 
-bool Parser::apply(const OptionSpec& spec, const std::string& value)
+bool Parser::apply(const OptionRow& row, const std::string& value)
 {
     CommandLine& line = mResult.line;
-    const std::string name = spec.name;
+    const std::string name = row.name;
     if (name == "--help")
     {
         mHelp = true;
@@ -256,17 +256,17 @@ bool Parser::apply(const OptionSpec& spec, const std::string& value)
 }
 
 // The command the positional arguments name, once they are all read.
-const CommandSpec* Parser::commandNamed() const
+const CommandRow* Parser::commandNamed() const
 {
     return mPositional.empty() ? nullptr : FindCommand(mPositional[0]);
 }
 
-bool Parser::operands(const CommandSpec& spec)
+bool Parser::operands(const CommandRow& row)
 {
     CommandLine& line = mResult.line;
     const size_t given = mPositional.size() - 1;
     const std::string count = "(" + CountWord(given) + " given)";
-    switch (spec.command)
+    switch (row.command)
     {
     case Command::Render:
         if (!line.outDir.empty())
@@ -326,7 +326,7 @@ bool Parser::operands(const CommandSpec& spec)
         return true;
     default:
         if (given != 0)
-            return fail(std::string(spec.name) + " takes no arguments (" + CountWord(given) +
+            return fail(std::string(row.name) + " takes no arguments (" + CountWord(given) +
                         " given: " + Quoted(mPositional[1]) + ")");
         return true;
     }
@@ -363,18 +363,18 @@ ParsedCommandLine Parser::run()
         mPositional.push_back(arg);
     }
 
-    const CommandSpec* spec = commandNamed();
-    if (spec != nullptr)
-        line.command = spec->command;
+    const CommandRow* row = commandNamed();
+    if (row != nullptr)
+        line.command = row->command;
     if (mHelp)
     {
         // --help anywhere: the help of the command named, else the overview.
         mResult = ParsedCommandLine();
         mResult.ok = true;
         mResult.line.command = Command::Help;
-        if (spec != nullptr && spec->command != Command::Help)
-            mResult.line.helpTopic = spec->name;
-        else if (spec != nullptr && mPositional.size() > 1 && FindCommand(mPositional[1]))
+        if (row != nullptr && row->command != Command::Help)
+            mResult.line.helpTopic = row->name;
+        else if (row != nullptr && mPositional.size() > 1 && FindCommand(mPositional[1]))
             mResult.line.helpTopic = FindCommand(mPositional[1])->name;
         return mResult;
     }
@@ -391,7 +391,7 @@ ParsedCommandLine Parser::run()
         fail("no command given; the commands are " + CommandNames(~0u));
         return mResult;
     }
-    if (spec == nullptr)
+    if (row == nullptr)
     {
         std::vector<std::string> names;
         for (size_t k = 0; k < kCommandCount; ++k)
@@ -402,11 +402,11 @@ ParsedCommandLine Parser::run()
                             : " (did you mean " + close.front() + "?)"));
         return mResult;
     }
-    if (!operands(*spec))
+    if (!operands(*row))
         return mResult;
-    for (const OptionSpec* option : mOptionsSeen)
+    for (const OptionRow* option : mOptionsSeen)
     {
-        if ((option->commands & spec->bit) == 0)
+        if ((option->commands & row->bit) == 0)
         {
             fail(std::string(option->name) + " applies only to " + CommandNames(option->commands));
             return mResult;

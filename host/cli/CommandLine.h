@@ -119,7 +119,7 @@ enum CommandBits : unsigned
     kForPlugin = kForDescribe | kForParams | kForRender | kForEditor | kForTools | kForValidate,
 };
 
-struct OptionSpec
+struct OptionRow
 {
     const char* name;  // "--set"
     const char* value; // "ID=VALUE"; null for a switch
@@ -127,10 +127,10 @@ struct OptionSpec
     bool repeatable;   // may be given more than once
     const char* help;  // lines joined by '\n', without indent
 };
-extern const OptionSpec kOptions[];
+extern const OptionRow kOptions[];
 extern const size_t kOptionCount;
 
-struct CommandSpec
+struct CommandRow
 {
     Command command;
     unsigned bit;            // CommandBits
@@ -140,17 +140,17 @@ struct CommandSpec
     const char* description; // a paragraph for the command's help
     const char* examples;    // command lines, one a line, each starting "calvento-host "
 };
-extern const CommandSpec kCommands[];
+extern const CommandRow kCommands[];
 extern const size_t kCommandCount;
 
 // The command named `name` ("render", "state"); null when none.
-const CommandSpec* FindCommand(const std::string& name);
+const CommandRow* FindCommand(const std::string& name);
 
 // The overview: every command in a line, the common options, the exit statuses.
 std::string UsageText();
 
 // One command's help: usage line, description, its options, examples, exit statuses.
-std::string CommandHelpText(const CommandSpec& command);
+std::string CommandHelpText(const CommandRow& command);
 
 // "calvento-host 1.0.0" and the formats this build reads and writes.
 std::string VersionText();

@@ -14,7 +14,7 @@ namespace calvento::host
 
 // The option table. One row per option; the parser, the commands' help and the checks of
 // which command takes what all read it.
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"--plugin", "PATH", kForPlugin | kForStateShow, false,
      "the plug-in bundle folder (Calvento.aaxplugin) or its library file;\n"
      "default: the bundle beside this program"},
@@ -75,7 +75,7 @@ const size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 // The command table, in the order the overview lists them; the examples are run by the tests
 // against the reference companion, with a stereo in.wav in the working folder.
-const CommandSpec kCommands[] = {
+const CommandRow kCommands[] = {
     {Command::Render, kForRender, "render", "IN OUT | --in-place IN | --out-dir DIR IN...",
      "process IN into OUT with the companion's tools, chosen in the editor",
      "Processes the audio file IN into OUT through the plug-in, one instance per channel\n"
@@ -138,7 +138,7 @@ const CommandSpec kCommands[] = {
 };
 const size_t kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
-const CommandSpec* FindCommand(const std::string& name)
+const CommandRow* FindCommand(const std::string& name)
 {
     for (size_t i = 0; i < kCommandCount; ++i)
     {

@@ -252,11 +252,11 @@ TEST(CommandLine, EachCommandsHelpListsItsOwnOptions)
 {
     for (size_t c = 0; c < kCommandCount; ++c)
     {
-        const CommandSpec& command = kCommands[c];
+        const CommandRow& command = kCommands[c];
         const std::string help = CommandHelpText(command);
         for (size_t o = 0; o < kOptionCount; ++o)
         {
-            const OptionSpec& option = kOptions[o];
+            const OptionRow& option = kOptions[o];
             if (option.commands == ~0u)
                 continue;
             const bool listed =
