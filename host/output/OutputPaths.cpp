@@ -27,8 +27,12 @@ std::vector<NamedFile> CommandFiles(const CommandLine& line)
     std::vector<NamedFile> files;
     if (line.command == Command::Render)
     {
-        // Rendered in place, the input is the output too.
-        files.push_back(NamedFile{"IN", line.input, line.inPlace});
+        // Rendered in place, the input is the output too. A render over several files checks
+        // its inputs and outputs itself, once it knows the outputs' names.
+        if (!line.input.empty())
+        {
+            files.push_back(NamedFile{"IN", line.input, line.inPlace});
+        }
         if (!line.inPlace)
         {
             AddIfGiven(files, "OUT", line.output);

@@ -1,15 +1,12 @@
 // render --out-dir: where each input's output goes, and the names that would collide.
 #include "host/render/BatchRender.h"
 
-#include <filesystem>
-#include <system_error>
+#include "host/output/HostSystem.h"
 
 namespace calvento::host
 {
 namespace
 {
-
-namespace fs = std::filesystem;
 
 #ifdef _WIN32
 constexpr const char* kSeparators = "/\\";
@@ -36,18 +33,10 @@ std::string FileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The same file: one path names a file the other names too (links and other spellings
-// included), or, for a file that does not exist yet, both spell one absolute path.
+// The same file, after links and other spellings: the host's one file identity.
 bool SameFile(const std::string& a, const std::string& b)
 {
-    std::error_code code;
-    if (fs::equivalent(fs::u8path(a), fs::u8path(b), code) && !code)
-    {
-        return true;
-    }
-    const fs::path left = fs::weakly_canonical(fs::absolute(fs::u8path(a), code), code);
-    const fs::path right = fs::weakly_canonical(fs::absolute(fs::u8path(b), code), code);
-    return NameKey(left.u8string()) == NameKey(right.u8string());
+    return FileIdentity(a) == FileIdentity(b);
 }
 
 } // namespace

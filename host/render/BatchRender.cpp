@@ -7,6 +7,7 @@
 #include "host/output/Interruption.h"
 #include "host/output/JsonWriter.h"
 #include "host/output/OutputFile.h"
+#include "host/output/OutputPaths.h"
 #include "host/output/OutputSet.h"
 #include "host/render/OfflineRender.h"
 #include "host/render/RenderReport.h"
@@ -153,6 +154,18 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
     {
         message = error;
         return kExitUsage;
+    }
+    // An output that stands as a link, a folder, a FIFO or a device is left as it is: the run
+    // is refused before anything is read or written, as a single render's is.
+    std::vector<NamedFile> outputFiles;
+    for (const std::string& output : outputs)
+    {
+        outputFiles.push_back(NamedFile{"the output", output, true});
+    }
+    const int placed = CheckCommandFiles(outputFiles, message);
+    if (placed != kExitOk)
+    {
+        return placed;
     }
 
     // Every input looked at first: its length makes the overall progress, and the first one

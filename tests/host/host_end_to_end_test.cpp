@@ -614,6 +614,35 @@ TEST_F(HostEndToEnd, SeveralFilesNeverWriteOverAnInputOrEachOther)
     }
     EXPECT_EQ(fs::last_write_time(path("a.wav")), before);
     EXPECT_TRUE(fs::is_empty(mDir / "out"));
+
+    // An output name taken by a folder (and natively by a FIFO or a link) is left as it is:
+    // the run is refused before anything is read or written, and nothing waits on the FIFO.
+    fs::create_directories(mDir / "out" / "a.wav");
+    std::vector<std::string> taken = {"out"};
+#ifndef _WIN32
+    fs::create_directories(mDir / "fifo");
+    ASSERT_EQ(mkfifo(path("fifo/a.wav").c_str(), 0600), 0);
+    fs::create_directories(mDir / "link");
+    fs::create_symlink(mDir / "elsewhere.wav", mDir / "link" / "a-x.wav");
+    taken.push_back("fifo");
+    taken.push_back("link");
+#endif
+    for (const std::string& folder : taken)
+    {
+        SCOPED_TRACE(folder);
+        const RunResult result = host({"--plugin", kBundle, "render", "--out-dir", path(folder),
+                                       path("a.wav"), "--suffix", folder == "link" ? "-x" : ""});
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_NE(result.err.find("it was left as it is and nothing was written"),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_TRUE(fs::is_directory(mDir / "out" / "a.wav"));
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_fifo(mDir / "fifo" / "a.wav"));
+    EXPECT_TRUE(fs::is_symlink(mDir / "link" / "a-x.wav"));
+#endif
+    EXPECT_EQ(fs::last_write_time(path("a.wav")), before);
 }
 
 #ifndef _WIN32
