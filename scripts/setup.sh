@@ -14,7 +14,7 @@ packages=(
   clang-14 clang-format-14 libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 xvfb xauth
+  wine wine64 xvfb xauth wixl msitools
   libsndfile1-dev libcairo2-dev fonts-liberation
   sox python3 procps time hyperfine locales
 )

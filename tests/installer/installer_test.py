@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""The Windows installer under Wine, in a fresh Wine prefix of the test's own.
+
+The prefix is made in a temporary folder, booted, and removed at the end with its Wine session.
+The companion application is "installed" first, as on a user's machine: the runtime stand-in
+as "C:\\Program Files\\Calvento DX\\jre\\bin\\javaw.exe" and a library in its lib folder, and
+another vendor's plug-in in the shared AAX plug-in folder. Then the packages are installed and
+removed silently with msiexec, and everything is read back from the prefix's files and registry.
+
+Wine is slow to boot a prefix on a busy machine: every step has a generous time limit, and no
+step's duration is checked.
+"""
+
+import argparse
+import filecmp
+import getpass
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+ARGS = None
+
+BOOT_TIMEOUT = 1200
+MSIEXEC_TIMEOUT = 900
+PROGRAM_TIMEOUT = 600
+
+INSTALL_DIR = r"C:\Program Files\Calvento DX"
+PLUGINS_DIR = r"C:\Program Files\Common Files\Avid\Audio\Plug-Ins"
+START_MENU_PROGRAMS = [
+    # Per-machine packages put their shortcuts into the all-users Start menu; Wine's Windows
+    # Installer puts them into the installing user's.
+    r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs",
+    r"C:\users\{user}\AppData\Roaming\Microsoft\Windows\Start Menu\Programs",
+]
+SHORTCUT = r"Calvento\Calvento DX.lnk"
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+RUNTIME_LINE = '"{install}\\jre\\bin\\javaw.exe" -XX:ErrorFile=NUL -classpath lib\\* ' \
+    "com.morvane.calventodx.Main "
+
+
+def read_shortcut(data):
+    """The target path and working folder of a Shell Link (.lnk) file's bytes."""
+    header_size, = struct.unpack_from("<I", data, 0)
+    if header_size != 0x4C:
+        raise ValueError("not a shell link")
+    flags, = struct.unpack_from("<I", data, 0x14)
+    has_id_list, has_link_info, is_unicode = flags & 0x1, flags & 0x2, flags & 0x80
+    pos = header_size
+    if has_id_list:
+        id_list_size, = struct.unpack_from("<H", data, pos)
+        pos += 2 + id_list_size
+    target = None
+    if has_link_info:
+        info_size, info_header_size, info_flags, _, base_offset, _, suffix_offset = \
+            struct.unpack_from("<7I", data, pos)
+        if info_flags & 0x1:
+            if info_header_size >= 0x24:
+                base_u, suffix_u = struct.unpack_from("<2I", data, pos + 28)
+                target = c_string(data, pos + base_u, True) + c_string(data, pos + suffix_u, True)
+            else:
+                target = c_string(data, pos + base_offset) + c_string(data, pos + suffix_offset)
+        pos += info_size
+    strings = {}
+    for bit, name in ((0x4, "name"), (0x8, "relative path"), (0x10, "working folder"),
+                      (0x20, "arguments"), (0x40, "icon")):
+        if flags & bit:
+            count, = struct.unpack_from("<H", data, pos)
+            pos += 2
+            size = count * (2 if is_unicode else 1)
+            raw = data[pos:pos + size]
+            # Wine counts the terminating NUL in; Windows does not write one.
+            strings[name] = raw.decode("utf-16-le" if is_unicode else "latin-1").rstrip("\0")
+            pos += size
+    return target, strings.get("working folder"), strings.get("arguments", "")
+
+
+def c_string(data, offset, wide=False):
+    if wide:
+        end = offset
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        return data[offset:end].decode("utf-16-le")
+    return data[offset:data.index(b"\0", offset)].decode("latin-1")
+
+
+class WinePrefix:
+    """A Wine prefix in a temporary folder with one Wine session kept up until close()."""
+
+    def __init__(self):
+        self.folder = Path(tempfile.mkdtemp(prefix="calvento-installer-"))
+        self.logs = self.folder / "logs"
+        self.logs.mkdir()
+        self.env = dict(os.environ)
+        self.env.update({
+            "WINEPREFIX": str(self.folder / "prefix"),
+            "WINEARCH": "win64",
+            "WINEDEBUG": "-all",
+            # No Mono or Gecko prompts, and no menu entries in the real user's desktop for the
+            # shortcuts made in the prefix.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+        })
+        self.runs = 0
+        (self.folder / "prefix").mkdir()
+        # Wine's background processes inherit the standard streams of the program that starts
+        # the session: they get /dev/null and log files, never a pipe that would be held open.
+        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120,
+                       check=True)
+        rc, log = self.wine(["wineboot", "--init"], BOOT_TIMEOUT, program="wineboot")
+        if rc != 0 or not self.drive_c().is_dir():
+            raise RuntimeError("the Wine prefix did not boot (exit code %d): %s" % (rc, log))
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        subprocess.run(["wineserver", "-w"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def drive_c(self):
+        return self.folder / "prefix" / "drive_c"
+
+    def host_path(self, windows_path):
+        """The prefix file behind a C: path."""
+        drive, _, rest = windows_path.partition(":")
+        assert drive.upper() == "C", windows_path
+        return self.drive_c().joinpath(*[p for p in rest.split("\\") if p])
+
+    def wine(self, args, timeout, program="wine"):
+        """Runs a Windows program; its exit code and its output (both streams)."""
+        self.runs += 1
+        log = self.logs / ("%02d.log" % self.runs)
+        command = [program] + args if program == "wineboot" else ["wine"] + args
+        with open(log, "wb") as out:
+            rc = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=subprocess.STDOUT, timeout=timeout).returncode
+        return rc, log.read_text(errors="replace")
+
+    def msiexec(self, action, msi):
+        log = self.logs / ("msiexec-%02d.log" % (self.runs + 1))
+        rc, output = self.wine(["msiexec", action, windows_path(msi), "/qn", "/l*v",
+                                windows_path(log)], MSIEXEC_TIMEOUT)
+        details = ""
+        if log.exists():
+            raw = log.read_bytes()
+            details = raw.decode("utf-16" if raw[:2] == b"\xff\xfe" else "latin-1", "replace")
+        return rc, output + details[-4000:]
+
+    def registered_products(self):
+        """Uninstall entries named Calvento: {key: {value name: data}}."""
+        rc, output = self.wine(["reg", "query", UNINSTALL_KEY, "/s"], PROGRAM_TIMEOUT)
+        entries, key = {}, None
+        for line in output.splitlines():
+            if line.startswith("HKEY_"):
+                key = line.rsplit("\\", 1)[-1]
+                entries[key] = {}
+            elif key and line.startswith("    "):
+                parts = line[4:].split("    ")
+                if len(parts) >= 2:
+                    entries[key][parts[0]] = parts[2] if len(parts) > 2 else ""
+        return {k: v for k, v in entries.items() if v.get("DisplayName") == "Calvento"}
+
+    def key_exists(self, key):
+        rc, _ = self.wine(["reg", "query", key], PROGRAM_TIMEOUT)
+        return rc == 0
+
+    def snapshot(self):
+        """Every file and folder of the prefix's drive C: outside the Windows folder."""
+        root = self.drive_c()
+        found = set()
+        for folder, dirs, files in os.walk(root):
+            relative = Path(folder).relative_to(root)
+            if relative.parts[:1] == ("windows",):
+                dirs[:] = []
+                continue
+            found.update(str(relative / name) for name in dirs + files)
+        return found
+
+
+def windows_path(path):
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def msi_property(msi, name):
+    output = subprocess.run([ARGS.msiinfo, "export", str(msi), "Property"], capture_output=True,
+                            text=True, check=True, timeout=PROGRAM_TIMEOUT).stdout
+    for line in output.splitlines():
+        key, _, value = line.partition("\t")
+        if key == name:
+            return value
+    return None
+
+
+def tree(root):
+    """The files below `root`, by path relative to it."""
+    return sorted(str(p.relative_to(root)) for p in Path(root).rglob("*") if p.is_file())
+
+
+class Installer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = WinePrefix()
+        try:
+            cls.install = cls.prefix.host_path(INSTALL_DIR)
+            cls.companion_files = {
+                Path("jre/bin/javaw.exe"): Path(ARGS.runtime).read_bytes(),
+                Path("lib/calvento-dx.jar"): b"PK\x05\x06" + bytes(18),
+            }
+            for relative, data in cls.companion_files.items():
+                (cls.install / relative).parent.mkdir(parents=True, exist_ok=True)
+                (cls.install / relative).write_bytes(data)
+            cls.other_plugin = cls.prefix.host_path(PLUGINS_DIR) / "Other.aaxplugin" / \
+                "Contents" / "x64" / "Other.aaxplugin"
+            cls.other_plugin.parent.mkdir(parents=True)
+            cls.other_plugin.write_bytes(b"another vendor's plug-in")
+            cls.before = cls.prefix.snapshot()
+        except BaseException:
+            cls.prefix.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.prefix.close()
+
+    def run_msiexec(self, action, msi):
+        rc, output = self.prefix.msiexec(action, msi)
+        self.assertEqual(rc, 0, "msiexec %s %s failed:\n%s" % (action, msi, output))
+
+    def shortcut_files(self):
+        user = getpass.getuser()
+        found = []
+        for programs in START_MENU_PROGRAMS:
+            path = self.prefix.host_path(programs.format(user=user)) / SHORTCUT.replace("\\", "/")
+            if path.exists():
+                found.append(path)
+        return found
+
+    def assert_installed(self, version, launcher):
+        bundle = self.prefix.host_path(PLUGINS_DIR) / "Calvento.aaxplugin"
+        self.assertEqual(tree(bundle), tree(ARGS.bundle))
+        for relative in tree(ARGS.bundle):
+            self.assertTrue(filecmp.cmp(bundle / relative, Path(ARGS.bundle) / relative, False),
+                            relative)
+        self.assertTrue(filecmp.cmp(self.install / "launcher.exe", launcher, False))
+        products = self.prefix.registered_products()
+        self.assertEqual([p["DisplayVersion"] for p in products.values()], [version])
+        self.assertEqual(list(products.values())[0]["Publisher"], "Morvane")
+        self.assertEqual(len(self.shortcut_files()), 1)
+        self.assert_others_untouched()
+
+    def assert_others_untouched(self):
+        for relative, data in self.companion_files.items():
+            self.assertEqual((self.install / relative).read_bytes(), data, relative)
+        self.assertEqual(self.other_plugin.read_bytes(), b"another vendor's plug-in")
+
+    def assert_nothing_of_ours_left(self):
+        self.assertEqual(self.prefix.snapshot(), self.before)
+        self.assertEqual(self.prefix.registered_products(), {})
+        self.assertFalse(self.prefix.key_exists(r"HKLM\Software\Morvane"))
+        self.assert_others_untouched()
+
+    def test_package_carries_the_project_version(self):
+        self.assertEqual(msi_property(ARGS.msi, "ProductVersion"), ARGS.version)
+        self.assertEqual(msi_property(ARGS.msi, "ALLUSERS"), "1")
+        self.assertEqual(msi_property(ARGS.older_msi, "ProductVersion"), ARGS.older_version)
+        self.assertEqual(msi_property(ARGS.msi, "UpgradeCode"),
+                         msi_property(ARGS.older_msi, "UpgradeCode"))
+
+    def test_install_start_through_the_shortcut_and_uninstall(self):
+        self.run_msiexec("/i", ARGS.msi)
+        self.assert_installed(ARGS.version, ARGS.launcher)
+
+        shortcut, = self.shortcut_files()
+        target, working_folder, arguments = read_shortcut(shortcut.read_bytes())
+        self.assertEqual(target.lower(), (INSTALL_DIR + r"\launcher.exe").lower())
+        self.assertEqual(working_folder.rstrip("\\").lower(), INSTALL_DIR.lower())
+        self.assertEqual(arguments, "")
+
+        # Started as the Start menu starts it: the shortcut's target in its working folder. The
+        # runtime stand-in records its current folder and command line beside itself.
+        runtime_folder = self.install / "jre" / "bin"
+        rc, output = self.prefix.wine(["start", "/wait", "/d", working_folder, target],
+                                      PROGRAM_TIMEOUT)
+        self.assertEqual(rc, 0, output)
+        record = (runtime_folder / "runtime-record.txt").read_text().splitlines()
+        self.assertEqual([record[0].lower(), record[1]],
+                         [INSTALL_DIR.lower(), RUNTIME_LINE.format(install=record[0])])
+        self.assertTrue((runtime_folder / "runtime-ended.txt").exists())
+        for name in ("runtime-record.txt", "runtime-ended.txt"):
+            (runtime_folder / name).unlink()
+
+        self.run_msiexec("/x", ARGS.msi)
+        self.assert_nothing_of_ours_left()
+
+    def test_upgrade_from_an_older_version_in_place(self):
+        self.run_msiexec("/i", ARGS.older_msi)
+        self.assert_installed(ARGS.older_version, ARGS.older_launcher)
+
+        self.run_msiexec("/i", ARGS.msi)
+        self.assert_installed(ARGS.version, ARGS.launcher)
+
+        # The older package does not go back over the newer one.
+        rc, _ = self.prefix.msiexec("/i", ARGS.older_msi)
+        self.assertNotEqual(rc, 0)
+        self.assert_installed(ARGS.version, ARGS.launcher)
+
+        self.run_msiexec("/x", ARGS.msi)
+        self.assert_nothing_of_ours_left()
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser(description=__doc__)
+    for name in ("msi", "version", "older-msi", "older-version", "older-launcher", "bundle",
+                 "launcher", "runtime", "msiinfo"):
+        parser.add_argument("--" + name, required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
