@@ -13,7 +13,6 @@ step's duration is checked.
 
 import argparse
 import filecmp
-import getpass
 import os
 import shutil
 import struct
@@ -31,13 +30,13 @@ PROGRAM_TIMEOUT = 600
 
 INSTALL_DIR = r"C:\Program Files\Calvento DX"
 PLUGINS_DIR = r"C:\Program Files\Common Files\Avid\Audio\Plug-Ins"
+# Per-machine packages put their shortcuts into the all-users Start menu; Wine's Windows
+# Installer puts them into the installing user's.
 START_MENU_PROGRAMS = [
-    # Per-machine packages put their shortcuts into the all-users Start menu; Wine's Windows
-    # Installer puts them into the installing user's.
-    r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs",
-    r"C:\users\{user}\AppData\Roaming\Microsoft\Windows\Start Menu\Programs",
+    "ProgramData/Microsoft/Windows/Start Menu/Programs",
+    "users/*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
 ]
-SHORTCUT = r"Calvento\Calvento DX.lnk"
+SHORTCUT = "Calvento/Calvento DX.lnk"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 RUNTIME_LINE = '"{install}\\jre\\bin\\javaw.exe" -XX:ErrorFile=NUL -classpath lib\\* ' \
     "com.morvane.calventodx.Main "
@@ -106,20 +105,16 @@ class WinePrefix:
         })
         self.runs = 0
         (self.folder / "prefix").mkdir()
-        # Wine's background processes inherit the standard streams of the program that starts
-        # the session: they get /dev/null and log files, never a pipe that would be held open.
-        subprocess.run(["wineserver", "-p"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120,
-                       check=True)
-        rc, log = self.wine(["wineboot", "--init"], BOOT_TIMEOUT, program="wineboot")
+        # One Wine session for all the steps. It ends a minute after its last program, so that
+        # it does not outlive a test that was stopped from outside.
+        self.run(["wineserver", "-p60"], PROGRAM_TIMEOUT)
+        rc, log = self.run(["wineboot", "--init"], BOOT_TIMEOUT)
         if rc != 0 or not self.drive_c().is_dir():
             raise RuntimeError("the Wine prefix did not boot (exit code %d): %s" % (rc, log))
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        subprocess.run(["wineserver", "-w"], env=self.env, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        self.run(["wineserver", "-k"], PROGRAM_TIMEOUT)
+        self.run(["wineserver", "-w"], PROGRAM_TIMEOUT)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def drive_c(self):
@@ -131,18 +126,23 @@ class WinePrefix:
         assert drive.upper() == "C", windows_path
         return self.drive_c().joinpath(*[p for p in rest.split("\\") if p])
 
-    def wine(self, args, timeout, program="wine"):
-        """Runs a Windows program; its exit code and its output (both streams)."""
+    def run(self, command, timeout):
+        """Runs a command with the prefix's environment; its exit code and its output (both
+        streams). Wine's background processes inherit the standard streams of the program that
+        starts a session: they get /dev/null and a log file, never a pipe held open."""
         self.runs += 1
-        log = self.logs / ("%02d.log" % self.runs)
-        command = [program] + args if program == "wineboot" else ["wine"] + args
+        log = self.logs / ("%02d-%s.log" % (self.runs, Path(command[0]).name))
         with open(log, "wb") as out:
             rc = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
                                 stderr=subprocess.STDOUT, timeout=timeout).returncode
         return rc, log.read_text(errors="replace")
 
+    def wine(self, args, timeout=PROGRAM_TIMEOUT):
+        return self.run(["wine"] + args, timeout)
+
     def msiexec(self, action, msi):
-        log = self.logs / ("msiexec-%02d.log" % (self.runs + 1))
+        """msiexec with no user interface, and its verbose log for the failure messages."""
+        log = self.logs / ("%02d-msiexec-log.txt" % (self.runs + 1))
         rc, output = self.wine(["msiexec", action, windows_path(msi), "/qn", "/l*v",
                                 windows_path(log)], MSIEXEC_TIMEOUT)
         details = ""
@@ -153,7 +153,7 @@ class WinePrefix:
 
     def registered_products(self):
         """Uninstall entries named Calvento: {key: {value name: data}}."""
-        rc, output = self.wine(["reg", "query", UNINSTALL_KEY, "/s"], PROGRAM_TIMEOUT)
+        _, output = self.wine(["reg", "query", UNINSTALL_KEY, "/s"])
         entries, key = {}, None
         for line in output.splitlines():
             if line.startswith("HKEY_"):
@@ -166,7 +166,7 @@ class WinePrefix:
         return {k: v for k, v in entries.items() if v.get("DisplayName") == "Calvento"}
 
     def key_exists(self, key):
-        rc, _ = self.wine(["reg", "query", key], PROGRAM_TIMEOUT)
+        rc, _ = self.wine(["reg", "query", key])
         return rc == 0
 
     def snapshot(self):
@@ -232,13 +232,8 @@ class Installer(unittest.TestCase):
         self.assertEqual(rc, 0, "msiexec %s %s failed:\n%s" % (action, msi, output))
 
     def shortcut_files(self):
-        user = getpass.getuser()
-        found = []
-        for programs in START_MENU_PROGRAMS:
-            path = self.prefix.host_path(programs.format(user=user)) / SHORTCUT.replace("\\", "/")
-            if path.exists():
-                found.append(path)
-        return found
+        return [path for programs in START_MENU_PROGRAMS
+                for path in self.prefix.drive_c().glob(programs + "/" + SHORTCUT)]
 
     def assert_installed(self, version, launcher):
         bundle = self.prefix.host_path(PLUGINS_DIR) / "Calvento.aaxplugin"
@@ -284,8 +279,7 @@ class Installer(unittest.TestCase):
         # Started as the Start menu starts it: the shortcut's target in its working folder. The
         # runtime stand-in records its current folder and command line beside itself.
         runtime_folder = self.install / "jre" / "bin"
-        rc, output = self.prefix.wine(["start", "/wait", "/d", working_folder, target],
-                                      PROGRAM_TIMEOUT)
+        rc, output = self.prefix.wine(["start", "/wait", "/d", working_folder, target])
         self.assertEqual(rc, 0, output)
         record = (runtime_folder / "runtime-record.txt").read_text().splitlines()
         self.assertEqual([record[0].lower(), record[1]],
