@@ -107,10 +107,14 @@ class WinePrefix:
         (self.folder / "prefix").mkdir()
         # One Wine session for all the steps. It ends a minute after its last program, so that
         # it does not outlive a test that was stopped from outside.
-        self.run(["wineserver", "-p60"], PROGRAM_TIMEOUT)
-        rc, log = self.run(["wineboot", "--init"], BOOT_TIMEOUT)
-        if rc != 0 or not self.drive_c().is_dir():
-            raise RuntimeError("the Wine prefix did not boot (exit code %d): %s" % (rc, log))
+        try:
+            self.run(["wineserver", "-p60"], PROGRAM_TIMEOUT)
+            rc, log = self.run(["wineboot", "--init"], BOOT_TIMEOUT)
+            if rc != 0 or not self.drive_c().is_dir():
+                raise RuntimeError("the Wine prefix did not boot (exit code %d): %s" % (rc, log))
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         self.run(["wineserver", "-k"], PROGRAM_TIMEOUT)
@@ -263,8 +267,11 @@ class Installer(unittest.TestCase):
         self.assertEqual(msi_property(ARGS.msi, "ProductVersion"), ARGS.version)
         self.assertEqual(msi_property(ARGS.msi, "ALLUSERS"), "1")
         self.assertEqual(msi_property(ARGS.older_msi, "ProductVersion"), ARGS.older_version)
-        self.assertEqual(msi_property(ARGS.msi, "UpgradeCode"),
-                         msi_property(ARGS.older_msi, "UpgradeCode"))
+        upgrade_codes = {msi_property(m, "UpgradeCode") for m in (ARGS.msi, ARGS.older_msi,
+                                                                   ARGS.rebuilt_msi)}
+        self.assertEqual(len(upgrade_codes), 1)
+        self.assertNotEqual(msi_property(ARGS.msi, "ProductCode"),
+                            msi_property(ARGS.rebuilt_msi, "ProductCode"))
 
     def test_install_start_through_the_shortcut_and_uninstall(self):
         self.run_msiexec("/i", ARGS.msi)
@@ -291,7 +298,7 @@ class Installer(unittest.TestCase):
         self.run_msiexec("/x", ARGS.msi)
         self.assert_nothing_of_ours_left()
 
-    def test_upgrade_from_an_older_version_in_place(self):
+    def test_upgrade_in_place_never_back(self):
         self.run_msiexec("/i", ARGS.older_msi)
         self.assert_installed(ARGS.older_version, ARGS.older_launcher)
 
@@ -303,15 +310,21 @@ class Installer(unittest.TestCase):
         self.assertNotEqual(rc, 0)
         self.assert_installed(ARGS.version, ARGS.launcher)
 
-        self.run_msiexec("/x", ARGS.msi)
+        # A package of the same version built again replaces it too.
+        self.run_msiexec("/i", ARGS.rebuilt_msi)
+        self.assert_installed(ARGS.version, ARGS.launcher)
+        self.assertEqual(list(self.prefix.registered_products()),
+                         [msi_property(ARGS.rebuilt_msi, "ProductCode")])
+
+        self.run_msiexec("/x", ARGS.rebuilt_msi)
         self.assert_nothing_of_ours_left()
 
 
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__)
-    for name in ("msi", "version", "older-msi", "older-version", "older-launcher", "bundle",
-                 "launcher", "runtime", "msiinfo"):
+    for name in ("msi", "version", "older-msi", "older-version", "older-launcher",
+                 "rebuilt-msi", "bundle", "launcher", "runtime", "msiinfo"):
         parser.add_argument("--" + name, required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
