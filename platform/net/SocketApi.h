@@ -17,9 +17,10 @@ using SocketHandle = std::uintptr_t;
 constexpr SocketHandle kInvalidSocket = ~SocketHandle{0};
 
 // Resolution hint values. They are the same numbers on every supported platform.
-constexpr int kFamilyUnspecified = 0; // AF_UNSPEC: every family that resolution returns
-constexpr int kSocketTypeStream = 1;  // SOCK_STREAM
-constexpr int kProtocolTcp = 6;       // IPPROTO_TCP
+constexpr int kFamilyUnspecified = 0;  // AF_UNSPEC: every family that resolution returns
+constexpr int kSocketTypeStream = 1;   // SOCK_STREAM
+constexpr int kProtocolTcp = 6;        // IPPROTO_TCP
+constexpr int kResolveNumericHost = 4; // AI_NUMERICHOST: a numeric address, never a lookup
 
 struct ResolveHints
 {
