@@ -3,12 +3,12 @@
 
 #include "host/driver/ChunkRecord.h"
 
+#include "tests/support/TestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 namespace calvento::host
@@ -17,30 +17,12 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using calvento::testing::writeFile;
 
-class ChunkRecordFile : public ::testing::Test
+TEST(ChunkRecordFile, RoundTripsAndRefusesOtherFiles)
 {
-protected:
-    void SetUp() override
-    {
-        mDir = fs::temp_directory_path() /
-               ("calvento-chunk-" + std::to_string(std::random_device{}()));
-        fs::create_directories(mDir);
-    }
-    void TearDown() override { fs::remove_all(mDir); }
-
-    std::string path(const char* name) const { return (mDir / name).string(); }
-
-    fs::path mDir;
-};
-
-void Write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-TEST_F(ChunkRecordFile, RoundTripsAndRefusesOtherFiles)
-{
+    const calvento::testing::TemporaryFolder folder("calvento-chunk");
+    const auto path = [&](const char* name) { return (folder.path() / name).string(); };
     ChunkRecord record(8);
     record.setField(kAAX_ChunkIDOffset, 0x656C636B);
     std::memcpy(record.bytes() + kAAX_ChunkNameOffset, "Complete Controls State", 23);
@@ -73,7 +55,7 @@ TEST_F(ChunkRecordFile, RoundTripsAndRefusesOtherFiles)
     };
     for (const Case& c : cases)
     {
-        Write(path(c.name), c.bytes);
+        writeFile(path(c.name), c.bytes);
         EXPECT_FALSE(loaded.load(path(c.name), error)) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
