@@ -3,7 +3,8 @@
 // The TCP client operations that the companion link needs, behind one small interface so
 // that plug-in code never includes an operating-system header. One implementation per
 // platform (Winsock 2 on Windows, POSIX sockets elsewhere); tests wrap the platform's
-// implementation to shape its results.
+// implementation to shape its results. The loopback listener (Listener.h) is written over
+// it too, with the few server calls it adds in ListenerCalls.h.
 
 #include <cstddef>
 #include <cstdint>
