@@ -1,8 +1,11 @@
 # The editor's logo picture (resource 2113), drawn at build time by scripts/make_logo.py.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(CALVENTO_LOGO_PNG ${CMAKE_BINARY_DIR}/logo/logo.png)
+# The folder is made here, not left to the generator: Ninja makes an output's folder, the
+# Makefile generators do not.
 add_custom_command(
   OUTPUT ${CALVENTO_LOGO_PNG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/logo
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/make_logo.py ${CALVENTO_LOGO_PNG}
   DEPENDS ${PROJECT_SOURCE_DIR}/scripts/make_logo.py ${PROJECT_SOURCE_DIR}/scripts/png_image.py
   COMMENT "Drawing the editor's logo"

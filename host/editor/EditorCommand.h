@@ -6,6 +6,7 @@
 #include "host/cli/CommandLine.h"
 #include "host/driver/PluginSession.h"
 #include "host/editor/PluginEditor.h"
+#include "plugin/protocol/CompanionAddress.h"
 
 #include <string>
 
@@ -31,9 +32,6 @@ int PlayEditorEvents(PluginEditor& editor, const std::vector<EditorEvent>& event
 // the picture and the saved state.
 int RunEditor(const CommandLine& line, PluginSession& session, std::string& json,
               std::string& message);
-
-// The editor's port for the companion application, as the user is told it.
-constexpr int kCompanionPort = 51121;
 
 // True when the editor lists the companion's tools: the companion answered its query.
 bool CompanionAnswered(const LayoutDescription& layout);

@@ -75,9 +75,7 @@ private:
 
     SocketHandle mSockets[2] = {kInvalidSocket, kInvalidSocket}; // IPv4, IPv6
     std::uint16_t mPort = 0;
-#ifdef _WIN32
-    bool mLibraryStarted = false; // WSAStartup succeeded; its WSACleanup is owed
-#endif
+    bool mLibraryStarted = false; // the socket library's start succeeded; its cleanup is owed
     std::atomic<bool> mStopped{false};
 };
 

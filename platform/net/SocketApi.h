@@ -3,7 +3,8 @@
 // The TCP client operations that the companion link needs, behind one small interface so
 // that plug-in code never includes an operating-system header. One implementation per
 // platform (Winsock 2 on Windows, POSIX sockets elsewhere); tests wrap the platform's
-// implementation to shape its results.
+// implementation to shape its results. The loopback listener (Listener.h) is written over
+// it too, with the few server calls it adds in ListenerCalls.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,10 @@ using SocketHandle = std::uintptr_t;
 constexpr SocketHandle kInvalidSocket = ~SocketHandle{0};
 
 // Resolution hint values. They are the same numbers on every supported platform.
-constexpr int kFamilyUnspecified = 0; // AF_UNSPEC: every family that resolution returns
-constexpr int kSocketTypeStream = 1;  // SOCK_STREAM
-constexpr int kProtocolTcp = 6;       // IPPROTO_TCP
+constexpr int kFamilyUnspecified = 0;  // AF_UNSPEC: every family that resolution returns
+constexpr int kSocketTypeStream = 1;   // SOCK_STREAM
+constexpr int kProtocolTcp = 6;        // IPPROTO_TCP
+constexpr int kResolveNumericHost = 4; // AI_NUMERICHOST: a numeric address, never a lookup
 
 struct ResolveHints
 {

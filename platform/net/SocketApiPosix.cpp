@@ -25,7 +25,7 @@ namespace
 {
 
 static_assert(kFamilyUnspecified == AF_UNSPEC && kSocketTypeStream == SOCK_STREAM &&
-                  kProtocolTcp == IPPROTO_TCP,
+                  kProtocolTcp == IPPROTO_TCP && kResolveNumericHost == AI_NUMERICHOST,
               "resolution hints must be the platform's values");
 static_assert(sizeof(sockaddr_storage) <= Address::kMaxBytes, "socket address too large");
 

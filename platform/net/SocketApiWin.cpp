@@ -16,7 +16,7 @@ namespace
 {
 
 static_assert(kFamilyUnspecified == AF_UNSPEC && kSocketTypeStream == SOCK_STREAM &&
-                  kProtocolTcp == IPPROTO_TCP,
+                  kProtocolTcp == IPPROTO_TCP && kResolveNumericHost == AI_NUMERICHOST,
               "resolution hints must be the platform's values");
 static_assert(sizeof(SOCKADDR_STORAGE) <= Address::kMaxBytes, "socket address too large");
 static_assert(sizeof(SOCKET) == sizeof(SocketHandle) && INVALID_SOCKET == kInvalidSocket,
