@@ -136,6 +136,8 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
         mVersion = true;
         return true;
     }
+    if (name == "--verbose")
+        return line.verbose = true;
     if (name == "--plugin")
         return setFile(name, value, line.pluginPath);
     if (name == "--window")
@@ -157,9 +159,15 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
         ToolChoice choice;
         if (!ParseToolChoice(value, choice, mResult.error))
             return false;
+        auto lower = [](std::string text)
+        {
+            for (char& c : text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
         for (const ToolChoice& earlier : line.tools)
         {
-            if (earlier.name == choice.name)
+            if (lower(earlier.name) == lower(choice.name))
             {
                 const std::string first =
                     earlier.name + (earlier.hasPreset ? "=" + earlier.preset : "");
@@ -320,7 +328,14 @@ bool Parser::operands(const CommandRow& row)
         if (given == 1)
         {
             if (FindCommand(mPositional[1]) == nullptr)
-                return fail("help: no command named " + Quoted(mPositional[1]));
+            {
+                std::vector<std::string> names;
+                for (size_t k = 0; k < kCommandCount; ++k)
+                    names.push_back(kCommands[k].name);
+                const std::vector<std::string> close = CloseMatches(mPositional[1], names);
+                return fail("help: no command named " + Quoted(mPositional[1]) +
+                            (close.empty() ? "" : " (did you mean " + close.front() + "?)"));
+            }
             line.helpTopic = FindCommand(mPositional[1])->name;
         }
         return true;
@@ -382,6 +397,11 @@ ParsedCommandLine Parser::run()
     {
         mResult.ok = true;
         mResult.line.command = Command::Version;
+        return mResult;
+    }
+    if (line.verbose && mResult.error.empty())
+    {
+        fail("--verbose applies only with --version");
         return mResult;
     }
     if (!mResult.error.empty())

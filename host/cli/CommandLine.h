@@ -44,6 +44,7 @@ struct CommandLine
     Command command = Command::Help;
     std::string helpTopic;  // Help: the command asked about; empty for the overview
     std::string pluginPath; // empty: the bundle beside the program
+    bool verbose = false;   // --version --verbose
 
     // render
     std::string input;
@@ -152,8 +153,8 @@ std::string UsageText();
 // One command's help: usage line, description, its options, examples, exit statuses.
 std::string CommandHelpText(const CommandRow& command);
 
-// "calvento-host 1.0.0" and the formats this build reads and writes.
-std::string VersionText();
+// "calvento-host 1.0.0", one line; `verbose` adds the formats this build reads and writes.
+std::string VersionText(bool verbose);
 
 // The hint after a usage error: "see 'calvento-host render --help'" or, without a command,
 // "see 'calvento-host --help'".

@@ -69,7 +69,10 @@ const OptionRow kOptions[] = {
      "run only the named checks (load, description, parameters, state,\n"
      "editor, render, threads); repeatable"},
     {"--help", nullptr, ~0u, true, "this help (also -h, and 'calvento-host help COMMAND')"},
-    {"--version", nullptr, ~0u, false, "the program's version"},
+    {"--version", nullptr, ~0u, false,
+     "the program's version, one line; with --verbose also the audio formats this\n"
+     "build reads and writes"},
+    {"--verbose", nullptr, 0u, false, "with --version: the details"},
 };
 const size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
 

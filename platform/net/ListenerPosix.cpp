@@ -32,7 +32,8 @@ int Descriptor(SocketHandle socket)
 }
 
 // A non-blocking listening socket bound to `address`, or kInvalidSocket.
-SocketHandle ListenOn(const sockaddr* address, socklen_t length, bool ipv6)
+SocketHandle ListenOn(const sockaddr* address, socklen_t length, bool ipv6,
+                      bool* addressInUse = nullptr)
 {
     const int descriptor = ::socket(address->sa_family, SOCK_STREAM, IPPROTO_TCP);
     if (descriptor < 0)
@@ -42,8 +43,15 @@ SocketHandle ListenOn(const sockaddr* address, socklen_t length, bool ipv6)
     if (ipv6)
         ::setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
     const int flags = ::fcntl(descriptor, F_GETFL, 0);
-    if (::bind(descriptor, address, length) != 0 || ::listen(descriptor, SOMAXCONN) != 0 ||
-        flags < 0 || ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0)
+    if (::bind(descriptor, address, length) != 0)
+    {
+        if (addressInUse != nullptr)
+            *addressInUse = errno == EADDRINUSE;
+        ::close(descriptor);
+        return kInvalidSocket;
+    }
+    if (::listen(descriptor, SOMAXCONN) != 0 || flags < 0 ||
+        ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) != 0)
     {
         ::close(descriptor);
         return kInvalidSocket;
@@ -128,7 +136,8 @@ bool Listener::open(std::uint16_t port, bool ipv6)
     ipv4.sin_family = AF_INET;
     ipv4.sin_port = htons(port);
     ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    mSockets[0] = ListenOn(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
+    mSockets[0] =
+        ListenOn(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false, &mAddressInUse);
     if (mSockets[0] == kInvalidSocket)
         return false;
     socklen_t length = sizeof ipv4;

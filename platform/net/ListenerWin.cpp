@@ -35,7 +35,7 @@ bool SetBlocking(SOCKET socket, bool blocking)
 }
 
 // A non-blocking listening socket bound to `address`, or kInvalidSocket.
-SocketHandle ListenOn(const sockaddr* address, int length, bool ipv6)
+SocketHandle ListenOn(const sockaddr* address, int length, bool ipv6, bool* addressInUse = nullptr)
 {
     const SOCKET socket = ::socket(address->sa_family, SOCK_STREAM, IPPROTO_TCP);
     if (socket == INVALID_SOCKET)
@@ -46,8 +46,17 @@ SocketHandle ListenOn(const sockaddr* address, int length, bool ipv6)
     if (ipv6)
         ::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&on),
                      sizeof on);
-    if (::bind(socket, address, length) != 0 || ::listen(socket, SOMAXCONN) != 0 ||
-        !SetBlocking(socket, false))
+    if (::bind(socket, address, length) != 0)
+    {
+        if (addressInUse != nullptr)
+        {
+            const int error = ::WSAGetLastError();
+            *addressInUse = error == WSAEADDRINUSE || error == WSAEACCES;
+        }
+        ::closesocket(socket);
+        return kInvalidSocket;
+    }
+    if (::listen(socket, SOMAXCONN) != 0 || !SetBlocking(socket, false))
     {
         ::closesocket(socket);
         return kInvalidSocket;
@@ -135,7 +144,8 @@ bool Listener::open(std::uint16_t port, bool ipv6)
     ipv4.sin_family = AF_INET;
     ipv4.sin_port = htons(port);
     ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    mSockets[0] = ListenOn(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false);
+    mSockets[0] =
+        ListenOn(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4, false, &mAddressInUse);
     if (mSockets[0] == kInvalidSocket)
         return false;
     int length = sizeof ipv4;

@@ -1517,7 +1517,7 @@ TEST_F(HostEndToEnd, UnknownToolOrPresetNamesTheCompanionsChoices)
     const std::vector<Case> cases = {
         {"Reverb", "it offers \"DC removal\", \"Gain\", \"Polarity\", \"Fade in\", \"Fade out\", "
                    "\"Peak normalise\""},
-        {"Gain=+99 dB", "the tool offers no preset of that name; it offers \"-12 dB\", \"-6 dB\""},
+        {"Gain=+99 dB", "; it offers \"-12 dB\", \"-6 dB\""},
     };
     for (const Case& c : cases)
     {

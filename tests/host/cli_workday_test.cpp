@@ -1,0 +1,247 @@
+// A working day on the command line, end to end: calvento-host with the real plug-in bundle and
+// the reference companion as its own program on port 51121 (the tests hold the
+// "companion_port" lock). Version lines, names typed loosely, the band's limit, folders and
+// many files, what a run says it did. The same tests run natively and under Wine.
+
+#include "host/audio/WavReader.h"
+#include "host/audio/WavWriter.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace calvento::test
+{
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const std::string kHostProgram = fs::absolute(CALVENTO_HOST_PROGRAM).string();
+const std::string kCompanionProgram = fs::absolute(CALVENTO_COMPANION_PROGRAM).string();
+const std::string kBundle = fs::absolute(CALVENTO_BUNDLE).string();
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+std::string WithoutReturns(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+// `seconds` of a sine in every channel, as 16-bit PCM.
+void WriteTone(const std::string& path, int channels, int sampleRate, double seconds)
+{
+    host::AudioInfo info;
+    info.sampleRate = sampleRate;
+    info.channels = channels;
+    info.format = static_cast<int>(host::WavEncoding::Pcm16);
+    std::vector<float> samples;
+    const int64_t frames = static_cast<int64_t>(seconds * sampleRate);
+    for (int64_t f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            samples.push_back(static_cast<float>(
+                0.4 * std::sin(2.0 * 3.14159265358979 * 440.0 * (c + 1) * f / sampleRate)));
+    std::string error;
+    auto writer = host::WavWriter::create(path, info, error);
+    ASSERT_NE(writer, nullptr) << error;
+    ASSERT_TRUE(writer->write(samples.data(), frames, error)) << error;
+    ASSERT_TRUE(writer->close(error)) << error;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+class CliWorkday : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mDir = fs::temp_directory_path() /
+               ("calvento-workday-" + std::to_string(std::random_device{}()));
+        fs::create_directories(mDir);
+        if (!kWindows)
+        {
+            fs::create_directories(mDir / "home");
+            mEnvironment = {{"HOME", (mDir / "home").string()}};
+        }
+    }
+
+    void TearDown() override
+    {
+        mCompanion.stop();
+        std::error_code ignored;
+        fs::remove_all(mDir, ignored);
+    }
+
+    std::string path(const std::string& name) const { return (mDir / name).string(); }
+
+    // The host with the bundle named, unless the arguments ask for no command.
+    RunResult host(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--plugin", kBundle});
+        return RunProgram(kHostProgram, args, mEnvironment, mDir.string());
+    }
+
+    void startCompanion(const std::vector<std::string>& arguments = {})
+    {
+        const std::string out = path("companion.out");
+        ASSERT_TRUE(mCompanion.start(kCompanionProgram, arguments, mEnvironment,
+                                     OutputFiles{out, path("companion.err")}))
+            << mCompanion.error();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ReadTextFile(out).find("listening on") == std::string::npos)
+        {
+            ASSERT_TRUE(mCompanion.running())
+                << "the companion ended: " << ReadTextFile(path("companion.err"));
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the companion does not listen";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    fs::path mDir;
+    Environment mEnvironment;
+    ChildProcess mCompanion;
+};
+
+TEST_F(CliWorkday, VersionIsOneLineAndTheDetailsAreAskedFor)
+{
+    const RunResult plain = RunProgram(kHostProgram, {"--version"}, mEnvironment, mDir.string());
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(WithoutReturns(plain.out), "calvento-host 1.0.0\n");
+    const RunResult verbose =
+        RunProgram(kHostProgram, {"--version", "--verbose"}, mEnvironment, mDir.string());
+    EXPECT_EQ(verbose.exitCode, 0);
+    EXPECT_EQ(WithoutReturns(verbose.out).rfind("calvento-host 1.0.0\nAudio files:", 0), 0u)
+        << verbose.out;
+    const RunResult stray = host({"tools", "--verbose"});
+    EXPECT_EQ(stray.exitCode, 2);
+    EXPECT_NE(stray.err.find("--verbose applies only with --version"), std::string::npos)
+        << stray.err;
+
+    const RunResult companion =
+        RunProgram(kCompanionProgram, {"--version"}, mEnvironment, mDir.string());
+    EXPECT_EQ(companion.exitCode, 0);
+    EXPECT_EQ(WithoutReturns(companion.out), "reference-companion 1.0.0\n");
+    const RunResult help = RunProgram(kCompanionProgram, {"-h"}, mEnvironment, mDir.string());
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+}
+
+// A mistyped command or check name is answered with the close one.
+TEST_F(CliWorkday, MistypedHelpTopicsAndChecksNameTheCloseOne)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"help", "rendr"},
+         "calvento-host: help: no command named \"rendr\" (did you mean render?); see "
+         "'calvento-host --help'\n"},
+        {{"validate", "--only", "rendr"},
+         "calvento-host: --only rendr: no such check (did you mean render?); the checks are "
+         "load, description, parameters, state, editor, render, threads; see 'calvento-host "
+         "validate --help'\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const RunResult result = host(c.args);
+        EXPECT_EQ(result.exitCode, 2) << c.args[0];
+        EXPECT_EQ(WithoutReturns(result.err), c.line);
+    }
+}
+
+// "Gain = -6 dB" and "gain=-6 DB" are the one tool and preset; "-6dB" is named as the close
+// preset, and nothing is written.
+TEST_F(CliWorkday, PresetsAreFoundByNearName)
+{
+    startCompanion();
+    WriteTone(path("in.wav"), 2, 48000, 0.2);
+    const RunResult exact =
+        host({"render", path("in.wav"), path("exact.wav"), "--tool", "Gain=-6 dB"});
+    ASSERT_EQ(exact.exitCode, 0) << exact.err;
+    for (const char* loose : {"Gain = -6 dB", " gain=-6 DB "})
+    {
+        const RunResult result =
+            host({"render", path("in.wav"), path("loose.wav"), "--tool", loose});
+        ASSERT_EQ(result.exitCode, 0) << loose << "\n" << result.err;
+        EXPECT_EQ(FileBytes(path("loose.wav")), FileBytes(path("exact.wav"))) << loose;
+        fs::remove(path("loose.wav"));
+    }
+    const struct
+    {
+        std::string tool;
+        std::string hint;
+    } wrong[] = {
+        {"Gain=-6dB", "no preset of that name (did you mean \"-6 dB\"?); it offers \"-12 dB\""},
+        {"Gain=-6 db x", "(did you mean \"-6 dB\"?)"},
+        {"Gian=-6 dB", "no tool of that name (did you mean \"Gain\"?)"},
+    };
+    for (const auto& c : wrong)
+    {
+        const RunResult result =
+            host({"render", path("in.wav"), path("wrong.wav"), "--tool", c.tool});
+        EXPECT_EQ(result.exitCode, 2) << c.tool;
+        EXPECT_NE(result.err.find(c.hint), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(path("wrong.wav")));
+    }
+}
+
+// A band past what the editor keeps says which limit applied: half the file's rate, or the
+// companion's highest frequency.
+TEST_F(CliWorkday, TheBandsLimitIsNamed)
+{
+    std::ofstream(path("answer.txt"), std::ios::binary)
+        << "{\"version\":\"1.0\",\"tools\":[\"Gain\"],\"presets\":[[\"-6 dB\"]],\"rangeMax\":"
+           "16000}";
+    startCompanion();
+    WriteTone(path("in.wav"), 1, 8000, 0.1);
+    RunResult result =
+        host({"render", path("in.wav"), path("out.wav"), "--tool", "Gain", "--band", "200:30000"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("the editor kept 200:4000 (the band ends at 4000 Hz, half the "
+                              "sample rate of 8000 Hz)"),
+              std::string::npos)
+        << result.err;
+    mCompanion.stop();
+    startCompanion({"--parameters-answer", path("answer.txt")});
+    WriteTone(path("in48.wav"), 1, 48000, 0.1);
+    result = host(
+        {"render", path("in48.wav"), path("out.wav"), "--tool", "Gain", "--band", "200:30000"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("the editor kept 200:16000 (the band ends at 16000 Hz, the "
+                              "companion's highest frequency)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+}
+
+// A second companion on the taken port says why it cannot listen.
+TEST_F(CliWorkday, ASecondCompanionSaysThePortIsInUse)
+{
+    startCompanion();
+    const RunResult second = RunProgram(kCompanionProgram, {}, mEnvironment, mDir.string());
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("port 51121 is in use"), std::string::npos) << second.err;
+}
+
+} // namespace
+} // namespace calvento::test
