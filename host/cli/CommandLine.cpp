@@ -244,6 +244,13 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
             return fail("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs));
         return true;
     }
+    if (name == "--timeout")
+    {
+        if (!ParseCount(value, kMaxTimeoutSeconds, line.timeoutSeconds))
+            return fail("--timeout needs a whole number of seconds from 1 to " +
+                        std::to_string(kMaxTimeoutSeconds));
+        return true;
+    }
     if (name == "--out-dir")
         return setFile(name, value, line.outDir);
     if (name == "--suffix")

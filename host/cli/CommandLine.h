@@ -55,8 +55,9 @@ struct CommandLine
     std::string saveStateFile;
     std::string reportFile;
     int blockFrames = 1024;
-    bool quiet = false; // no summary line after the render
-    int jobs = 0;       // channels rendered at once; 0: the processor count
+    bool quiet = false;     // no summary line after the render
+    int jobs = 0;           // channels rendered at once; 0: the processor count
+    int timeoutSeconds = 0; // --timeout: the wait for the companion's answer; 0: the plug-in's
     // render --out-dir DIR IN...: every input into DIR under its own name, with `suffix`
     // before the extension; `inputs` holds them in order (`input` and `output` stay empty)
     std::string outDir;
@@ -93,6 +94,8 @@ constexpr int kMaxStrictness = 10;
 
 constexpr int kMaxBlockFrames = 1 << 20;
 constexpr int kMaxJobs = 256;
+// The plug-in's own deadline on the companion's answer is at most 48 hours.
+constexpr int kMaxTimeoutSeconds = 48 * 60 * 60;
 
 // The processor count, at least 1: the channels rendered at once without --jobs.
 int DefaultJobs();

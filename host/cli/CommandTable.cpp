@@ -51,6 +51,10 @@ const OptionRow kOptions[] = {
     {"--jobs", "N", kForRender, false,
      "channels of a file rendered at once (default: the processor count)"},
     {"--quiet", nullptr, kForRender, false, "no summary line after the render"},
+    {"--timeout", "SECONDS", kForRender, false,
+     "give up waiting for the companion's answer after SECONDS (at most the plug-in's own\n"
+     "deadline: 10 minutes plus 10 seconds per second of audio); the render then ends with\n"
+     "nothing written (exit 1)"},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"
      " down|move|up|click:X,Y[:BUTTONS]\n"

@@ -1,5 +1,6 @@
 #include "host/output/Interruption.h"
 
+#include "host/output/HostSystem.h"
 #include "host/output/TemporaryFiles.h"
 
 #include <windows.h>
@@ -83,6 +84,20 @@ int InterruptExitStatus()
         return 0;
     }
     return FirstEvent() == CTRL_C_EVENT ? kStatusInterrupt : kStatusTerminate;
+}
+
+void AbandonRender(const std::string& why, int status)
+{
+    TemporaryFiles::RemoveAllAndHold();
+    // Below a progress bar, on a line of its own.
+    const std::string text =
+        std::string(StderrIsTerminal() ? "\n" : "") + "calvento-host: " + why + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
+    // The exchange-file lock files go with the process's handles.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    ExitProcess(static_cast<UINT>(status));
 }
 
 const char* InterruptName()

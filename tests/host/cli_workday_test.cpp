@@ -234,6 +234,46 @@ TEST_F(CliWorkday, TheBandsLimitIsNamed)
     EXPECT_FALSE(fs::exists(path("out.wav")));
 }
 
+// A companion that never answers holds the render no longer than --timeout: it ends with
+// exit 1, says why, and leaves nothing behind.
+TEST_F(CliWorkday, TimeoutBoundsTheWaitForTheCompanion)
+{
+    startCompanion({"--fault", "silent"});
+    WriteTone(path("in.wav"), 2, 48000, 0.2);
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = host(
+        {"render", path("in.wav"), path("out.wav"), "--timeout", "2", "--report", path("r.json")});
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(WithoutReturns(result.err)
+                  .find("calvento-host: the companion application did not answer within 2 s "
+                        "(--timeout 2): the render was abandoned"),
+              std::string::npos)
+        << result.err;
+    // The editor's query waits its own 5 seconds; the render's request is not waited on for
+    // the plug-in's 10 minutes.
+    EXPECT_LT(took, 120.0);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mDir))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("run", 0) != 0) // the programs' own output
+            left.push_back(name);
+    }
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {"companion.err", "companion.out", "in.wav"};
+    if (!kWindows)
+        expected.insert(expected.begin() + 2, "home");
+    EXPECT_EQ(left, expected);
+
+    const RunResult zero = host({"render", path("in.wav"), path("out.wav"), "--timeout", "0"});
+    EXPECT_EQ(zero.exitCode, 2);
+    EXPECT_NE(zero.err.find("--timeout needs a whole number of seconds from 1 to 172800"),
+              std::string::npos)
+        << zero.err;
+}
+
 // A second companion on the taken port says why it cannot listen.
 TEST_F(CliWorkday, ASecondCompanionSaysThePortIsInUse)
 {
