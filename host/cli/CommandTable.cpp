@@ -94,7 +94,8 @@ const CommandRow kCommands[] = {
      "replaces IN (but with --in-place), and it appears (with --report, --save-state and\n"
      "--png) only once complete.\n"
      "On a terminal one line tells what was processed, the levels before and after and\n"
-     "the time.",
+     "the time. IN and OUT are files: '-' (standard input or output) is not taken for\n"
+     "audio, as a render reads its input more than once (--report - is standard output).",
      "calvento-host render in.wav out.wav --tool \"Gain=-6 dB\"\n"
      "calvento-host render in.wav norm.wav --tool \"Peak normalise=-1 dBFS\" --save-state "
      "my.chunk\n"

@@ -145,7 +145,10 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
     std::error_code code;
     if (!fs::is_directory(fs::u8path(line.outDir), code))
     {
-        message = "cannot write into " + line.outDir + ": not a folder";
+        message = "cannot write into " + line.outDir + ": " +
+                  (fs::exists(fs::u8path(line.outDir), code)
+                       ? "not a folder"
+                       : "the folder " + line.outDir + " does not exist");
         return kExitError;
     }
     std::string error;

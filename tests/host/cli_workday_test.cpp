@@ -3,6 +3,7 @@
 // "companion_port" lock). Version lines, names typed loosely, the band's limit, folders and
 // many files, what a run says it did. The same tests run natively and under Wine.
 
+#include "host/audio/AudioFile.h"
 #include "host/audio/WavReader.h"
 #include "host/audio/WavWriter.h"
 #include "tests/support/ChildProcess.h"
@@ -272,6 +273,48 @@ TEST_F(CliWorkday, TimeoutBoundsTheWaitForTheCompanion)
     EXPECT_NE(zero.err.find("--timeout needs a whole number of seconds from 1 to 172800"),
               std::string::npos)
         << zero.err;
+}
+
+// Each build writes what its list says and refuses any other extension with that list.
+TEST_F(CliWorkday, FormatsAreWhatTheListSays)
+{
+    startCompanion();
+    WriteTone(path("in.wav"), 2, 48000, 0.1);
+    const RunResult verbose = host({"--version", "--verbose"});
+    std::vector<std::pair<std::string, std::string>> written = {{"out.bwf", "WAV, "}};
+    if (!kWindows)
+    {
+        written.push_back({"out.w64", "W64, Signed 16 bit PCM"});
+        written.push_back({"out.caf", "CAF, Signed 16 bit PCM"});
+        written.push_back({"out.rf64", "RF64, Signed 16 bit PCM"});
+        EXPECT_NE(WithoutReturns(verbose.out).find("WAV (.wav), W64\n(.w64), RF64 (.rf64)"),
+                  std::string::npos)
+            << verbose.out;
+    }
+    for (const auto& [name, description] : written)
+    {
+        const RunResult result =
+            host({"render", path("in.wav"), path(name), "--tool", "Gain=-6 dB", "--quiet"});
+        ASSERT_EQ(result.exitCode, 0) << name << ": " << result.err;
+        std::string error;
+        auto reader = host::OpenAudioReader(path(name), error);
+        ASSERT_NE(reader, nullptr) << name << ": " << error;
+        EXPECT_EQ(reader->info().description.rfind(description, 0), 0u)
+            << name << ": " << reader->info().description;
+        EXPECT_EQ(reader->info().frames, 4800);
+    }
+    for (const char* name : {"out.txt", "out.m4a"})
+    {
+        const RunResult result =
+            host({"render", path("in.wav"), path(name), "--tool", "Gain=-6 dB"});
+        EXPECT_EQ(result.exitCode, 2) << name;
+        const std::string list = kWindows ? "this Windows build writes WAV (.wav, .bwf) only"
+                                          : "this build writes WAV (.wav), W64 (.w64)";
+        EXPECT_NE(result.err.find(std::string("cannot write .") + (name + 4) + " files: " + list),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(path(name)));
+    }
 }
 
 // A second companion on the taken port says why it cannot listen.
