@@ -2,6 +2,7 @@
 
 #include "host/audio/AudioFile.h"
 #include "host/driver/PluginInstance.h"
+#include "host/editor/ChoiceNames.h"
 #include "host/editor/EditorCommand.h"
 #include "host/editor/PluginEditor.h"
 #include "host/output/Interruption.h"
@@ -15,6 +16,7 @@
 #include "plugin/protocol/StatusCodes.h"
 #include "plugin/protocol/ValueEncoding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -192,7 +194,9 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
         const AudioInfo& info = reader->info();
         files[i].work = info.frames > 0 ? info.frames * info.channels : 0;
         totalWork += files[i].work;
-        if (!rateFound)
+        // The editor at the highest rate keeps the widest band; each file then takes the
+        // band up to its own limit, whatever the order of the inputs.
+        if (!rateFound || info.sampleRate > editorRate)
         {
             editorRate = info.sampleRate;
             rateFound = true;
@@ -237,6 +241,8 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
         {
             return status;
         }
+        const LayoutDescription chosen = editor->layout();
+        const ChoicesRan choices = ChoicesOf(ValuesOf(*settings), &chosen);
 
         const auto start = std::chrono::steady_clock::now();
         int64_t doneWork = 0;
@@ -274,6 +280,15 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
             if (InterruptRequested() && !file.rendered)
             {
                 file.outcome = FileOutcome::NotRendered;
+            }
+            if (file.rendered)
+            {
+                // The choices by name, the band as this file's limit kept it.
+                file.report.choices = choices;
+                file.report.hasChoices = true;
+                const long limit =
+                    static_cast<long>(static_cast<float>(file.report.sampleRate) * 0.5f);
+                file.report.choices.high = std::min(file.report.choices.high, limit);
             }
             if (file.rendered && !file.report.channels.empty())
             {

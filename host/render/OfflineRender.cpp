@@ -180,6 +180,13 @@ int RenderRun::run(std::string& message)
     {
         return listed;
     }
+    if (mEditor != nullptr)
+    {
+        // What the request will ask for, named as the editor's rows name it.
+        const LayoutDescription layout = mEditor->layout();
+        mReport.choices = ChoicesOf(ValuesOf(*instances.front()), &layout);
+        mReport.hasChoices = true;
+    }
     mReport.liveObjectsRendering = mSession.liveObjects();
 
     const int64_t knownFrames = info.frames;
@@ -337,7 +344,9 @@ std::string SummaryLine(const RenderReport& report, const RenderRun::Levels& in,
 {
     auto rms = [](const RenderRun::Levels& levels)
     { return levels.samples > 0 ? std::sqrt(levels.squares / levels.samples) : 0.0; };
-    return "processed " + report.input + " (" + std::to_string(report.channelCount) +
+    return "processed " + report.input +
+           (report.hasChoices ? " with " + ChoicesText(report.choices) : "") + " (" +
+           std::to_string(report.channelCount) +
            (report.channelCount == 1 ? " channel, " : " channels, ") +
            std::to_string(report.sampleRate) + " Hz, " +
            Seconds(report.sampleRate > 0 ? static_cast<double>(report.frames) / report.sampleRate

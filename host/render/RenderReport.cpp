@@ -40,6 +40,12 @@ void WriteRenderReportJson(JsonWriter& json, const RenderReport& report)
         json.key("inputDeclaredFrames").number(report.inputDeclaredFrames);
     }
     json.key("blockFrames").number(report.blockFrames);
+    if (report.hasChoices)
+    {
+        json.key("ran").beginObject();
+        WriteChoicesJson(json, report.choices);
+        json.endObject();
+    }
     if (!report.error.empty())
     {
         json.key("error").string(report.error);

@@ -317,6 +317,73 @@ TEST_F(CliWorkday, FormatsAreWhatTheListSays)
     }
 }
 
+// The report names the tools, presets and band that ran: `--tool Gain` without a preset
+// runs the tool's first one, and says so.
+TEST_F(CliWorkday, TheReportNamesWhatRan)
+{
+    startCompanion();
+    WriteTone(path("in.wav"), 1, 48000, 0.1);
+    const RunResult result = host({"render", path("in.wav"), path("out.wav"), "--tool", "Gain",
+                                   "--tool", "Polarity", "--band", "200:4000", "--report", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string report = WithoutReturns(result.out);
+    EXPECT_NE(report.find("\"ran\": {\n    \"tools\": [\n      {\n        \"number\": 2,\n"
+                          "        \"name\": \"Gain\",\n        \"preset\": 0,\n"
+                          "        \"presetName\": \"-12 dB\"\n      },\n      {\n"
+                          "        \"number\": 3,\n        \"name\": \"Polarity\",\n"
+                          "        \"preset\": 0,\n        \"presetName\": \"Invert\"\n"
+                          "      }\n    ],\n    \"band\": {\n      \"low\": 200,\n"
+                          "      \"high\": 4000\n    }\n  },"),
+              std::string::npos)
+        << report;
+}
+
+// Under --out-dir the band is kept per file within that file's own limit, whatever the order
+// of the inputs; a band wholly above a file's limit fails that file alone.
+TEST_F(CliWorkday, SeveralFilesTakeTheBandWithinTheirOwnLimit)
+{
+    startCompanion();
+    WriteTone(path("high.wav"), 1, 96000, 0.1);
+    WriteTone(path("low.wav"), 1, 44100, 0.1);
+    fs::create_directories(mDir / "out");
+    for (const std::vector<std::string>& order :
+         {std::vector<std::string>{"high.wav", "low.wav"}, {"low.wav", "high.wav"}})
+    {
+        std::vector<std::string> args = {"render", "--out-dir", path("out"), "--tool",      "Gain",
+                                         "--band", "200:30000", "--report",  path("r.json")};
+        for (const std::string& name : order)
+            args.push_back(path(name));
+        const RunResult result = host(args);
+        EXPECT_EQ(result.exitCode, 0) << order[0] << " first\n" << result.err;
+        const std::string report = WithoutReturns(ReadTextFile(path("r.json")));
+        const size_t high = report.find("high.wav\",\n      \"output\"");
+        const size_t low = report.find("low.wav\",\n      \"output\"");
+        ASSERT_NE(high, std::string::npos) << report;
+        ASSERT_NE(low, std::string::npos) << report;
+        EXPECT_NE(report.find("\"high\": 30000", high), std::string::npos);
+        EXPECT_NE(report.find("\"high\": 22050", low), std::string::npos) << report;
+        fs::remove_all(mDir / "out");
+        fs::create_directories(mDir / "out");
+    }
+    const RunResult above = host({"render", "--out-dir", path("out"), "--tool", "Gain", "--band",
+                                  "23000:30000", path("low.wav"), path("high.wav")});
+    EXPECT_EQ(above.exitCode, 1);
+    EXPECT_NE(WithoutReturns(above.out).find(
+                  "failed: the band 23000:30000 lies above this file's limit of 22050 Hz "
+                  "(half its sample rate)"),
+              std::string::npos)
+        << above.out;
+    EXPECT_FALSE(fs::exists(mDir / "out" / "low.wav"));
+    EXPECT_TRUE(fs::exists(mDir / "out" / "high.wav"));
+
+    const RunResult missing =
+        host({"render", "--out-dir", path("nodir"), "--tool", "Gain", path("low.wav")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("the folder " + path("nodir") + " does not exist"),
+              std::string::npos)
+        << missing.err;
+}
+
 // A second companion on the taken port says why it cannot listen.
 TEST_F(CliWorkday, ASecondCompanionSaysThePortIsInUse)
 {
