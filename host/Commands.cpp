@@ -391,7 +391,7 @@ int RunCommand(const CommandLine& line, std::string& message)
         break;
     case Command::Render:
     {
-        if (!line.outDir.empty())
+        if (!line.outDir.empty() || !line.inputs.empty())
         {
             std::string summary;
             status = RunBatchRender(line, *session, StderrIsTerminal(), summary, message);

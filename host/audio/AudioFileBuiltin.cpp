@@ -53,6 +53,11 @@ bool ChooseOutputFormat(const std::string& outputPath, AudioInfo&, std::string&,
     return true;
 }
 
+bool ReadsAudioExtension(const std::string& extension)
+{
+    return extension == "wav" || extension == "bwf";
+}
+
 const char* AudioFormatsNote()
 {
     return "Audio files: this Windows build reads and writes WAV files only (PCM 16, 24 or "

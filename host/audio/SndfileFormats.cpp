@@ -178,6 +178,26 @@ bool ChooseOutputFormat(const std::string& outputPath, AudioInfo& info, std::str
     return true;
 }
 
+bool ReadsAudioExtension(const std::string& extension)
+{
+    for (const char* other : {"wav", "bwf", "aif", "aiff", "mp3"})
+    {
+        if (extension == other)
+            return true;
+    }
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i)
+    {
+        SF_FORMAT_INFO major = {};
+        major.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &major, sizeof major) == 0 &&
+            major.extension != nullptr && extension == major.extension)
+            return true;
+    }
+    return false;
+}
+
 const char* AudioFormatsNote()
 {
     static const std::string note =

@@ -302,13 +302,21 @@ bool Parser::operands(const CommandRow& row)
             return fail("--suffix applies only with --out-dir");
         if (line.inPlace)
         {
-            if (given != 1)
-                return fail("render --in-place takes the input file alone: it is replaced by "
-                            "the result " +
-                            count);
-            if (mPositional[1].empty() || mPositional[1] == "-")
-                return fail("render --in-place needs an input file");
-            line.input = line.output = mPositional[1];
+            if (given == 0)
+                return fail("render --in-place needs an input file: it is replaced by the "
+                            "result (none given)");
+            for (size_t i = 1; i < mPositional.size(); ++i)
+            {
+                if (mPositional[i].empty() || mPositional[i] == "-")
+                    return fail("render --in-place needs input files, not standard input");
+            }
+            if (given == 1)
+            {
+                line.input = line.output = mPositional[1];
+                return true;
+            }
+            // Several files, each replaced by its own result once it is processed.
+            line.inputs.assign(mPositional.begin() + 1, mPositional.end());
             return true;
         }
         if (given != 2)

@@ -140,12 +140,42 @@ std::string BatchReportJson(const std::vector<FileResult>& files, const RenderRe
 
 } // namespace
 
-int RunBatchRender(const CommandLine& line, PluginSession& session, bool showProgress,
+int RunBatchRender(const CommandLine& given, PluginSession& session, bool showProgress,
                    std::string& summary, std::string& message)
 {
     WatchInterruptions();
     std::error_code code;
-    if (!fs::is_directory(fs::u8path(line.outDir), code))
+    CommandLine expanded = given;
+    if (!given.inPlace)
+    {
+        // A folder among the inputs gives its audio files, in the order of their names.
+        expanded.inputs.clear();
+        for (const std::string& input : given.inputs)
+        {
+            if (!fs::is_directory(fs::u8path(input), code))
+            {
+                expanded.inputs.push_back(input);
+                continue;
+            }
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(fs::u8path(input), code))
+            {
+                const std::string name = entry.path().filename().u8string();
+                if (!name.empty() && name[0] != '.' && entry.is_regular_file(code) &&
+                    ReadsAudioExtension(LowerExtension(name)))
+                    found.push_back((fs::u8path(input) / entry.path().filename()).u8string());
+            }
+            if (found.empty())
+            {
+                message = "render --out-dir: the folder " + input + " holds no audio files";
+                return kExitError;
+            }
+            std::sort(found.begin(), found.end());
+            expanded.inputs.insert(expanded.inputs.end(), found.begin(), found.end());
+        }
+    }
+    const CommandLine& line = expanded;
+    if (!line.inPlace && !fs::is_directory(fs::u8path(line.outDir), code))
     {
         message = "cannot write into " + line.outDir + ": " +
                   (fs::exists(fs::u8path(line.outDir), code)

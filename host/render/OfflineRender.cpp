@@ -233,9 +233,16 @@ int RenderRun::run(std::string& message)
     {
         return fail(message, "cannot write " + mOutput + ": " + error);
     }
-    // Audio, saved state and report are moved into place together once all are written.
+    // Audio, saved state and report are moved into place together once all are written. A
+    // recording rendered in place is replaced only by processed audio: audio passed through
+    // leaves it as it was.
     OutputSet outputs;
-    outputs.add(output);
+    bool passedThrough = false;
+    for (const ChannelReport& channel : mReport.channels)
+        passedThrough = passedThrough || IsFailureStatus(channel.statusCode);
+    const bool keepInput = mLine.inPlace && passedThrough;
+    if (!keepInput)
+        outputs.add(output);
     std::unique_ptr<OutputFile> stateFile;
     if (!mLine.saveStateFile.empty() && mSettings == nullptr)
     {
@@ -315,7 +322,12 @@ int RenderRun::run(std::string& message)
         std::fwrite(json.data(), 1, json.size(), stdout);
         std::fflush(stdout);
     }
-    return PassedThroughStatus(mReport, message);
+    const int status = PassedThroughStatus(mReport, message);
+    if (keepInput)
+        message += std::string(message.empty() ? "" : "\n") + mInput +
+                   " was left as it was: rendered in place, it is replaced only by processed "
+                   "audio";
+    return status;
 }
 
 namespace

@@ -384,6 +384,64 @@ TEST_F(CliWorkday, SeveralFilesTakeTheBandWithinTheirOwnLimit)
         << missing.err;
 }
 
+// A folder given to --out-dir contributes its audio files, in the order of their names.
+TEST_F(CliWorkday, AFolderOfTakesIsRenderedIntoAnother)
+{
+    startCompanion();
+    fs::create_directories(mDir / "takes" / "sub");
+    fs::create_directories(mDir / "out");
+    WriteTone(path("takes/b.wav"), 1, 48000, 0.1);
+    WriteTone(path("takes/a.wav"), 2, 44100, 0.1);
+    WriteTone(path("takes/sub/c.wav"), 1, 48000, 0.1);
+    std::ofstream(path("takes/notes.txt")) << "not audio";
+    const RunResult result =
+        host({"render", "--out-dir", path("out"), path("takes"), "--tool", "Gain=-6 dB"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string a = (fs::path(path("takes")) / "a.wav").u8string();
+    const std::string b = (fs::path(path("takes")) / "b.wav").u8string();
+    EXPECT_EQ(WithoutReturns(result.out), a + " -> " + path("out") + "/a.wav: processed\n" + b +
+                                              " -> " + path("out") + "/b.wav: processed\n");
+    EXPECT_FALSE(fs::exists(mDir / "out" / "notes.txt"));
+    EXPECT_FALSE(fs::exists(mDir / "out" / "c.wav"));
+
+    fs::create_directories(mDir / "empty");
+    const RunResult empty = host({"render", "--out-dir", path("out"), path("empty")});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.err.find("the folder " + path("empty") + " holds no audio files"),
+              std::string::npos)
+        << empty.err;
+}
+
+// --in-place takes several files: each is replaced by its processed audio once it is done,
+// and one whose audio passed through is left as it was.
+TEST_F(CliWorkday, SeveralRecordingsAreReplacedInPlaceOnlyWhenProcessed)
+{
+    WriteTone(path("one.wav"), 1, 48000, 0.1);
+    WriteTone(path("two.wav"), 2, 48000, 0.1);
+    const std::string one = FileBytes(path("one.wav"));
+    const std::string two = FileBytes(path("two.wav"));
+    // No companion: the audio passes through, and neither file is touched.
+    RunResult result = host({"render", "--in-place", path("one.wav"), path("two.wav")});
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+    EXPECT_NE(result.out.find("was left as it was"), std::string::npos) << result.out;
+    EXPECT_EQ(FileBytes(path("one.wav")), one);
+    EXPECT_EQ(FileBytes(path("two.wav")), two);
+
+    startCompanion();
+    result =
+        host({"render", "--in-place", path("one.wav"), path("two.wav"), "--tool", "Gain=-6 dB"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(FileBytes(path("one.wav")), one);
+    EXPECT_NE(FileBytes(path("two.wav")), two);
+    std::string error;
+    auto reader = host::OpenAudioReader(path("two.wav"), error);
+    ASSERT_NE(reader, nullptr) << error;
+    EXPECT_EQ(reader->info().channels, 2);
+    EXPECT_EQ(reader->info().frames, 4800);
+    for (const auto& entry : fs::directory_iterator(mDir))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 // A second companion on the taken port says why it cannot listen.
 TEST_F(CliWorkday, ASecondCompanionSaysThePortIsInUse)
 {
