@@ -148,6 +148,8 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
         return line.inPlace = true;
     if (name == "--json")
         return line.json = true;
+    if (name == "--names")
+        return line.names = true;
     if (name == "--event")
     {
         EditorEvent event;

@@ -78,6 +78,7 @@ struct CommandLine
 
     // state show
     std::string chunkFile;
+    bool names = false; // --names: the tools' and presets' names from the companion
 
     // tools
     bool json = false;

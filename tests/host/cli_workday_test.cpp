@@ -442,6 +442,37 @@ TEST_F(CliWorkday, SeveralRecordingsAreReplacedInPlaceOnlyWhenProcessed)
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+// state show --names names the tools, presets and band a saved state holds when a companion
+// answers, and gives the numbers alone otherwise.
+TEST_F(CliWorkday, StateShowNamesTheChoicesWhenACompanionAnswers)
+{
+    startCompanion();
+    ASSERT_EQ(host({"editor", "--tool", "Gain=-6 dB", "--band", "300:5000", "--save-state",
+                    path("s.chunk")})
+                  .exitCode,
+              0);
+    const std::string named = "\"choices\": {\n    \"named\": true,\n    \"tools\": [\n      {\n"
+                              "        \"number\": 2,\n        \"name\": \"Gain\",\n"
+                              "        \"preset\": 1,\n        \"presetName\": \"-6 dB\"\n"
+                              "      }\n    ],\n    \"band\": {\n      \"low\": 300,\n"
+                              "      \"high\": 5000\n    }\n  }";
+    RunResult result = host({"state", "show", "--names", path("s.chunk")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(WithoutReturns(result.out).find(named), std::string::npos) << result.out;
+    result = host({"state", "show", path("s.chunk")});
+    EXPECT_EQ(result.out.find("\"choices\""), std::string::npos);
+
+    mCompanion.stop();
+    result = host({"state", "show", "--names", path("s.chunk")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(WithoutReturns(result.out)
+                  .find("\"named\": false,\n    \"tools\": [\n      {\n        \"number\": 2,\n"
+                        "        \"name\": \"tool 2\",\n        \"preset\": 1,\n"
+                        "        \"presetName\": \"preset 1\""),
+              std::string::npos)
+        << result.out;
+}
+
 // A second companion on the taken port says why it cannot listen.
 TEST_F(CliWorkday, ASecondCompanionSaysThePortIsInUse)
 {
