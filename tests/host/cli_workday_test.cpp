@@ -336,6 +336,9 @@ TEST_F(CliWorkday, TheReportNamesWhatRan)
                           "      \"high\": 4000\n    }\n  },"),
               std::string::npos)
         << report;
+    // Channels are numbered as the terminal numbers them.
+    EXPECT_NE(report.find("\"channels\": [\n    {\n      \"channel\": 1,"), std::string::npos)
+        << report;
 }
 
 // Under --out-dir the band is kept per file within that file's own limit, whatever the order
