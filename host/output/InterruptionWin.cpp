@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 namespace calvento::host
@@ -88,6 +89,9 @@ int InterruptExitStatus()
 
 void AbandonRender(const std::string& why, int status)
 {
+    // Windows removes no file that is still open: the streams of the temporary files are
+    // closed first (the process ends here, nothing writes them again).
+    _fcloseall();
     TemporaryFiles::RemoveAllAndHold();
     // Below a progress bar, on a line of its own.
     const std::string text =
