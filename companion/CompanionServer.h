@@ -62,6 +62,8 @@ public:
 
     // Listens on 127.0.0.1 and, where there is one, ::1; `port` 0 takes an ephemeral port.
     bool open(std::uint16_t port);
+    // After open() failed: true when another program listens on the port.
+    bool addressInUse() const { return mListener.addressInUse(); }
     std::uint16_t port() const { return mListener.port(); }
     bool listensOnIPv6() const { return mListener.listensOnIPv6(); }
 

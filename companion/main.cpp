@@ -42,7 +42,8 @@ const char kUsage[] =
     "  --stop-after N           stop after serving N connections\n"
     "  --request-timeout MS     refuse a request that has not ended after MS milliseconds\n"
     "                           (default 30000)\n"
-    "  --help                   show this text\n"
+    "  --help, -h               show this text\n"
+    "  --version                show the program's version\n"
     "\n"
     "Faults, for tests:\n"
     "  --fault close            close each connection without answering\n"
@@ -102,6 +103,11 @@ int main(int argc, char** argv)
         if (option == "--help" || option == "-h")
         {
             std::fputs(kUsage, stdout);
+            return kExitOk;
+        }
+        if (option == "--version")
+        {
+            std::printf("reference-companion %s\n", CALVENTO_VERSION);
             return kExitOk;
         }
         if (option == "--keep-abandoned-jobs")
@@ -213,7 +219,13 @@ int main(int argc, char** argv)
     CompanionServer listening(companion, server);
     if (!listening.open(static_cast<std::uint16_t>(port)))
     {
-        std::fprintf(stderr, "reference-companion: cannot listen on 127.0.0.1:%lu\n", port);
+        if (listening.addressInUse())
+            std::fprintf(stderr,
+                         "reference-companion: cannot listen on 127.0.0.1:%lu: port %lu is in "
+                         "use (another companion or program listens there)\n",
+                         port, port);
+        else
+            std::fprintf(stderr, "reference-companion: cannot listen on 127.0.0.1:%lu\n", port);
         return kExitFailure;
     }
 

@@ -3,6 +3,7 @@
 #include "host/driver/ChunkRecord.h"
 #include "host/driver/PluginInstance.h"
 #include "host/driver/PluginSession.h"
+#include "host/editor/ChoiceNames.h"
 #include "host/editor/EditorCommand.h"
 #include "host/output/HostSystem.h"
 #include "host/output/JsonWriter.h"
@@ -268,7 +269,8 @@ int ParamsJson(const PluginSession& session, std::string& json, std::string& mes
     return kExitOk;
 }
 
-int StateShowJson(const std::string& path, std::string& json, std::string& message)
+int StateShowJson(const std::string& path, std::string& json, std::string& message,
+                  const LayoutDescription* names)
 {
     ChunkRecord record;
     if (!record.load(path, message))
@@ -340,13 +342,79 @@ int StateShowJson(const std::string& path, std::string& json, std::string& messa
             writer.key(entry.name).string(meaning);
     }
     writer.endObject();
+    if (names != nullptr)
+    {
+        // What a render with this state asks for, by name.
+        const auto value = [&list](const std::string& id)
+        {
+            for (size_t i = 0; i < list.Count(); ++i)
+            {
+                const AAX_CChunkValueList::Entry& entry = list.At(i);
+                if (entry.name == id)
+                    return entry.tag[0] == 'd'   ? entry.doubleValue
+                           : entry.tag[0] == 'f' ? static_cast<double>(entry.floatValue)
+                                                 : 0.0;
+            }
+            return 0.0;
+        };
+        const bool named = !names->toolRows().empty();
+        writer.key("choices").beginObject();
+        writer.key("named").boolean(named);
+        WriteChoicesJson(writer, ChoicesOf(value, named ? names : nullptr));
+        writer.endObject();
+    }
     writer.endObject();
     json = writer.text();
     return kExitOk;
 }
 
+namespace
+{
+
+// state show --names: the tools' and presets' names from an editor that asks the companion
+// (at the highest rate, so that its band is the companion's own); plain numbers when none
+// answers.
+int StateShowWithNames(const CommandLine& line, std::string& message)
+{
+    const std::string path = PluginPath(line);
+    if (path.empty())
+    {
+        message = "cannot tell where this program is; name the plug-in with --plugin PATH";
+        return kExitError;
+    }
+    std::unique_ptr<PluginSession> session = PluginSession::open(path, message);
+    if (session == nullptr)
+        return kExitError;
+    std::string json;
+    int status = kExitOk;
+    {
+        std::unique_ptr<PluginInstance> instance =
+            PluginInstance::create(*session, 192000.0f, false, message);
+        if (instance == nullptr)
+            return kExitError;
+        std::unique_ptr<PluginEditor> editor = PluginEditor::open(*session, *instance, message);
+        if (editor == nullptr)
+            return kExitError;
+        const LayoutDescription layout = editor->layout();
+        status = StateShowJson(line.chunkFile, json, message, &layout);
+    }
+    std::string closing;
+    if (!session->close(closing) && status == kExitOk)
+    {
+        message = closing;
+        status = kExitError;
+    }
+    if (status == kExitOk)
+        Print(json);
+    return status;
+}
+
+} // namespace
+
 int RunCommand(const CommandLine& line, std::string& message)
 {
+    if (line.command == Command::StateShow && line.names)
+        return StateShowWithNames(line, message);
     if (line.command == Command::StateShow)
     {
         std::string json;
@@ -391,7 +459,7 @@ int RunCommand(const CommandLine& line, std::string& message)
         break;
     case Command::Render:
     {
-        if (!line.outDir.empty())
+        if (!line.outDir.empty() || !line.inputs.empty())
         {
             std::string summary;
             status = RunBatchRender(line, *session, StderrIsTerminal(), summary, message);

@@ -15,9 +15,13 @@ int RunCommand(const CommandLine& line, std::string& message);
 
 // The JSON texts, for the commands and their tests.
 class PluginSession;
+struct LayoutDescription;
 std::string DescribeJson(const PluginSession& session);
 int ParamsJson(const PluginSession& session, std::string& json, std::string& message);
-int StateShowJson(const std::string& path, std::string& json, std::string& message);
+// With `names`, also "choices": the tools switched on, their presets and the band, named
+// from an editor's rows (`names` holds its layout; "named" false when no companion answered).
+int StateShowJson(const std::string& path, std::string& json, std::string& message,
+                  const LayoutDescription* names = nullptr);
 
 // The tools command: the companion's tools, presets, version and band range as the editor
 // shows them, as text or (--json) JSON. kExitError with a message when no companion answers

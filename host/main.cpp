@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     }
     if (parsed.line.command == Command::Version)
     {
-        std::fputs(VersionText().c_str(), stdout);
+        std::fputs(VersionText(parsed.line.verbose).c_str(), stdout);
         return kExitOk;
     }
     std::string message;

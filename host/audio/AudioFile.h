@@ -145,4 +145,8 @@ inline std::string LowerExtension(const std::string& path)
 // One line for the usage text: which files this build reads and writes.
 const char* AudioFormatsNote();
 
+// Whether a file with this extension (lower case, without the dot) is one this build reads as
+// audio: what a folder given to render --out-dir contributes.
+bool ReadsAudioExtension(const std::string& extension);
+
 } // namespace calvento::host

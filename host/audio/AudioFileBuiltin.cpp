@@ -40,27 +40,30 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
 
 bool ChooseOutputFormat(const std::string& outputPath, AudioInfo&, std::string&, std::string& error)
 {
-    static const char* const kOtherAudio[] = {"aif", "aiff", "flac", "ogg", "mp3", "m4a",
-                                              "aac", "opus", "wma",  "mp4", "oga", "caf",
-                                              "w64", "rf64", "au",   "snd", "aifc"};
+    // The built-in writer writes WAV; any other extension is refused rather than written as
+    // a WAV file under another format's name.
     const std::string extension = LowerExtension(outputPath);
-    for (const char* other : kOtherAudio)
+    if (!extension.empty() && extension != "wav" && extension != "bwf")
     {
-        if (extension == other)
-        {
-            error = "cannot write ." + extension + " files: this Windows build writes .wav only";
-            return false;
-        }
+        error = "cannot write ." + extension +
+                " files: this Windows build writes WAV (.wav, .bwf) only (an OUT without an "
+                "extension is a WAV file too)";
+        return false;
     }
     return true;
+}
+
+bool ReadsAudioExtension(const std::string& extension)
+{
+    return extension == "wav" || extension == "bwf";
 }
 
 const char* AudioFormatsNote()
 {
     return "Audio files: this Windows build reads and writes WAV files only (PCM 16, 24 or "
-           "32-bit, float 32 or 64-bit); the output keeps the input's sample format, sample "
-           "rate and channel count, and an OUT named for another audio format (.flac, .aif, "
-           "...) is refused.";
+           "32-bit, float 32 or 64-bit; .wav, .bwf); the output keeps the input's sample "
+           "format, sample rate and channel count, and an OUT with any other extension is "
+           "refused.";
 }
 
 } // namespace calvento::host

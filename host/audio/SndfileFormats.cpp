@@ -7,24 +7,86 @@
 #include <sndfile.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace calvento::host
 {
 
+namespace
+{
+
+constexpr int kMpeg = 0x230000; // MPEG, from libsndfile 1.1
+constexpr int kMpegLayer3 = 0x0082;
+
+// The containers this build writes, by OUT's extension, and their names in messages.
+struct Container
+{
+    const char* extension;
+    int major;
+    const char* name;
+};
+const Container kContainers[] = {
+    {"wav", SF_FORMAT_WAV, "WAV"},        {"bwf", SF_FORMAT_WAV, "WAV"},
+    {"w64", SF_FORMAT_W64, "W64"},        {"rf64", SF_FORMAT_RF64, "RF64"},
+    {"aif", SF_FORMAT_AIFF, "AIFF"},      {"aiff", SF_FORMAT_AIFF, "AIFF"},
+    {"caf", SF_FORMAT_CAF, "CAF"},        {"flac", SF_FORMAT_FLAC, "FLAC"},
+    {"ogg", SF_FORMAT_OGG, "Ogg Vorbis"}, {"mp3", kMpeg, "MP3"},
+};
+
+// Whether this libsndfile writes the container at all (MP3 only from version 1.1).
+bool Writes(int major)
+{
+    SF_INFO sf = {};
+    sf.samplerate = 48000;
+    sf.channels = 2;
+    sf.format = major | (major == kMpeg           ? kMpegLayer3
+                         : major == SF_FORMAT_OGG ? SF_FORMAT_VORBIS
+                                                  : SF_FORMAT_PCM_16);
+    return sf_format_check(&sf) != 0;
+}
+
+// "WAV (.wav), W64 (.w64), ..., MP3 (.mp3)": what this build writes.
+std::string WritableList()
+{
+    std::vector<std::pair<std::string, std::string>> named; // the name, its extensions
+    for (const Container& c : kContainers)
+    {
+        if (std::string(c.extension) == "bwf" || !Writes(c.major))
+            continue;
+        if (!named.empty() && named.back().first == c.name)
+            named.back().second += std::string(", .") + c.extension;
+        else
+            named.emplace_back(c.name, std::string(".") + c.extension);
+    }
+    std::string list;
+    for (const auto& entry : named)
+        list += (list.empty() ? "" : ", ") + entry.first + " (" + entry.second + ")";
+    return list;
+}
+
+} // namespace
+
 std::string DescribeSndfileFormat(int format)
 {
+    const int majorFormat = format & SF_FORMAT_TYPEMASK;
+    std::string text;
+    for (const Container& c : kContainers)
+    {
+        if (c.major == majorFormat && text.empty())
+            text = std::string(c.name) == "Ogg Vorbis" ? "Ogg" : c.name;
+    }
+    if (majorFormat == SF_FORMAT_WAVEX)
+        text = "WAV";
     SF_FORMAT_INFO major = {};
-    major.format = format & SF_FORMAT_TYPEMASK;
+    major.format = majorFormat;
+    if (text.empty())
+        text = sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 &&
+                       major.name != nullptr
+                   ? major.name
+                   : "audio";
     SF_FORMAT_INFO minor = {};
     minor.format = format & SF_FORMAT_SUBMASK;
-    std::string text = sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 &&
-                               major.extension != nullptr
-                           ? major.extension
-                           : "audio";
-    for (char& c : text)
-    {
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &minor, sizeof minor) == 0 && minor.name)
     {
         text += std::string(", ") + minor.name;
@@ -47,43 +109,28 @@ bool IsLossy(int format)
 bool ChooseOutputFormat(const std::string& outputPath, AudioInfo& info, std::string& note,
                         std::string& error)
 {
-    struct Container
-    {
-        const char* extension;
-        int major;
-    };
-    static const Container kWritable[] = {
-        {"wav", SF_FORMAT_WAV},   {"aif", SF_FORMAT_AIFF}, {"aiff", SF_FORMAT_AIFF},
-        {"flac", SF_FORMAT_FLAC}, {"ogg", SF_FORMAT_OGG},
-    };
-    static const char* const kNotWritable[] = {"m4a", "aac", "opus", "wma", "mp4", "oga",
-                                               "caf", "w64", "rf64", "au",  "snd", "aifc",
-                                               "sd2", "voc", "mat",  "wv",  "ape"};
     const std::string extension = LowerExtension(outputPath);
     const int inputFormat = info.format;
     const int inputMajor = info.format & SF_FORMAT_TYPEMASK;
     int major = 0;
-    for (const Container& container : kWritable)
+    for (const Container& container : kContainers)
     {
-        if (extension == container.extension)
+        if (extension == container.extension && Writes(container.major))
             major = container.major;
     }
-    // MP3 where this libsndfile writes it (MPEG layer III, from version 1.1).
-    constexpr int kMpeg = 0x230000;
-    constexpr int kMpegLayer3 = 0x0082;
-    SF_INFO mp3 = {};
-    mp3.samplerate = info.sampleRate;
-    mp3.channels = info.channels;
-    mp3.format = kMpeg | kMpegLayer3;
-    if (extension == "mp3" && sf_format_check(&mp3))
-        major = kMpeg;
-    for (const char* other : kNotWritable)
+    if (major == 0 && !extension.empty())
     {
-        if (extension == other || (extension == "mp3" && major == 0))
+        // The input's own container under its own extension (render --in-place of an .au
+        // file) stays what it is; any other extension names a format this build does not
+        // write, and is refused rather than written as something else.
+        SF_FORMAT_INFO own = {};
+        own.format = inputMajor;
+        const bool inputsOwn = sf_command(nullptr, SFC_GET_FORMAT_INFO, &own, sizeof own) == 0 &&
+                               own.extension != nullptr && extension == own.extension;
+        if (!inputsOwn)
         {
-            error = "cannot write ." + extension +
-                    " files: this build writes .wav, .aif, .aiff, .flac and .ogg (an OUT "
-                    "without an audio extension keeps the input's format)";
+            error = "cannot write ." + extension + " files: this build writes " + WritableList() +
+                    " (an OUT without an extension keeps the input's format)";
             return false;
         }
     }
@@ -131,12 +178,36 @@ bool ChooseOutputFormat(const std::string& outputPath, AudioInfo& info, std::str
     return true;
 }
 
+bool ReadsAudioExtension(const std::string& extension)
+{
+    for (const char* other : {"wav", "bwf", "aif", "aiff", "mp3"})
+    {
+        if (extension == other)
+            return true;
+    }
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i)
+    {
+        SF_FORMAT_INFO major = {};
+        major.format = i;
+        if (sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &major, sizeof major) == 0 &&
+            major.extension != nullptr && extension == major.extension)
+            return true;
+    }
+    return false;
+}
+
 const char* AudioFormatsNote()
 {
-    return "Audio files: WAV, AIFF, FLAC, OGG and the other formats libsndfile reads. The "
-           "output's container follows OUT's extension (.wav, .aif, .aiff, .flac, .ogg), "
-           "keeping the input's sample format where it can; without one of those the output "
-           "keeps the input's format. Sample rate and channel count are the input's.";
+    static const std::string note =
+        "Audio files: WAV, AIFF, FLAC, Ogg and the other formats libsndfile reads. The "
+        "output's container follows OUT's extension: this build writes " +
+        WritableList() +
+        ", keeping the input's sample format where the container holds it; any other "
+        "extension is refused, and an OUT without one keeps the input's format. Sample rate "
+        "and channel count are the input's.";
+    return note.c_str();
 }
 
 } // namespace calvento::host

@@ -149,7 +149,8 @@ std::string UsageText()
     text += "\nOptions for every command:\n";
     for (size_t i = 0; i < kOptionCount; ++i)
     {
-        if (kOptions[i].commands == ~0u || (kOptions[i].commands & kForPlugin) == kForPlugin)
+        if (kOptions[i].commands == ~0u || kOptions[i].commands == 0 ||
+            (kOptions[i].commands & kForPlugin) == kForPlugin)
             text += OptionLine(kOptions[i]);
     }
     text += "\nExamples:\n"
@@ -196,10 +197,10 @@ std::string CommandHelpText(const CommandRow& row)
     return text;
 }
 
-std::string VersionText()
+std::string VersionText(bool verbose)
 {
-    return std::string("calvento-host ") + CALVENTO_VERSION + "\n" +
-           Wrapped(AudioFormatsNote(), 0, kWidth);
+    const std::string line = std::string("calvento-host ") + CALVENTO_VERSION + "\n";
+    return verbose ? line + Wrapped(AudioFormatsNote(), 0, kWidth) : line;
 }
 
 } // namespace calvento::host

@@ -136,6 +136,8 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
         mVersion = true;
         return true;
     }
+    if (name == "--verbose")
+        return line.verbose = true;
     if (name == "--plugin")
         return setFile(name, value, line.pluginPath);
     if (name == "--window")
@@ -146,6 +148,8 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
         return line.inPlace = true;
     if (name == "--json")
         return line.json = true;
+    if (name == "--names")
+        return line.names = true;
     if (name == "--event")
     {
         EditorEvent event;
@@ -157,9 +161,15 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
         ToolChoice choice;
         if (!ParseToolChoice(value, choice, mResult.error))
             return false;
+        auto lower = [](std::string text)
+        {
+            for (char& c : text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return text;
+        };
         for (const ToolChoice& earlier : line.tools)
         {
-            if (earlier.name == choice.name)
+            if (lower(earlier.name) == lower(choice.name))
             {
                 const std::string first =
                     earlier.name + (earlier.hasPreset ? "=" + earlier.preset : "");
@@ -236,6 +246,13 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
             return fail("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs));
         return true;
     }
+    if (name == "--timeout")
+    {
+        if (!ParseCount(value, kMaxTimeoutSeconds, line.timeoutSeconds))
+            return fail("--timeout needs a whole number of seconds from 1 to " +
+                        std::to_string(kMaxTimeoutSeconds));
+        return true;
+    }
     if (name == "--out-dir")
         return setFile(name, value, line.outDir);
     if (name == "--suffix")
@@ -287,13 +304,21 @@ bool Parser::operands(const CommandRow& row)
             return fail("--suffix applies only with --out-dir");
         if (line.inPlace)
         {
-            if (given != 1)
-                return fail("render --in-place takes the input file alone: it is replaced by "
-                            "the result " +
-                            count);
-            if (mPositional[1].empty() || mPositional[1] == "-")
-                return fail("render --in-place needs an input file");
-            line.input = line.output = mPositional[1];
+            if (given == 0)
+                return fail("render --in-place needs an input file: it is replaced by the "
+                            "result (none given)");
+            for (size_t i = 1; i < mPositional.size(); ++i)
+            {
+                if (mPositional[i].empty() || mPositional[i] == "-")
+                    return fail("render --in-place needs input files, not standard input");
+            }
+            if (given == 1)
+            {
+                line.input = line.output = mPositional[1];
+                return true;
+            }
+            // Several files, each replaced by its own result once it is processed.
+            line.inputs.assign(mPositional.begin() + 1, mPositional.end());
             return true;
         }
         if (given != 2)
@@ -320,7 +345,14 @@ bool Parser::operands(const CommandRow& row)
         if (given == 1)
         {
             if (FindCommand(mPositional[1]) == nullptr)
-                return fail("help: no command named " + Quoted(mPositional[1]));
+            {
+                std::vector<std::string> names;
+                for (size_t k = 0; k < kCommandCount; ++k)
+                    names.push_back(kCommands[k].name);
+                const std::vector<std::string> close = CloseMatches(mPositional[1], names);
+                return fail("help: no command named " + Quoted(mPositional[1]) +
+                            (close.empty() ? "" : " (did you mean " + close.front() + "?)"));
+            }
             line.helpTopic = FindCommand(mPositional[1])->name;
         }
         return true;
@@ -382,6 +414,11 @@ ParsedCommandLine Parser::run()
     {
         mResult.ok = true;
         mResult.line.command = Command::Version;
+        return mResult;
+    }
+    if (line.verbose && mResult.error.empty())
+    {
+        fail("--verbose applies only with --version");
         return mResult;
     }
     if (!mResult.error.empty())

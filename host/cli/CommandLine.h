@@ -44,6 +44,7 @@ struct CommandLine
     Command command = Command::Help;
     std::string helpTopic;  // Help: the command asked about; empty for the overview
     std::string pluginPath; // empty: the bundle beside the program
+    bool verbose = false;   // --version --verbose
 
     // render
     std::string input;
@@ -54,8 +55,9 @@ struct CommandLine
     std::string saveStateFile;
     std::string reportFile;
     int blockFrames = 1024;
-    bool quiet = false; // no summary line after the render
-    int jobs = 0;       // channels rendered at once; 0: the processor count
+    bool quiet = false;     // no summary line after the render
+    int jobs = 0;           // channels rendered at once; 0: the processor count
+    int timeoutSeconds = 0; // --timeout: the wait for the companion's answer; 0: the plug-in's
     // render --out-dir DIR IN...: every input into DIR under its own name, with `suffix`
     // before the extension; `inputs` holds them in order (`input` and `output` stay empty)
     std::string outDir;
@@ -76,6 +78,7 @@ struct CommandLine
 
     // state show
     std::string chunkFile;
+    bool names = false; // --names: the tools' and presets' names from the companion
 
     // tools
     bool json = false;
@@ -92,6 +95,8 @@ constexpr int kMaxStrictness = 10;
 
 constexpr int kMaxBlockFrames = 1 << 20;
 constexpr int kMaxJobs = 256;
+// The plug-in's own deadline on the companion's answer is at most 48 hours.
+constexpr int kMaxTimeoutSeconds = 48 * 60 * 60;
 
 // The processor count, at least 1: the channels rendered at once without --jobs.
 int DefaultJobs();
@@ -152,8 +157,8 @@ std::string UsageText();
 // One command's help: usage line, description, its options, examples, exit statuses.
 std::string CommandHelpText(const CommandRow& command);
 
-// "calvento-host 1.0.0" and the formats this build reads and writes.
-std::string VersionText();
+// "calvento-host 1.0.0", one line; `verbose` adds the formats this build reads and writes.
+std::string VersionText(bool verbose);
 
 // The hint after a usage error: "see 'calvento-host render --help'" or, without a command,
 // "see 'calvento-host --help'".

@@ -41,16 +41,22 @@ const OptionRow kOptions[] = {
     {"--block", "FRAMES", kForRender, false,
      "frames per block handed to the plug-in (default 1024)"},
     {"--in-place", nullptr, kForRender, false,
-     "render IN onto itself (no OUT): the recording is replaced once the result is on the "
-     "disk; without it, IN and OUT (and every other file named) must be different files"},
+     "render each IN onto itself (no OUT): a recording is replaced once its processed "
+     "result is on the disk, never by audio passed through; without it, IN and OUT (and "
+     "every other file named) must be different files"},
     {"--out-dir", "DIR", kForRender, false,
      "render every IN into DIR under its own name, with the same settings (the editor opens "
-     "once); one line per file (render --out-dir DIR IN...)"},
+     "once); an IN that is a folder gives its audio files; one line per file (render "
+     "--out-dir DIR IN...)"},
     {"--suffix", "TEXT", kForRender, false,
      "with --out-dir, TEXT added before each output's extension"},
     {"--jobs", "N", kForRender, false,
      "channels of a file rendered at once (default: the processor count)"},
     {"--quiet", nullptr, kForRender, false, "no summary line after the render"},
+    {"--timeout", "SECONDS", kForRender, false,
+     "give up waiting for the companion's answer after SECONDS (at most the plug-in's own\n"
+     "deadline: 10 minutes plus 10 seconds per second of audio); the render then ends with\n"
+     "nothing written (exit 1)"},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"
      " down|move|up|click:X,Y[:BUTTONS]\n"
@@ -62,6 +68,9 @@ const OptionRow kOptions[] = {
     {"--window", nullptr, kForEditor, false,
      "then open the editor in a window until it is closed (Windows build)"},
     {"--json", nullptr, kForTools, false, "print the list as JSON, for scripts"},
+    {"--names", nullptr, kForStateShow, false,
+     "also name the tools switched on, their presets and the band (\"choices\"), as the\n"
+     "companion on port 51121 names them; plain numbers when none answers"},
     {"--strictness", "N", kForValidate, false,
      "cycles, random states and events scale with N (1 to 10, default 5)"},
     {"--seed", "N", kForValidate, false, "the random seed (default: a new one, printed)"},
@@ -69,14 +78,17 @@ const OptionRow kOptions[] = {
      "run only the named checks (load, description, parameters, state,\n"
      "editor, render, threads); repeatable"},
     {"--help", nullptr, ~0u, true, "this help (also -h, and 'calvento-host help COMMAND')"},
-    {"--version", nullptr, ~0u, false, "the program's version"},
+    {"--version", nullptr, ~0u, false,
+     "the program's version, one line; with --verbose also the audio formats this\n"
+     "build reads and writes"},
+    {"--verbose", nullptr, 0u, false, "with --version: the details"},
 };
 const size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 // The command table, in the order the overview lists them; the examples are run by the tests
 // against the reference companion, with a stereo in.wav in the working folder.
 const CommandRow kCommands[] = {
-    {Command::Render, kForRender, "render", "IN OUT | --in-place IN | --out-dir DIR IN...",
+    {Command::Render, kForRender, "render", "IN OUT | --in-place IN... | --out-dir DIR IN...",
      "process IN into OUT with the companion's tools, chosen in the editor",
      "Processes the audio file IN into OUT through the plug-in, one instance per channel\n"
      "(every channel is processed on its own: a normaliser is not linked across channels).\n"
@@ -87,7 +99,8 @@ const CommandRow kCommands[] = {
      "replaces IN (but with --in-place), and it appears (with --report, --save-state and\n"
      "--png) only once complete.\n"
      "On a terminal one line tells what was processed, the levels before and after and\n"
-     "the time.",
+     "the time. IN and OUT are files: '-' (standard input or output) is not taken for\n"
+     "audio, as a render reads its input more than once (--report - is standard output).",
      "calvento-host render in.wav out.wav --tool \"Gain=-6 dB\"\n"
      "calvento-host render in.wav norm.wav --tool \"Peak normalise=-1 dBFS\" --save-state "
      "my.chunk\n"
@@ -117,7 +130,8 @@ const CommandRow kCommands[] = {
      "Prints the chunk record FILE (written by --save-state) as JSON: its header, the raw\n"
      "value of every parameter, and what each means (tools on or off, preset numbers, the\n"
      "band in hertz).",
-     "calvento-host state show my.chunk"},
+     "calvento-host state show my.chunk\n"
+     "calvento-host state show --names my.chunk"},
     {Command::Params, kForParams, "params", "", "print the parameters of a new instance as JSON",
      "Prints every parameter of a new instance as JSON: identifier (what --set takes),\n"
      "name, default, steps, type, value, the plug-in's display text and what it means.",

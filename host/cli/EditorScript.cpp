@@ -174,13 +174,21 @@ bool ParseEditorEvent(const std::string& text, EditorEvent& event, std::string& 
 
 bool ParseToolChoice(const std::string& text, ToolChoice& choice, std::string& error)
 {
+    // Blanks around the name, the '=' and the preset are not part of them ("Gain = -6 dB").
+    auto trimmed = [](const std::string& piece)
+    {
+        const size_t first = piece.find_first_not_of(" \t");
+        if (first == std::string::npos)
+            return std::string();
+        return piece.substr(first, piece.find_last_not_of(" \t") - first + 1);
+    };
     choice = ToolChoice();
     const size_t equals = text.find('=');
-    choice.name = text.substr(0, equals);
+    choice.name = trimmed(text.substr(0, equals));
     if (equals != std::string::npos)
     {
         choice.hasPreset = true;
-        choice.preset = text.substr(equals + 1);
+        choice.preset = trimmed(text.substr(equals + 1));
     }
     if (choice.name.empty() || (choice.hasPreset && choice.preset.empty()))
     {

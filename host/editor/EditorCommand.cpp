@@ -6,7 +6,9 @@
 #include "host/output/OutputFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,19 +36,52 @@ std::string StatusText(const LayoutDescription& layout)
     return status != nullptr ? status->text : "";
 }
 
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The index of `word` in `names`: the same text, or else the one name that is the same text
+// in other letter case; -1 for none or for several.
+int NameIndex(const std::string& word, const std::vector<std::string>& names)
+{
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (names[i] == word)
+            return static_cast<int>(i);
+    }
+    int found = -1;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (Lower(names[i]) == Lower(word))
+        {
+            if (found >= 0)
+                return -1;
+            found = static_cast<int>(i);
+        }
+    }
+    return found;
+}
+
+// " (did you mean "X"?)" with the closest of `names`, or nothing.
+std::string DidYouMean(const std::string& word, const std::vector<std::string>& names)
+{
+    const std::vector<std::string> close = CloseMatches(word, names);
+    return close.empty() ? "" : " (did you mean " + Quoted(close.front()) + "?)";
+}
+
 // The tool choices against the rows the editor shows.
 int ApplyTool(PluginEditor& editor, const ToolChoice& choice, std::string& message)
 {
     const LayoutDescription layout = editor.layout();
     const std::vector<ToolRow> rows = layout.toolRows();
-    const ToolRow* row = nullptr;
     std::vector<std::string> names;
     for (const ToolRow& r : rows)
-    {
         names.push_back(r.name);
-        if (r.name == choice.name && row == nullptr)
-            row = &r;
-    }
+    const int rowIndex = NameIndex(choice.name, names);
+    const ToolRow* row = rowIndex >= 0 ? &rows[static_cast<size_t>(rowIndex)] : nullptr;
     if (row == nullptr)
     {
         if (names.empty())
@@ -54,30 +89,24 @@ int ApplyTool(PluginEditor& editor, const ToolChoice& choice, std::string& messa
             message = "--tool " + Quoted(choice.name) + ": " + NoCompanionMessage(editor);
             return kExitError;
         }
-        const std::vector<std::string> close = CloseMatches(choice.name, names);
         message = "--tool " + Quoted(choice.name) + ": the companion offers no tool of that name" +
-                  (close.empty() ? "" : " (did you mean " + Quoted(close.front()) + "?)") +
-                  "; it offers " + QuotedList(names);
+                  DidYouMean(choice.name, names) + "; it offers " + QuotedList(names);
         return kExitUsage;
     }
     if (choice.hasPreset)
     {
         const std::vector<std::string> entries =
             row->menu != nullptr ? row->menu->entries : std::vector<std::string>{};
-        int index = -1;
-        for (size_t i = 0; i < entries.size() && index < 0; ++i)
-        {
-            if (entries[i] == choice.preset)
-                index = static_cast<int>(i);
-        }
+        const int index = NameIndex(choice.preset, entries);
         if (index < 0)
         {
             message = "--tool " + Quoted(choice.name + "=" + choice.preset) + ": ";
             if (entries.empty())
                 message += "the tool offers no presets";
             else
-                message +=
-                    "the tool offers no preset of that name; it offers " + QuotedList(entries);
+                message += "the tool offers no preset of that name" +
+                           DidYouMean(choice.preset, entries) + "; it offers " +
+                           QuotedList(entries);
             return kExitUsage;
         }
         const VSTGUI::CPoint at = row->menu->centre();
@@ -90,6 +119,31 @@ int ApplyTool(PluginEditor& editor, const ToolChoice& choice, std::string& messa
         editor.click(at.x, at.y, VSTGUI::kLButton);
     }
     return kExitOk;
+}
+
+// Why the editor did not keep `band`: the upper field keeps at most the band's end, which is
+// half the sample rate or the companion's highest frequency, whichever is lower.
+std::string BandLimitReason(PluginEditor& editor, const BandChoice& band)
+{
+    constexpr const char* kWidth = "the band must be at least 20 Hz wide";
+    std::vector<const EditorView*> fields = editor.layout().rangeFields();
+    std::string ignored;
+    if (fields.size() != 2)
+        return kWidth;
+    const VSTGUI::CPoint high = fields[1]->centre();
+    if (!editor.type(high.x, high.y, "1000000", ignored))
+        return kWidth;
+    fields = editor.layout().rangeFields();
+    const long limit = fields.size() == 2 ? std::strtol(fields[1]->text.c_str(), nullptr, 10) : 0;
+    if (limit <= 0 || band.high <= limit)
+        return std::string(kWidth) + ", from 0 to " + std::to_string(limit) + " Hz";
+    float rate = 0.0f;
+    editor.instance().host().GetSampleRate(&rate);
+    const long half = static_cast<long>(rate * 0.5f);
+    const std::string end = "the band ends at " + std::to_string(limit) + " Hz, ";
+    if (limit >= half)
+        return end + "half the sample rate of " + std::to_string(std::lround(rate)) + " Hz";
+    return end + "the companion's highest frequency";
 }
 
 int ApplyBand(PluginEditor& editor, const BandChoice& band, std::string& message)
@@ -126,7 +180,7 @@ int ApplyBand(PluginEditor& editor, const BandChoice& band, std::string& message
     {
         message = "--band " + asked + ": the editor kept " +
                   (fields.size() == 2 ? fields[0]->text + ":" + fields[1]->text : "nothing") +
-                  " (the band must be at least 20 Hz wide and within the companion's range)";
+                  " (" + BandLimitReason(editor, band) + ")";
         return kExitUsage;
     }
     const EditorView* rangeSwitch = layout.rangeSwitch();

@@ -59,6 +59,8 @@ public:
     // How long SetViewContainer took: the editor's query of the companion, at most its
     // deadline.
     double openSeconds() const { return mOpenSeconds; }
+    // The instance the editor belongs to.
+    PluginInstance& instance() const { return mInstance; }
     // A PNG picture of the editor at its frame's size: drawn through the toolkit where this
     // build draws pictures, else (Windows) the pixels of a second editor of the instance built
     // in a real window (EditorWindow.h). False with a message when it cannot be written;

@@ -12,6 +12,8 @@
 // status: it removes every file on the TemporaryFiles list and the exchange-file lock files
 // this process holds (on Windows the system removes those with the process).
 
+#include <string>
+
 namespace calvento::host
 {
 
@@ -29,5 +31,11 @@ int InterruptExitStatus();
 
 // [any thread] "SIGINT", "SIGTERM", "CTRL_C_EVENT", ...; empty before any request.
 const char* InterruptName();
+
+// [any thread] Ends the process at once with `status`, as the watcher ends a stuck render:
+// removes every file on the TemporaryFiles list and the exchange-file lock files this process
+// holds, and writes "calvento-host: `why`" on standard error. For a wait that the user bounded
+// (--timeout) and the plug-in would not end in time.
+[[noreturn]] void AbandonRender(const std::string& why, int status);
 
 } // namespace calvento::host

@@ -1,5 +1,6 @@
 #include "host/output/Interruption.h"
 
+#include "host/output/HostSystem.h"
 #include "host/output/TemporaryFiles.h"
 #include "platform/folders/Folders.h"
 #include "platform/folders/IndexClaim.h"
@@ -181,6 +182,15 @@ int InterruptExitStatus()
 {
     const int number = gSignal.load();
     return number != 0 ? 128 + number : 0;
+}
+
+void AbandonRender(const std::string& why, int status)
+{
+    TemporaryFiles::RemoveAllAndHold();
+    RemoveHeldLockFiles();
+    // Below a progress bar, on a line of its own.
+    Say(std::string(StderrIsTerminal() ? "\n" : "") + "calvento-host: " + why + "\n");
+    _exit(status);
 }
 
 const char* InterruptName()

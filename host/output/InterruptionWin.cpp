@@ -1,10 +1,12 @@
 #include "host/output/Interruption.h"
 
+#include "host/output/HostSystem.h"
 #include "host/output/TemporaryFiles.h"
 
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 namespace calvento::host
@@ -83,6 +85,23 @@ int InterruptExitStatus()
         return 0;
     }
     return FirstEvent() == CTRL_C_EVENT ? kStatusInterrupt : kStatusTerminate;
+}
+
+void AbandonRender(const std::string& why, int status)
+{
+    // Windows removes no file that is still open: the streams of the temporary files are
+    // closed first (the process ends here, nothing writes them again).
+    _fcloseall();
+    TemporaryFiles::RemoveAllAndHold();
+    // Below a progress bar, on a line of its own.
+    const std::string text =
+        std::string(StderrIsTerminal() ? "\n" : "") + "calvento-host: " + why + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
+    // The exchange-file lock files go with the process's handles.
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    ExitProcess(static_cast<UINT>(status));
 }
 
 const char* InterruptName()

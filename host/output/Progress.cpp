@@ -1,5 +1,6 @@
 #include "host/output/Progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace calvento::host
@@ -8,15 +9,54 @@ namespace
 {
 constexpr int kBarWidth = 30;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
-constexpr const char* kWaitingText = " waiting for the companion application \u2026";
-// Its width on the terminal: the ellipsis is three bytes and one column.
-constexpr int kWaitingColumns = 40;
+// The waiting note's width on the terminal, padded with blanks (its ellipsis is three bytes
+// and one column).
+constexpr int kWaitingColumns = 72;
+constexpr auto kBusyAfter = std::chrono::seconds(30);
+constexpr auto kTickInterval = std::chrono::milliseconds(500);
+
+// "1:05", "1:02:03".
+std::string Clock(std::chrono::milliseconds time)
+{
+    const long long seconds = time.count() / 1000;
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+    return text;
+}
+
+// The note padded to kWaitingColumns, or blanks of that width.
+std::string Padded(const std::string& note)
+{
+    const int columns = static_cast<int>(note.size()) - 2; // the ellipsis
+    return note + std::string(static_cast<size_t>(std::max(0, kWaitingColumns - columns)), ' ');
+}
 } // namespace
+
+std::string WaitingNote(std::chrono::milliseconds waited, std::chrono::milliseconds deadline)
+{
+    std::string note =
+        " waiting for the companion application " + Clock(waited) + " of " + Clock(deadline);
+    if (waited >= kBusyAfter)
+        note += " (it may be busy with earlier jobs)";
+    return note + " \u2026";
+}
 
 Progress::Progress(bool enabled, int64_t total) : mEnabled(enabled), mTotal(total) {}
 
 Progress::~Progress()
 {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mWaiting = 0;
+        ++mTickerGeneration;
+        mTickerWake.notify_all();
+    }
+    if (mTicker.joinable())
+        mTicker.join();
     finish();
 }
 
@@ -36,18 +76,47 @@ void Progress::setLabel(const std::string& label)
     }
 }
 
-void Progress::beginWaiting()
+void Progress::beginWaiting(std::chrono::milliseconds deadline)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (++mWaiting == 1 && mEnabled)
+    std::thread finished;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (++mWaiting != 1)
+            return;
+        mWaitStart = std::chrono::steady_clock::now();
+        mWaitDeadline = deadline;
+        if (!mEnabled)
+            return;
         draw();
+        finished = std::move(mTicker);
+        const int generation = ++mTickerGeneration;
+        mTicker = std::thread([this, generation] { tick(generation); });
+    }
+    if (finished.joinable())
+        finished.join();
 }
 
 void Progress::endWaiting()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     if (--mWaiting == 0 && mEnabled)
+    {
+        ++mTickerGeneration;
+        mTickerWake.notify_all();
         draw();
+    }
+}
+
+// A ticker ends when the wait it was started for has ended, even when another began since.
+void Progress::tick(int generation)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    while (mWaiting > 0 && mTickerGeneration == generation)
+    {
+        mTickerWake.wait_for(lock, kTickInterval);
+        if (mWaiting > 0 && mTickerGeneration == generation)
+            draw();
+    }
 }
 
 void Progress::advance(int64_t units)
@@ -69,6 +138,11 @@ void Progress::draw()
 {
     mLastDraw = std::chrono::steady_clock::now();
     mDrawn = true;
+    const std::string waiting =
+        Padded(mWaiting > 0 ? WaitingNote(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              mLastDraw - mWaitStart),
+                                          mWaitDeadline)
+                            : std::string());
     if (mTotal > 0)
     {
         const int64_t done = mDone < mTotal ? mDone : mTotal;
@@ -80,14 +154,12 @@ void Progress::draw()
         }
         bar[kBarWidth] = '\0';
         std::fprintf(stderr, "\r%s%-24.24s [%s] %3d%%%s", mOverall.c_str(), mLabel.c_str(), bar,
-                     static_cast<int>(done * 100 / mTotal),
-                     mWaiting > 0 ? kWaitingText : std::string(kWaitingColumns, ' ').c_str());
+                     static_cast<int>(done * 100 / mTotal), waiting.c_str());
     }
     else
     {
         std::fprintf(stderr, "\r%s%-24.24s %lld%s", mOverall.c_str(), mLabel.c_str(),
-                     static_cast<long long>(mDone),
-                     mWaiting > 0 ? kWaitingText : std::string(kWaitingColumns, ' ').c_str());
+                     static_cast<long long>(mDone), waiting.c_str());
     }
     std::fflush(stderr);
 }

@@ -4,12 +4,18 @@
 // [any thread]: channels rendered side by side advance one bar.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace calvento::host
 {
+
+// " waiting for the companion application 0:12 of 10:05 …": the time waited and the wait's
+// deadline; past 30 seconds, that the companion may still be busy with earlier jobs.
+std::string WaitingNote(std::chrono::milliseconds waited, std::chrono::milliseconds deadline);
 
 class Progress
 {
@@ -31,13 +37,15 @@ public:
     void setOverall(const std::string& overall);
 
     // While at least one channel waits for the companion application, the bar says so after
-    // the percentage ("waiting for the companion application ..."), as nothing moves then.
-    void beginWaiting();
+    // the percentage, with the time waited and the deadline of the wait (WaitingNote), as
+    // nothing moves then; the note is redrawn every half second.
+    void beginWaiting(std::chrono::milliseconds deadline);
     void endWaiting();
 
 private:
     void draw();
     void clear();
+    void tick(int generation);
 
     bool mEnabled;
     int64_t mTotal;
@@ -45,6 +53,11 @@ private:
     std::string mLabel;
     std::string mOverall;
     int mWaiting = 0; // channels waiting for the companion
+    std::chrono::steady_clock::time_point mWaitStart;
+    std::chrono::milliseconds mWaitDeadline{0};
+    std::thread mTicker; // redraws the waiting note while mWaiting > 0
+    int mTickerGeneration = 0;
+    std::condition_variable mTickerWake;
     std::mutex mMutex;
     bool mDrawn = false;
     std::chrono::steady_clock::time_point mLastDraw;

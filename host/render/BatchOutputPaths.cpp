@@ -43,6 +43,33 @@ bool SameFile(const std::string& a, const std::string& b)
 
 std::vector<std::string> BatchOutputPaths(const CommandLine& line, std::string& error)
 {
+    if (line.inPlace)
+    {
+        // Each input replaced by its own result: no file may be named twice, nor be the
+        // report, saved state or picture.
+        for (size_t i = 0; i < line.inputs.size(); ++i)
+        {
+            for (size_t j = 0; j < i; ++j)
+            {
+                if (SameFile(line.inputs[i], line.inputs[j]))
+                {
+                    error = "render --in-place: " + line.inputs[j] + " and " + line.inputs[i] +
+                            " name the same file";
+                    return {};
+                }
+            }
+            for (const std::string* other : {&line.reportFile, &line.saveStateFile, &line.pngFile})
+            {
+                if (!other->empty() && *other != "-" && SameFile(*other, line.inputs[i]))
+                {
+                    error = "render --in-place: " + *other + " would replace the input " +
+                            line.inputs[i];
+                    return {};
+                }
+            }
+        }
+        return line.inputs;
+    }
     std::vector<std::string> outputs;
     std::string folder = line.outDir;
     if (folder.find_last_of(kSeparators) != folder.size() - 1)

@@ -2,6 +2,7 @@
 
 #include "host/audio/AudioFile.h"
 #include "host/driver/PluginInstance.h"
+#include "host/editor/ChoiceNames.h"
 #include "host/editor/EditorCommand.h"
 #include "host/editor/PluginEditor.h"
 #include "host/output/Interruption.h"
@@ -15,6 +16,7 @@
 #include "plugin/protocol/StatusCodes.h"
 #include "plugin/protocol/ValueEncoding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -138,14 +140,47 @@ std::string BatchReportJson(const std::vector<FileResult>& files, const RenderRe
 
 } // namespace
 
-int RunBatchRender(const CommandLine& line, PluginSession& session, bool showProgress,
+int RunBatchRender(const CommandLine& given, PluginSession& session, bool showProgress,
                    std::string& summary, std::string& message)
 {
     WatchInterruptions();
     std::error_code code;
-    if (!fs::is_directory(fs::u8path(line.outDir), code))
+    CommandLine expanded = given;
+    if (!given.inPlace)
     {
-        message = "cannot write into " + line.outDir + ": not a folder";
+        // A folder among the inputs gives its audio files, in the order of their names.
+        expanded.inputs.clear();
+        for (const std::string& input : given.inputs)
+        {
+            if (!fs::is_directory(fs::u8path(input), code))
+            {
+                expanded.inputs.push_back(input);
+                continue;
+            }
+            std::vector<std::string> found;
+            for (const auto& entry : fs::directory_iterator(fs::u8path(input), code))
+            {
+                const std::string name = entry.path().filename().u8string();
+                if (!name.empty() && name[0] != '.' && entry.is_regular_file(code) &&
+                    ReadsAudioExtension(LowerExtension(name)))
+                    found.push_back((fs::u8path(input) / entry.path().filename()).u8string());
+            }
+            if (found.empty())
+            {
+                message = "render --out-dir: the folder " + input + " holds no audio files";
+                return kExitError;
+            }
+            std::sort(found.begin(), found.end());
+            expanded.inputs.insert(expanded.inputs.end(), found.begin(), found.end());
+        }
+    }
+    const CommandLine& line = expanded;
+    if (!line.inPlace && !fs::is_directory(fs::u8path(line.outDir), code))
+    {
+        message = "cannot write into " + line.outDir + ": " +
+                  (fs::exists(fs::u8path(line.outDir), code)
+                       ? "not a folder"
+                       : "the folder " + line.outDir + " does not exist");
         return kExitError;
     }
     std::string error;
@@ -189,7 +224,9 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
         const AudioInfo& info = reader->info();
         files[i].work = info.frames > 0 ? info.frames * info.channels : 0;
         totalWork += files[i].work;
-        if (!rateFound)
+        // The editor at the highest rate keeps the widest band; each file then takes the
+        // band up to its own limit, whatever the order of the inputs.
+        if (!rateFound || info.sampleRate > editorRate)
         {
             editorRate = info.sampleRate;
             rateFound = true;
@@ -234,6 +271,8 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
         {
             return status;
         }
+        const LayoutDescription chosen = editor->layout();
+        const ChoicesRan choices = ChoicesOf(ValuesOf(*settings), &chosen);
 
         const auto start = std::chrono::steady_clock::now();
         int64_t doneWork = 0;
@@ -271,6 +310,15 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
             if (InterruptRequested() && !file.rendered)
             {
                 file.outcome = FileOutcome::NotRendered;
+            }
+            if (file.rendered)
+            {
+                // The choices by name, the band as this file's limit kept it.
+                file.report.choices = choices;
+                file.report.hasChoices = true;
+                const long limit =
+                    static_cast<long>(static_cast<float>(file.report.sampleRate) * 0.5f);
+                file.report.choices.high = std::min(file.report.choices.high, limit);
             }
             if (file.rendered && !file.report.channels.empty())
             {

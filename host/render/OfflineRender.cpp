@@ -180,6 +180,13 @@ int RenderRun::run(std::string& message)
     {
         return listed;
     }
+    if (mEditor != nullptr)
+    {
+        // What the request will ask for, named as the editor's rows name it.
+        const LayoutDescription layout = mEditor->layout();
+        mReport.choices = ChoicesOf(ValuesOf(*instances.front()), &layout);
+        mReport.hasChoices = true;
+    }
     mReport.liveObjectsRendering = mSession.liveObjects();
 
     const int64_t knownFrames = info.frames;
@@ -226,9 +233,16 @@ int RenderRun::run(std::string& message)
     {
         return fail(message, "cannot write " + mOutput + ": " + error);
     }
-    // Audio, saved state and report are moved into place together once all are written.
+    // Audio, saved state and report are moved into place together once all are written. A
+    // recording rendered in place is replaced only by processed audio: audio passed through
+    // leaves it as it was.
     OutputSet outputs;
-    outputs.add(output);
+    bool passedThrough = false;
+    for (const ChannelReport& channel : mReport.channels)
+        passedThrough = passedThrough || IsFailureStatus(channel.statusCode);
+    const bool keepInput = mLine.inPlace && passedThrough;
+    if (!keepInput)
+        outputs.add(output);
     std::unique_ptr<OutputFile> stateFile;
     if (!mLine.saveStateFile.empty() && mSettings == nullptr)
     {
@@ -308,7 +322,12 @@ int RenderRun::run(std::string& message)
         std::fwrite(json.data(), 1, json.size(), stdout);
         std::fflush(stdout);
     }
-    return PassedThroughStatus(mReport, message);
+    const int status = PassedThroughStatus(mReport, message);
+    if (keepInput)
+        message += std::string(message.empty() ? "" : "\n") + mInput +
+                   " was left as it was: rendered in place, it is replaced only by processed "
+                   "audio";
+    return status;
 }
 
 namespace
@@ -337,7 +356,9 @@ std::string SummaryLine(const RenderReport& report, const RenderRun::Levels& in,
 {
     auto rms = [](const RenderRun::Levels& levels)
     { return levels.samples > 0 ? std::sqrt(levels.squares / levels.samples) : 0.0; };
-    return "processed " + report.input + " (" + std::to_string(report.channelCount) +
+    return "processed " + report.input +
+           (report.hasChoices ? " with " + ChoicesText(report.choices) : "") + " (" +
+           std::to_string(report.channelCount) +
            (report.channelCount == 1 ? " channel, " : " channels, ") +
            std::to_string(report.sampleRate) + " Hz, " +
            Seconds(report.sampleRate > 0 ? static_cast<double>(report.frames) / report.sampleRate

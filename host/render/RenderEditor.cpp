@@ -23,7 +23,7 @@ int RenderRun::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instance
         {
             copyValues(*mSettings, *instance);
         }
-        return kExitOk;
+        return keepBandWithinRate(instances, message);
     }
     PluginInstance& first = *instances.front();
     mEditor = PluginEditor::open(mSession, first, message);
@@ -47,6 +47,32 @@ int RenderRun::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instance
         {
             return status;
         }
+    }
+    return kExitOk;
+}
+
+// A run over several files chose its band in an editor at the highest rate of the inputs: a
+// file of a lower rate takes the band up to its own limit, half its sample rate, and a band
+// that lies wholly above that limit fails the file.
+int RenderRun::keepBandWithinRate(std::vector<std::unique_ptr<PluginInstance>>& instances,
+                                  std::string& message)
+{
+    const ChoicesRan asked = ChoicesOf(ValuesOf(*instances.front()), nullptr);
+    const long limit = static_cast<long>(static_cast<float>(mReport.sampleRate) * 0.5f);
+    if (!asked.band || asked.high <= limit)
+    {
+        return kExitOk;
+    }
+    if (limit - asked.low < 20)
+    {
+        message = "the band " + std::to_string(asked.low) + ":" + std::to_string(asked.high) +
+                  " lies above this file's limit of " + std::to_string(limit) +
+                  " Hz (half its sample rate); it was not rendered";
+        return kExitError;
+    }
+    for (const auto& instance : instances)
+    {
+        instance->setParameter(kMaxFrequencyId, EncodeFrequency(static_cast<double>(limit)));
     }
     return kExitOk;
 }

@@ -7,6 +7,8 @@
 #include "plugin/protocol/ValueEncoding.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +21,61 @@ std::string ResultText(const char* operation, AAX_Result result)
 {
     return std::string("the plug-in's ") + operation + " failed with " + std::to_string(result);
 }
+
+// The plug-in's own deadline on the companion's answer for `frames` at `sampleRate`: 10 minutes
+// plus 10 seconds for every second of audio, at most 48 hours.
+std::chrono::milliseconds PluginAnswerDeadline(int64_t frames, double sampleRate)
+{
+    const double audioSeconds = sampleRate > 0.0 ? static_cast<double>(frames) / sampleRate : 0.0;
+    const double milliseconds =
+        std::min(600000.0 + audioSeconds * 10000.0, kMaxTimeoutSeconds * 1000.0);
+    return std::chrono::milliseconds(static_cast<int64_t>(milliseconds));
+}
+
+// A wait the user bounded with --timeout: when the plug-in has not come back from PreRender by
+// the deadline, the render is abandoned (AbandonRender), as an interruption that did not end
+// in time. Without a deadline it does nothing.
+class BoundedWait
+{
+public:
+    BoundedWait(std::chrono::milliseconds deadline, int seconds)
+    {
+        if (seconds <= 0)
+            return;
+        mThread = std::thread(
+            [this, deadline, seconds]
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                if (mWake.wait_for(lock, deadline, [this] { return mDone; }))
+                    return;
+                AbandonRender("the companion application did not answer within " +
+                                  std::to_string(seconds) + " s (--timeout " +
+                                  std::to_string(seconds) +
+                                  "): the render was abandoned; its temporary files were "
+                                  "removed and nothing of it was written",
+                              kExitError);
+            });
+    }
+    ~BoundedWait()
+    {
+        if (!mThread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDone = true;
+        }
+        mWake.notify_all();
+        mThread.join();
+    }
+    BoundedWait(const BoundedWait&) = delete;
+    BoundedWait& operator=(const BoundedWait&) = delete;
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    bool mDone = false;
+    std::thread mThread;
+};
 
 } // namespace
 
@@ -148,8 +205,18 @@ bool RenderRun::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSo
 {
     const int32_t block = mLine.blockFrames;
     // The plug-in hands the audio to the companion here and waits for its answer.
-    mProgress->beginWaiting();
-    AAX_Result status = processor.PreRender(1, 1, block);
+    // The wait's deadline: the plug-in's own, or the shorter one --timeout gives.
+    std::chrono::milliseconds deadline = PluginAnswerDeadline(frames, mReport.sampleRate);
+    const bool bounded =
+        mLine.timeoutSeconds > 0 && std::chrono::seconds(mLine.timeoutSeconds) < deadline;
+    if (bounded)
+        deadline = std::chrono::seconds(mLine.timeoutSeconds);
+    mProgress->beginWaiting(deadline);
+    AAX_Result status;
+    {
+        BoundedWait wait(deadline, bounded ? mLine.timeoutSeconds : 0);
+        status = processor.PreRender(1, 1, block);
+    }
     mProgress->endWaiting();
     Levels levels;
     if (status != AAX_SUCCESS)

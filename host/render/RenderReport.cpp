@@ -40,6 +40,12 @@ void WriteRenderReportJson(JsonWriter& json, const RenderReport& report)
         json.key("inputDeclaredFrames").number(report.inputDeclaredFrames);
     }
     json.key("blockFrames").number(report.blockFrames);
+    if (report.hasChoices)
+    {
+        json.key("ran").beginObject();
+        WriteChoicesJson(json, report.choices);
+        json.endObject();
+    }
     if (!report.error.empty())
     {
         json.key("error").string(report.error);
@@ -54,7 +60,7 @@ void WriteRenderReportJson(JsonWriter& json, const RenderReport& report)
     for (const ChannelReport& channel : report.channels)
     {
         json.beginObject();
-        json.key("channel").number(channel.channel);
+        json.key("channel").number(channel.channel + 1); // as the terminal numbers it
         json.key("frames").number(channel.frames);
         json.key("comm").number(channel.statusCode);
         json.key("meaning").string(DescribeLinkStatus(channel.statusCode));

@@ -2,6 +2,7 @@
 
 // What a render did, channel by channel, and its JSON report (the render's --report file).
 
+#include "host/editor/ChoiceNames.h"
 #include "platform/vstgui/GuiTypes.h"
 
 #include <cstdint>
@@ -41,6 +42,9 @@ struct RenderReport
     bool hasStatusLine = false;
     std::string statusText;
     VSTGUI::CColor statusColour;
+    // The tools, presets and band the render asked for, by name.
+    bool hasChoices = false;
+    ChoicesRan choices;
     // Why the render was refused before it began; empty for a render that ran.
     std::string error;
 };

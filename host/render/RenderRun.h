@@ -6,6 +6,7 @@
 
 #include "host/audio/AudioFile.h"
 #include "host/driver/PluginInstance.h"
+#include "host/editor/ChoiceNames.h"
 #include "host/editor/PluginEditor.h"
 #include "host/output/Interruption.h"
 #include "host/output/Progress.h"
@@ -60,6 +61,8 @@ private:
     }
     int openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances, std::string& message);
     void copyValues(PluginInstance& from, PluginInstance& to);
+    int keepBandWithinRate(std::vector<std::unique_ptr<PluginInstance>>& instances,
+                           std::string& message);
     bool renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
                        ChannelSink& sink, ChannelReport& result, std::string& error);
     bool analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,

@@ -122,9 +122,16 @@ int RunValidate(const CommandLine& line, std::string& message)
         if (!known)
         {
             std::string names;
+            std::vector<std::string> all;
             for (const CheckEntry& check : checks)
+            {
                 names += (names.empty() ? "" : ", ") + std::string(check.name);
-            message = "--only " + name + ": no such check; the checks are " + names;
+                all.push_back(check.name);
+            }
+            const std::vector<std::string> close = CloseMatches(name, all);
+            message = "--only " + name + ": no such check" +
+                      (close.empty() ? "" : " (did you mean " + close.front() + "?)") +
+                      "; the checks are " + names;
             return kExitUsage;
         }
     }

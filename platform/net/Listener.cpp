@@ -23,9 +23,11 @@ SocketApi& Api()
 }
 
 // A non-blocking socket listening at `port` of the numeric loopback address `host`
-// ("127.0.0.1" or "::1"), or kInvalidSocket.
-SocketHandle ListenOnLoopback(const char* host, std::uint16_t port)
+// ("127.0.0.1" or "::1"), or kInvalidSocket; then *addressInUse says whether another listener
+// held the port.
+SocketHandle ListenOnLoopback(const char* host, std::uint16_t port, bool* addressInUse)
 {
+    *addressInUse = false;
     const std::string service = std::to_string(port);
     ResolveHints hints;
     hints.flags = kResolveNumericHost;
@@ -37,7 +39,8 @@ SocketHandle ListenOnLoopback(const char* host, std::uint16_t port)
     {
         const Address& address = list->addresses.front();
         socket = Api().openSocket(address.family, address.socketType, address.protocol);
-        if (socket != kInvalidSocket && (!ListenOn(socket, address) || !SetBlocking(socket, false)))
+        if (socket != kInvalidSocket &&
+            (!ListenOn(socket, address, addressInUse) || !SetBlocking(socket, false)))
             Api().close(std::exchange(socket, kInvalidSocket));
     }
     Api().releaseAddresses(list);
@@ -128,7 +131,7 @@ bool Listener::open(std::uint16_t port, bool ipv6)
 {
     if (mSockets[0] != kInvalidSocket || !mLibraryStarted)
         return false;
-    mSockets[0] = ListenOnLoopback("127.0.0.1", port);
+    mSockets[0] = ListenOnLoopback("127.0.0.1", port, &mAddressInUse);
     if (mSockets[0] == kInvalidSocket)
         return false;
     mPort = BoundPort(mSockets[0]);
@@ -137,8 +140,9 @@ bool Listener::open(std::uint16_t port, bool ipv6)
         closeSockets();
         return false;
     }
+    bool ipv6InUse = false;
     if (ipv6)
-        mSockets[1] = ListenOnLoopback("::1", mPort);
+        mSockets[1] = ListenOnLoopback("::1", mPort, &ipv6InUse);
     return true;
 }
 

@@ -61,6 +61,8 @@ public:
     // the same port. Call once, before accept().
     bool open(std::uint16_t port, bool ipv6 = true);
     std::uint16_t port() const { return mPort; }
+    // After open() failed: true when the port was taken (another program listens there).
+    bool addressInUse() const { return mAddressInUse; }
     bool listensOnIPv6() const { return mSockets[1] != kInvalidSocket; }
 
     // Waits for the next connection on either address. An unopened Connection once stop()
@@ -75,6 +77,7 @@ private:
 
     SocketHandle mSockets[2] = {kInvalidSocket, kInvalidSocket}; // IPv4, IPv6
     std::uint16_t mPort = 0;
+    bool mAddressInUse = false;
     bool mLibraryStarted = false; // the socket library's start succeeded; its cleanup is owed
     std::atomic<bool> mStopped{false};
 };

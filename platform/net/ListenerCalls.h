@@ -14,8 +14,9 @@ namespace calvento::net
 {
 
 // Binds a new socket to `address` (an IPv6 one for IPv6 only) and listens on it, with the
-// system's protection of a port that another listener holds. False when a step fails.
-bool ListenOn(SocketHandle socket, const Address& address);
+// system's protection of a port that another listener holds. False when a step fails; then
+// *addressInUse says whether the port was taken by another listener.
+bool ListenOn(SocketHandle socket, const Address& address, bool* addressInUse);
 
 // The port an IPv4 socket is bound to; 0 when the system cannot say.
 std::uint16_t BoundPort(SocketHandle socket);

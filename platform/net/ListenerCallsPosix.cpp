@@ -23,16 +23,21 @@ int Descriptor(SocketHandle socket)
 
 } // namespace
 
-bool ListenOn(SocketHandle socket, const Address& address)
+bool ListenOn(SocketHandle socket, const Address& address, bool* addressInUse)
 {
+    *addressInUse = false;
     const int descriptor = Descriptor(socket);
     const int on = 1;
     ::setsockopt(descriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (address.family == AF_INET6)
         ::setsockopt(descriptor, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    return ::bind(descriptor, reinterpret_cast<const sockaddr*>(address.bytes),
-                  static_cast<socklen_t>(address.length)) == 0 &&
-           ::listen(descriptor, SOMAXCONN) == 0;
+    if (::bind(descriptor, reinterpret_cast<const sockaddr*>(address.bytes),
+               static_cast<socklen_t>(address.length)) != 0)
+    {
+        *addressInUse = errno == EADDRINUSE;
+        return false;
+    }
+    return ::listen(descriptor, SOMAXCONN) == 0;
 }
 
 std::uint16_t BoundPort(SocketHandle socket)

@@ -11,17 +11,23 @@ namespace calvento::net
 {
 static_assert(std::is_same_v<SOCKET, SocketHandle>, "a SocketHandle is a SOCKET here");
 
-bool ListenOn(SocketHandle socket, const Address& address)
+bool ListenOn(SocketHandle socket, const Address& address, bool* addressInUse)
 {
+    *addressInUse = false;
     // Another program listening at the port keeps it: no second listener binds beside it.
     const BOOL on = TRUE;
     const char* value = reinterpret_cast<const char*>(&on);
     ::setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, value, sizeof on);
     if (address.family == AF_INET6)
         ::setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, value, sizeof on);
-    return ::bind(socket, reinterpret_cast<const sockaddr*>(address.bytes),
-                  static_cast<int>(address.length)) == 0 &&
-           ::listen(socket, SOMAXCONN) == 0;
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(address.bytes),
+               static_cast<int>(address.length)) != 0)
+    {
+        const int failure = ::WSAGetLastError();
+        *addressInUse = failure == WSAEADDRINUSE || failure == WSAEACCES;
+        return false;
+    }
+    return ::listen(socket, SOMAXCONN) == 0;
 }
 
 std::uint16_t BoundPort(SocketHandle socket)

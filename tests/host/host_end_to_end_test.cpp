@@ -1157,7 +1157,8 @@ TEST_F(HostEndToEnd, TwoNamesForOneFileAreAUsageErrorAndTouchNothing)
          "--save-state (s.chunk) and --png (./s.chunk) name the same file"},
         {{"editor", "--layout", "l.json", "--png", "sub/../l.json"},
          "--png (sub/../l.json) and --layout (l.json) name the same file"},
-        {{"render", "--in-place", "take1.wav", "out.wav"}, "takes the input file alone"},
+        {{"render", "--in-place", "take1.wav", "./take1.wav"},
+         "render --in-place: take1.wav and ./take1.wav name the same file"},
     };
     if (!kWindows)
         cases.push_back({{"render", "take1.wav", "link.wav"},
@@ -1517,7 +1518,7 @@ TEST_F(HostEndToEnd, UnknownToolOrPresetNamesTheCompanionsChoices)
     const std::vector<Case> cases = {
         {"Reverb", "it offers \"DC removal\", \"Gain\", \"Polarity\", \"Fade in\", \"Fade out\", "
                    "\"Peak normalise\""},
-        {"Gain=+99 dB", "the tool offers no preset of that name; it offers \"-12 dB\", \"-6 dB\""},
+        {"Gain=+99 dB", "; it offers \"-12 dB\", \"-6 dB\""},
     };
     for (const Case& c : cases)
     {

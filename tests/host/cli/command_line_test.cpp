@@ -142,7 +142,7 @@ TEST(CommandLine, RefusesMistakesWithAReason)
         {{"render", "in.wav", "out.wav", "--block", "99999999999"}, "--block"},
         {{"render", "in.wav", "out.wav", "--state", "a", "--state", "b"}, "given twice"},
         {{"render", "in.wav", "out.wav", "--report="}, "needs a file name"},
-        {{"render", "in.wav", "out.wav", "--verbose"}, "unknown option --verbose"},
+        {{"render", "in.wav", "out.wav", "--verbose"}, "--verbose applies only with --version"},
         {{"describe", "--set", "Par1=1"}, "--set applies only to render"},
         {{"params", "--block", "64"}, "--block applies only to render"},
         {{"editor", "--window=yes"}, "--window takes no value"},
