@@ -118,9 +118,10 @@ void EditorProbe::cycles(const std::string& label, bool realWindow)
         std::swap(trial, mResult);
         if (!opened)
         {
-            mResult.notes().push_back("no window could be opened, so the real-window cycles "
-                                      "were skipped: " +
-                                      trial.failures().front());
+            mResult.notes().push_back(
+                "not judged: the real-window cycles, as no window could be opened "
+                "(" +
+                trial.failures().front() + ")");
             return;
         }
     }
@@ -221,8 +222,8 @@ void RunEditorCheck(CheckContext& context, CheckResult& result)
     else
     {
         result.notes().push_back(
-            "another program listens on the companion's port: the cycles without a companion "
-            "were not run");
+            "not judged: the editor's open/close cycles without a companion (another program "
+            "listens on the companion's port)");
     }
     if (EditorWindowsSupported())
         probe.cycles("realWindow", true);

@@ -167,12 +167,10 @@ bool RenderProbe::renderCase(const RenderCase& c, bool companion,
             }
             for (const ToolChoice& choice : c.on)
                 instance->setParameter(ToolSwitchId(choice.tool), 1.0);
+            // With the band off its bounds still hold what a user set before switching it off.
             instance->setParameter(kBandSwitchId, c.band ? 1.0 : 0.0);
-            if (c.band)
-            {
-                instance->setParameter(kMinFrequencyId, c.low / 192000.0);
-                instance->setParameter(kMaxFrequencyId, c.high / 192000.0);
-            }
+            instance->setParameter(kMinFrequencyId, (c.band ? c.low : 500) / 192000.0);
+            instance->setParameter(kMaxFrequencyId, (c.band ? c.high : 9000) / 192000.0);
         }
     }
     output.assign(static_cast<size_t>(c.channels), {});

@@ -219,8 +219,18 @@ int RunValidate(const CommandLine& line, std::string& message)
     for (const CheckResult& result : results)
         passed += result.passed() ? 1 : 0;
     const bool allPassed = passed == results.size();
-    std::printf("validate: %zu of %zu checks passed (strictness %d, seed %llu)\n", passed,
-                results.size(), line.strictness, static_cast<unsigned long long>(seed));
+    size_t notJudged = 0;
+    for (const CheckResult& result : results)
+    {
+        for (const std::string& note : result.notes())
+            notJudged += note.compare(0, 11, "not judged:") == 0 ? 1 : 0;
+    }
+    const std::string unjudged =
+        notJudged == 0 ? std::string()
+                       : "; " + std::to_string(notJudged) + " part(s) not judged, named above";
+    std::printf("validate: %zu of %zu checks passed (strictness %d, seed %llu)%s\n", passed,
+                results.size(), line.strictness, static_cast<unsigned long long>(seed),
+                unjudged.c_str());
     std::fflush(stdout);
 
     if (!line.reportFile.empty())
