@@ -19,7 +19,7 @@ InFlightMarks FindInFlightMarks(const std::string& profileFolder)
     std::error_code error;
     const std::string stem = kExchangeFileStem;
     const auto now = fs::file_time_type::clock::now();
-    for (fs::directory_iterator it(fs::u8path(marks.folder), error), end; !error && it != end;
+    for (fs::directory_iterator it(fs::path(marks.folder), error), end; !error && it != end;
          it.increment(error))
     {
         const std::string name = it->path().filename().string();
