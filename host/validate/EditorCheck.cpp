@@ -225,7 +225,12 @@ void RunEditorCheck(CheckContext& context, CheckResult& result)
             "not judged: the editor's open/close cycles without a companion (another program "
             "listens on the companion's port)");
     }
-    if (EditorWindowsSupported())
+    // Each editor in a real window asks the companion again: against another program on the
+    // port each opening could take the editor's whole deadline, so they are not run then.
+    if (EditorWindowsSupported() && peer.otherListens())
+        result.notes().push_back("not judged: the editor's real-window cycles (another program "
+                                 "listens on the companion's port)");
+    else if (EditorWindowsSupported())
         probe.cycles("realWindow", true);
     probe.close();
 }

@@ -213,10 +213,10 @@ TEST_F(Validate, AnotherProgramOnThePortIsSaidAtOnceAndWhatIsNotJudgedIsNamed)
                                  "not judged: the renders beside the editor",
                                  "not judged: the editor with the validator's companion"})
             EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
-        EXPECT_NE(run.out.find("validate: 7 of 7 checks passed (strictness 5, seed 7); 5 part(s) "
-                               "not judged, named above"),
+        EXPECT_NE(run.out.find("validate: 7 of 7 checks passed (strictness 5, seed 7); "),
                   std::string::npos)
             << run.out;
+        EXPECT_NE(run.out.find(" part(s) not judged, named above"), std::string::npos) << run.out;
         const std::string report = ReadTextFile(path("report.json"));
         EXPECT_NE(report.find("\"companionPeer\": \"listening\""), std::string::npos) << report;
     }
