@@ -7,6 +7,8 @@
 #include "host/validate/Check.h"
 #include "platform/aax/AAX_Properties.h"
 
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -24,6 +26,71 @@ bool PrintableFourCC(int32_t value)
             return false;
     }
     return true;
+}
+
+// What an offline effect driven one channel per instance declares: every property one the
+// host knows, with a value in its range; the stem formats of input and output alike and mono;
+// the analysis pass used and required (the render processor writes the selection during it).
+void CheckProperties(const std::map<int32_t, int32_t>& properties, CheckResult& result)
+{
+    struct Known
+    {
+        int32_t number;
+        const char* name;
+        int32_t low;
+        int32_t high;
+        bool fixed;     // an offline per-channel effect can give one value only:
+        int32_t wanted; // this one
+    };
+    const Known known[] = {
+        {AAX_eProperty_ManufacturerID, "manufacturer identifier", INT32_MIN, INT32_MAX, false, 0},
+        {AAX_eProperty_ProductID, "product identifier", INT32_MIN, INT32_MAX, false, 0},
+        {AAX_eProperty_PlugInID_AudioSuite, "AudioSuite identifier", INT32_MIN, INT32_MAX, false,
+         0},
+        {AAX_eProperty_CanBypass, "can bypass", 0, 1, false, 0},
+        {AAX_eProperty_UsesAnalysisPass, "uses the analysis pass", 0, 1, true, 1},
+        {AAX_eProperty_RequiresAnalysisPass, "requires the analysis pass", 0, 1, true, 1},
+        {AAX_eProperty_InputStemFormat, "input stem format", 1, 8, true, 1},
+        {AAX_eProperty_OutputStemFormat, "output stem format", 1, 8, true, 1},
+        {AAX_eProperty_RandomAccessInput, "random access to the input", 0, 1, false, 0},
+    };
+    for (const auto& [number, value] : properties)
+    {
+        const Known* found = nullptr;
+        for (const Known& k : known)
+            found = k.number == number ? &k : found;
+        if (found == nullptr)
+        {
+            result.fail("property " + std::to_string(number) + " (value " + std::to_string(value) +
+                        ") is none this host knows, so it cannot be read");
+            continue;
+        }
+        if (value < found->low || value > found->high)
+            result.fail("property " + std::to_string(number) + " (" + found->name + ") is " +
+                        std::to_string(value) + ", outside " + std::to_string(found->low) + " to " +
+                        std::to_string(found->high));
+        else if (found->fixed && value != found->wanted)
+            result.fail("property " + std::to_string(number) + " (" + found->name + ") is " +
+                        std::to_string(value) +
+                        "; an offline effect rendered one channel per "
+                        "instance needs " +
+                        std::to_string(found->wanted));
+    }
+    const auto input = properties.find(AAX_eProperty_InputStemFormat);
+    const auto output = properties.find(AAX_eProperty_OutputStemFormat);
+    if (input == properties.end() || output == properties.end())
+        result.fail("the input or output stem format is not declared");
+    else if (input->second != output->second)
+        result.fail("the input stem format (" + std::to_string(input->second) +
+                    ") and the output stem format (" + std::to_string(output->second) +
+                    ") disagree");
+    for (const int32_t number :
+         {AAX_eProperty_UsesAnalysisPass, AAX_eProperty_RequiresAnalysisPass})
+    {
+        if (properties.count(number) == 0)
+            result.fail("property " + std::to_string(number) +
+                        " (the analysis pass) is not declared; the render needs it");
+    }
 }
 
 void CheckEffect(const PluginSession& session, CheckResult& result,
@@ -65,6 +132,7 @@ void CheckEffect(const PluginSession& session, CheckResult& result,
             result.fail("property " + std::to_string(number) +
                         " is not a four-character code of printable characters");
     }
+    CheckProperties(properties, result);
     std::map<uint32_t, int> factories;
     for (const auto& procedure : effect.procedures)
         ++factories[procedure.first];

@@ -9,6 +9,7 @@
 #include "host/editor/PluginEditor.h"
 #include "host/validate/Check.h"
 #include "host/validate/EditorGestures.h"
+#include "host/validate/EditorOffers.h"
 #include "host/validate/Flatness.h"
 #include "host/validate/ValidatorPeer.h"
 
@@ -30,6 +31,7 @@ public:
     // Open/close cycles, `label` naming the companion's part in them.
     void cycles(const std::string& label, bool realWindow);
     void gestures(int count, const std::string& label);
+    void offers() { CheckEditorOffers(mContext, mResult, *mSession, mIds); }
 
 private:
     // One instance, one editor built, checked and closed again. False once a failure is
@@ -116,9 +118,10 @@ void EditorProbe::cycles(const std::string& label, bool realWindow)
         std::swap(trial, mResult);
         if (!opened)
         {
-            mResult.notes().push_back("no window could be opened, so the real-window cycles "
-                                      "were skipped: " +
-                                      trial.failures().front());
+            mResult.notes().push_back(
+                "not judged: the real-window cycles, as no window could be opened "
+                "(" +
+                trial.failures().front() + ")");
             return;
         }
     }
@@ -195,13 +198,22 @@ void RunEditorCheck(CheckContext& context, CheckResult& result)
         return;
     }
     ValidatorPeer& peer = *context.peer;
-    if (!peer.answer(error))
-        result.fail(error);
-    else
+    if (peer.answer(error))
     {
         probe.cycles("withCompanion", false);
         probe.gestures(100 * context.strictness, "withCompanion");
+        probe.offers();
     }
+    else if (peer.otherListens())
+    {
+        // One editor, whose opening the plug-in bounds by its own deadline, and gestures in it.
+        result.notes().push_back(
+            "not judged: the editor with the validator's companion, over its offers of 0 to 20 "
+            "tools, and its open/close cycles (another program listens on the companion's port)");
+        probe.gestures(20 * context.strictness, "againstAnotherProgram");
+    }
+    else
+        result.fail(error);
     if (peer.silence())
     {
         probe.cycles("withoutCompanion", false);
@@ -210,10 +222,15 @@ void RunEditorCheck(CheckContext& context, CheckResult& result)
     else
     {
         result.notes().push_back(
-            "another program listens on the companion's port: the cycles without a companion "
-            "were not run");
+            "not judged: the editor's open/close cycles without a companion (another program "
+            "listens on the companion's port)");
     }
-    if (EditorWindowsSupported())
+    // Each editor in a real window asks the companion again: against another program on the
+    // port each opening could take the editor's whole deadline, so they are not run then.
+    if (EditorWindowsSupported() && peer.otherListens())
+        result.notes().push_back("not judged: the editor's real-window cycles (another program "
+                                 "listens on the companion's port)");
+    else if (EditorWindowsSupported())
         probe.cycles("realWindow", true);
     probe.close();
 }

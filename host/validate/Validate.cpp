@@ -1,11 +1,14 @@
 #include "host/validate/Validate.h"
 
 #include "host/driver/PluginBundle.h"
+#include "host/driver/PluginSession.h"
 #include "host/output/JsonWriter.h"
 #include "host/output/OutputFile.h"
 #include "host/validate/Check.h"
 #include "host/validate/ProcessProbe.h"
+#include "host/validate/SanitizerReports.h"
 #include "host/validate/ValidatorPeer.h"
+#include "plugin/protocol/CompanionAddress.h"
 
 #include <chrono>
 #include <cmath>
@@ -52,6 +55,9 @@ void PrintLine(const CheckResult& result)
     if (!result.passed())
         line += "  " + result.failures().front();
     line += "\n";
+    // What the check could not judge, and the state it found, shows here as in the report.
+    for (const std::string& note : result.notes())
+        line += "            " + note + "\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
@@ -157,8 +163,39 @@ int RunValidate(const CommandLine& line, std::string& message)
                 static_cast<unsigned long long>(seed));
     std::fflush(stdout);
 
-    validate::ValidatorPeer peer;
+    validate::InstallSanitizerHooks();
     std::vector<CheckResult> results;
+    {
+        // A bundle that does not load is said once, not by every check.
+        std::string error;
+        if (PluginSession::open(plugin, error) == nullptr)
+        {
+            message = "the bundle does not load: " + error + "; no check was run";
+            if (!line.reportFile.empty())
+            {
+                const std::string json = ReportJson(line, plugin, seed, "none", results, false);
+                OutputFile file(line.reportFile);
+                std::string ignored;
+                if (file.write(json.data(), json.size(), ignored))
+                    file.commit(ignored);
+            }
+            return kExitError;
+        }
+    }
+
+    validate::ValidatorPeer peer;
+    if (!peer.silence())
+    {
+        // Said at once: the checks that follow run without their own companion.
+        std::printf("another program listens on the companion's port %d: the validator cannot "
+                    "be the companion there, so the renders with and without a companion, the "
+                    "editor with the validator's companion and without one, and the threads "
+                    "check are not judged; the editor is opened against that program (each "
+                    "opening within the editor's own deadline)\n",
+                    static_cast<int>(kCompanionPort));
+        std::fflush(stdout);
+    }
+    size_t passedSoFar = 0;
     for (const CheckEntry* check : chosen)
     {
         CheckContext context;
@@ -168,10 +205,18 @@ int RunValidate(const CommandLine& line, std::string& message)
         context.peer = &peer;
         context.random.seed(seed ^ NameHash(check->name));
         CheckResult result(check->name, seed);
+        validate::SetRunningCheck(check->name, seed,
+                                  "validate: stopped by a sanitizer report in the " +
+                                      std::string(check->name) + " check; " +
+                                      std::to_string(passedSoFar) + " of " +
+                                      std::to_string(chosen.size()) + " checks passed before it");
         const auto start = std::chrono::steady_clock::now();
         check->run(context, result);
         result.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (const std::string& report : validate::TakeSanitizerReports())
+            result.fail("a sanitizer report: " + report);
+        passedSoFar += result.passed() ? 1 : 0;
         PrintLine(result);
         results.push_back(std::move(result));
     }
@@ -181,8 +226,18 @@ int RunValidate(const CommandLine& line, std::string& message)
     for (const CheckResult& result : results)
         passed += result.passed() ? 1 : 0;
     const bool allPassed = passed == results.size();
-    std::printf("validate: %zu of %zu checks passed (strictness %d, seed %llu)\n", passed,
-                results.size(), line.strictness, static_cast<unsigned long long>(seed));
+    size_t notJudged = 0;
+    for (const CheckResult& result : results)
+    {
+        for (const std::string& note : result.notes())
+            notJudged += note.compare(0, 11, "not judged:") == 0 ? 1 : 0;
+    }
+    const std::string unjudged =
+        notJudged == 0 ? std::string()
+                       : "; " + std::to_string(notJudged) + " part(s) not judged, named above";
+    std::printf("validate: %zu of %zu checks passed (strictness %d, seed %llu)%s\n", passed,
+                results.size(), line.strictness, static_cast<unsigned long long>(seed),
+                unjudged.c_str());
     std::fflush(stdout);
 
     if (!line.reportFile.empty())

@@ -34,9 +34,17 @@ public:
     }
     AAX_Result AddProperty(AAX_EProperty property, AAX_CPropertyValue value) override
     {
+#ifdef CALVENTO_FAULT_STEREO_OUTPUT_STEM
+        // Test-only fault (tests/host/validate): the output stem disagrees with the input's.
+        if (property == AAX_eProperty_OutputStemFormat)
+            value = 2;
+#endif
         return mTyped ? mTyped->AddProperty(property, value) : AAX_ERROR_NULL_OBJECT;
     }
-    IACFUnknown* GetIUnknown() const override { return mMap; }
+    IACFUnknown* GetIUnknown() const override
+    {
+        return mMap;
+    }
 
 private:
     IACFUnknown* mMap;

@@ -187,7 +187,12 @@ void DemoGain_View::BuildToolRows()
         menu->setBackColor(kEditorTransparent);
         menu->setFrameColor(kEditorTransparent);
         menu->setHoriAlign(kCenterText);
+#ifdef CALVENTO_FAULT_MENU_CAPS_ENTRIES
+        // Test-only fault (tests/host/validate): a menu keeps at most 50 presets.
+        for (int preset = 0; preset < capabilities.presetCounts[index] && preset < 50; ++preset)
+#else
         for (int preset = 0; preset < capabilities.presetCounts[index]; ++preset)
+#endif
             menu->addEntry(capabilities.presetNames[index][preset], preset);
         presetMenus[index] = menu;
         addView(menu);

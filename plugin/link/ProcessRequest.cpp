@@ -73,7 +73,12 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
 
     int low = RequestFrequency(Read(parameters, kMinFrequencyId));
     int high = RequestFrequency(Read(parameters, kMaxFrequencyId));
+#ifdef CALVENTO_FAULT_BAND_IGNORES_SWITCH
+    // Test-only fault (tests/host/validate): the band is sent whether it is switched on or not.
+    if (false)
+#else
     if (Read(parameters, kBandSwitchId) < 0.5)
+#endif
     {
         low = 0;
         high = TruncateToInt(sampleRate * kNyquistFactor);

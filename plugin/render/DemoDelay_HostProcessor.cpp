@@ -85,6 +85,12 @@ void DemoDelay_HostProcessor::Fail(int code)
 
 AAX_Result DemoDelay_HostProcessor::PreAnalyze(int32_t, int32_t)
 {
+#ifdef CALVENTO_FAULT_RENDER_LEAKS
+    // Test-only fault (tests/host/validate): every render leaves a buffer behind.
+    static char* volatile leaked = nullptr;
+    leaked = new char[512];
+    static_cast<void>(leaked);
+#endif
     mRenderOk = true;
     mChannelCount = kChannels;
     PublishRunStarted(EffectParameters());
@@ -101,6 +107,11 @@ AAX_Result DemoDelay_HostProcessor::AnalyzeAudio(const float* const inAudioIns[]
     if (ioWindowSize == nullptr || !mRenderOk || *ioWindowSize <= 0)
         return AAX_SUCCESS;
     mFramesAnalysed += *ioWindowSize;
+#ifdef CALVENTO_FAULT_READS_PAST_BLOCK
+    // Test-only fault (tests/host/validate): one sample past the host's block is read.
+    if (const float* block = FirstChannel(inAudioIns, inAudioInCount))
+        mScratch.assign(1, block[*ioWindowSize]);
+#endif
     WriteInterfaceSamples(FirstChannel(inAudioIns, inAudioInCount), 0, *ioWindowSize);
     return AAX_SUCCESS;
 }

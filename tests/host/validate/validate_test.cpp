@@ -4,6 +4,9 @@
 // Windows binaries, under Wine (the "companion_port" lock: the validator's own companion takes
 // the product's port).
 
+#include "companion/CompanionServer.h"
+#include "companion/CompanionService.h"
+#include "plugin/protocol/CompanionAddress.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +14,9 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <thread>
 
 namespace calvento::test
 {
@@ -23,6 +28,15 @@ namespace fs = std::filesystem;
 const std::string kHostProgram = CALVENTO_HOST_PROGRAM;
 const std::string kBundle = CALVENTO_BUNDLE;
 const std::string kFaultBundles = CALVENTO_FAULT_BUNDLES;
+const std::string kSanitizerVariant = CALVENTO_SANITIZER_VARIANT;
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
 
 class Validate : public ::testing::Test
 {
@@ -41,14 +55,16 @@ protected:
 
     std::string path(const std::string& name) const { return (mDir / name).string(); }
 
-    RunResult validate(const std::string& bundle, const std::vector<std::string>& options)
+    RunResult validate(const std::string& bundle, const std::vector<std::string>& options,
+                       Environment environment = {})
     {
         std::vector<std::string> args = {"--plugin", bundle, "validate", "--report",
                                          path("report.json")};
         args.insert(args.end(), options.begin(), options.end());
         // The leaking variant leaks on purpose: the leak check of a sanitizer build would
         // otherwise end the program before its exit status.
-        return RunProgram(kHostProgram, args, {{"ASAN_OPTIONS", "detect_leaks=0"}}, mDir.string());
+        environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+        return RunProgram(kHostProgram, args, environment, mDir.string());
     }
 
     fs::path mDir;
@@ -104,6 +120,16 @@ TEST_F(Validate, EachBuiltInFaultFailsItsCheckNamingTheReason)
         {"fault_editor_leaks_view", "editor",
          "heap bytes in use grew in every editor open/close cycle"},
         {"fault_text_does_not_read_back", "parameters", "\\\"maxfr\\\" step 1 of 100"},
+        // The band sent with its switch off: the request and the audio disagree with the
+        // instance.
+        {"fault_band_ignores_switch", "render",
+         "band 500 to 9000 Hz; the instance holds tools [on,off,off,off,off,off]"},
+        // A menu that keeps 50 presets of a hundred.
+        {"fault_menu_caps_entries", "editor",
+         "the menu holds 50 entries; 100 presets were offered"},
+        {"fault_stereo_output_stem", "description",
+         "the input stem format (1) and the output stem format (2) disagree"},
+        {"fault_render_leaks", "render", "heap bytes in use grew in every render"},
     };
     for (const Case& c : cases)
     {
@@ -124,6 +150,98 @@ TEST_F(Validate, EachBuiltInFaultFailsItsCheckNamingTheReason)
         EXPECT_NE(report.find(c.reason), std::string::npos) << report;
     }
 }
+
+TEST_F(Validate, ASanitizerReportFailsTheCheckItHappenedIn)
+{
+    if (kSanitizerVariant.empty())
+        GTEST_SKIP() << "only in the AddressSanitizer build";
+    const std::string bundle = kFaultBundles + "/" + kSanitizerVariant + "/Calvento.aaxplugin";
+    const RunResult run = validate(bundle, {"--only", "render", "--seed", "7"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    // validate's own verdict, on its own lines, names the report.
+    EXPECT_NE(run.out.find("render      FAIL  AddressSanitizer: heap-buffer-overflow"),
+              std::string::npos)
+        << run.out << run.err;
+    EXPECT_NE(run.out.find("validate: stopped by a sanitizer report in the render check; 0 of 1 "
+                           "checks passed before it"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(Validate, ABundleThatDoesNotLoadIsSaidOnce)
+{
+    // A bundle whose library is no library (the Windows build reads Contents/x64).
+    for (const char* folder : {"Contents/x86_64-linux", "Contents/x64"})
+        fs::create_directories(mDir / "Broken.aaxplugin" / folder);
+    for (const char* file :
+         {"Contents/x86_64-linux/Calvento.so", "Contents/x64/Calvento.aaxplugin"})
+        std::ofstream(mDir / "Broken.aaxplugin" / file) << "not a library";
+    const RunResult run = validate(path("Broken.aaxplugin"), {"--seed", "7"});
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_EQ(Count(run.out + run.err, "does not load"), 1u) << run.out << run.err;
+    EXPECT_NE(run.err.find("no check was run"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+}
+
+// Another program holds the companion's port and answers the editor's query never or a byte
+// at a time: validate says so before its first check, names what it cannot judge on the
+// check's lines, and ends (the editor's own deadline bounds each opening).
+TEST_F(Validate, AnotherProgramOnThePortIsSaidAtOnceAndWhatIsNotJudgedIsNamed)
+{
+    for (const companion::ConnectionFault fault :
+         {companion::ConnectionFault::NeverAnswer, companion::ConnectionFault::SlowPieces})
+    {
+        companion::ServiceOptions serviceOptions;
+        serviceOptions.profileFolder = mDir.string();
+        companion::CompanionService service(serviceOptions);
+        companion::ServerOptions serverOptions;
+        serverOptions.fault = fault;
+        serverOptions.slowPieceBytes = 1;
+        serverOptions.slowPieceMilliseconds = 500;
+        companion::CompanionServer server(service, serverOptions);
+        ASSERT_TRUE(server.open(kCompanionPort));
+        std::thread thread([&server] { server.run(); });
+        const RunResult run = validate(kBundle, {"--seed", "7"});
+        server.stop();
+        thread.join();
+
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const size_t notice = run.out.find("another program listens on the companion's port");
+        EXPECT_LT(notice, run.out.find("\nload ")) << run.out;
+        for (const char* part : {"not judged: the renders with a companion, sample for sample",
+                                 "not judged: the renders without a companion",
+                                 "not judged: the renders beside the editor",
+                                 "not judged: the editor with the validator's companion"})
+            EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+        EXPECT_NE(run.out.find("validate: 7 of 7 checks passed (strictness 5, seed 7); "),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find(" part(s) not judged, named above"), std::string::npos) << run.out;
+        const std::string report = ReadTextFile(path("report.json"));
+        EXPECT_NE(report.find("\"companionPeer\": \"listening\""), std::string::npos) << report;
+    }
+}
+
+#ifndef _WIN32
+// In-flight marks that other renders left in the profile folder are named as the profile's
+// state; the plug-in passes over those indices and the render check still judges the audio.
+TEST_F(Validate, InFlightMarksAreNamedAsProfileState)
+{
+    const fs::path profile = mDir / "profile";
+    fs::create_directories(profile / "Calvento DX");
+    for (int index : {0, 1, 2})
+        std::ofstream(profile / "Calvento DX" /
+                      ("Calvento_interface_" + std::to_string(index) + ".pending"));
+    const RunResult run =
+        validate(kBundle, {"--only", "render", "--seed", "7"}, {{"HOME", profile.string()}});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("profile state: 3 exchange-file indices of " +
+                           (profile / "Calvento DX").string() +
+                           " marked in flight by other renders"),
+              std::string::npos)
+        << run.out;
+}
+#endif
 
 } // namespace
 } // namespace calvento::test
