@@ -1,5 +1,6 @@
 #include "companion/CompanionTools.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace calvento::companion
@@ -158,16 +159,22 @@ void ToolStage::apply(float* samples, std::size_t count, std::uint64_t first)
                                             static_cast<double>(mFadeFrames));
         break;
     case ToolKind::FadeOut:
+    {
         // The mirror image, ending on a silent frame.
-        for (std::size_t i = 0; i < count; ++i)
+        const std::uint64_t fadeStart = mTotal - mFadeFrames;
+        const std::size_t from =
+            first >= fadeStart
+                ? 0
+                : static_cast<std::size_t>(std::min<std::uint64_t>(fadeStart - first, count));
+        for (std::size_t i = from; i < count; ++i)
         {
             const std::uint64_t fromEnd = mTotal - 1 - (first + i);
-            if (fromEnd < mFadeFrames)
-                samples[i] = static_cast<float>(static_cast<double>(samples[i]) *
-                                                static_cast<double>(fromEnd) /
-                                                static_cast<double>(mFadeFrames));
+            samples[i] =
+                static_cast<float>(static_cast<double>(samples[i]) * static_cast<double>(fromEnd) /
+                                   static_cast<double>(mFadeFrames));
         }
-        break;
+    }
+    break;
     case ToolKind::Normalise:
         // Silence stays silent.
         if (mGathered > 0.0)
