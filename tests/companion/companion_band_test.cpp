@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -129,6 +131,33 @@ TEST(CompanionBand, TheFastConvolutionIsTheSumOfProductsAcrossItsBlocks)
         positions.push_back(static_cast<std::size_t>(random() % signal.size()));
     for (std::size_t n : positions)
         ASSERT_NEAR(band[n], directBand(taps, signal, n), 2e-6) << "sample " << n;
+}
+
+TEST(CompanionBand, EveryPlatformComputesTheSameBand)
+{
+    // A fixed pseudo-random signal; the band's bits hashed (FNV-1a). The same value on Linux
+    // and on Windows: the taps and twiddles use no C runtime sine.
+    std::vector<float> signal(200000);
+    std::uint32_t state = 1;
+    for (float& s : signal)
+    {
+        state = state * 1664525u + 1013904223u;
+        s = static_cast<float>(static_cast<std::int32_t>(state)) / 2147483648.0f * 0.5f;
+    }
+    std::vector<float> band;
+    ExtractBand(signal.data(), signal.size(), 48000.0, 200.0, 4000.0, band);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (float s : band)
+    {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &s, sizeof bits);
+        for (int i = 0; i < 4; ++i)
+        {
+            hash ^= (bits >> (8 * i)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(hash, 0x087a8e609679be7full);
 }
 
 TEST(CompanionTrig, SineAndCosineOfTurnsAgreeWithTheRuntimes)
