@@ -36,7 +36,7 @@ std::vector<double> DesignBandFilter(double sampleRate, double lowHz, double hig
 
 // The band filter applied by overlap-save FFT convolution, two blocks per transform (one in
 // the real and one in the imaginary part: the taps are real), so the cost per sample grows
-// only with the logarithm of the filter length. Holds about 1.3 MB whatever the signal's
+// only with the logarithm of the filter length. Holds about 1.5 MB whatever the signal's
 // length.
 class BandFilter
 {

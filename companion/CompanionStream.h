@@ -1,7 +1,7 @@
 #pragma once
 
 // The companion's processing of one channel streamed block by block: memory stays the same
-// whatever the signal's length (about 2 MB with a band, 0.5 MB without).
+// whatever the signal's length (about 2 MB with a band, 0.25 MB without).
 //
 // The tools that need the whole signal first (subtracting the mean, peak normalising) take a
 // pass of their own over the signal before the pass that writes: the signal is read once more
