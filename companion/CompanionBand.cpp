@@ -1,10 +1,9 @@
 #include "companion/CompanionBand.h"
 
-#include "companion/CompanionFft.h"
+#include "companion/CompanionTrig.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 
 namespace calvento::companion
 {
@@ -12,8 +11,9 @@ namespace
 {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kRejectionDecibels = 80.0;
-constexpr double kTransitionPerSampleRate = 1.0 / 1000.0;
+// Each edge's Kaiser design: 86 dB, so that the ripples of the two edges together stay
+// below the stated stop band.
+constexpr double kDesignDecibels = 86.0;
 
 // Modified Bessel function of the first kind, order 0, by its power series.
 double BesselI0(double x)
@@ -32,25 +32,42 @@ double BesselI0(double x)
 }
 
 // Ideal low-pass response at offset n from the centre, cut-off as a fraction of the sample
-// rate (0.5 is a pass-through: the unit impulse).
+// rate. Even in n: computed at |n|, so the taps are exactly symmetric.
 double IdealLowPass(double cutoff, double n)
 {
+    n = std::fabs(n);
     if (cutoff <= 0.0)
         return 0.0;
     if (n == 0.0)
         return 2.0 * cutoff;
-    return std::sin(2.0 * kPi * cutoff * n) / (kPi * n);
+    double sine = 0.0;
+    double cosine = 0.0;
+    SinCosOfTurns(cutoff * n, sine, cosine);
+    return sine / (kPi * n);
+}
+
+std::size_t FilterLength()
+{
+    const double transition = 2.0 * kPi * kBandTransitionPerSampleRate;
+    const auto estimate =
+        static_cast<std::size_t>(std::ceil((kDesignDecibels - 8.0) / (2.285 * transition)));
+    return estimate | 1u;
+}
+
+std::size_t TransformSize(std::size_t length)
+{
+    std::size_t size = 4;
+    while (size < 4 * length)
+        size *= 2;
+    return size;
 }
 
 } // namespace
 
 std::vector<double> DesignBandFilter(double sampleRate, double lowHz, double highHz)
 {
-    const double transition = 2.0 * kPi * kTransitionPerSampleRate;
-    const std::size_t estimate =
-        static_cast<std::size_t>(std::ceil((kRejectionDecibels - 8.0) / (2.285 * transition)));
-    const std::size_t length = estimate | 1u;
-    const double beta = 0.1102 * (kRejectionDecibels - 8.7);
+    const std::size_t length = FilterLength();
+    const double beta = 0.1102 * (kDesignDecibels - 8.7);
     const double low = std::max(0.0, lowHz / sampleRate);
     const double high = std::min(0.5, highHz / sampleRate);
     const double centre = static_cast<double>(length - 1) / 2.0;
@@ -60,8 +77,8 @@ std::vector<double> DesignBandFilter(double sampleRate, double lowHz, double hig
     for (std::size_t i = 0; i < length; ++i)
     {
         const double n = static_cast<double>(i) - centre;
-        // At cut-off 0.5 the ideal response is the unit impulse; sin() would leave tiny
-        // non-zero values at the other taps.
+        // At cut-off 0.5 the ideal response is the unit impulse; the sine series would leave
+        // tiny non-zero values at the other taps.
         const double highPart = high >= 0.5 ? (n == 0.0 ? 1.0 : 0.0) : IdealLowPass(high, n);
         const double ratio = n / centre;
         const double window =
@@ -71,59 +88,68 @@ std::vector<double> DesignBandFilter(double sampleRate, double lowHz, double hig
     return taps;
 }
 
+BandFilter::BandFilter(double sampleRate, double lowHz, double highHz)
+    : mLength(FilterLength()), mSize(TransformSize(mLength)), mBlock(mSize - mLength + 1),
+      mResponseRe(mSize, 0.0), mResponseIm(mSize, 0.0), mRe(mSize), mIm(mSize), mFft(mSize)
+{
+    const std::vector<double> taps = DesignBandFilter(sampleRate, lowHz, highHz);
+    const double scale = 1.0 / static_cast<double>(mSize);
+    for (std::size_t i = 0; i < mLength; ++i)
+        mResponseRe[i] = taps[i] * scale;
+    mFft.forward(mResponseRe.data(), mResponseIm.data());
+}
+
+void BandFilter::apply(const float* input, float* band)
+{
+    // Two overlapping segments of the input, one block apart, as one complex signal.
+    for (std::size_t i = 0; i < mSize; ++i)
+    {
+        mRe[i] = input[i];
+        mIm[i] = input[mBlock + i];
+    }
+    mFft.forward(mRe.data(), mIm.data());
+    for (std::size_t k = 0; k < mSize; ++k)
+    {
+        const double ar = mRe[k];
+        const double ai = mIm[k];
+        const double br = mResponseRe[k];
+        const double bi = mResponseIm[k];
+        mRe[k] = ar * br - ai * bi;
+        mIm[k] = ar * bi + ai * br;
+    }
+    mFft.inverse(mRe.data(), mIm.data());
+    // The first length - 1 outputs of each segment wrap around; the rest is the band.
+    const std::size_t skip = mLength - 1;
+    for (std::size_t i = 0; i < mBlock; ++i)
+    {
+        band[i] = static_cast<float>(mRe[skip + i]);
+        band[mBlock + i] = static_cast<float>(mIm[skip + i]);
+    }
+}
+
 void ExtractBand(const float* samples, std::size_t count, double sampleRate, double lowHz,
                  double highHz, std::vector<float>& band)
 {
     band.assign(count, 0.0f);
     if (count == 0)
         return;
-    const std::vector<double> taps = DesignBandFilter(sampleRate, lowHz, highHz);
-    const std::size_t length = taps.size();
-    const std::size_t delay = (length - 1) / 2;
-
-    std::size_t fftSize = 1;
-    while (fftSize < 4 * length)
-        fftSize *= 2;
-    const std::size_t block = fftSize - length + 1;
-    const Fft fft(fftSize);
-
-    std::vector<std::complex<double>> response(fftSize);
-    for (std::size_t i = 0; i < length; ++i)
-        response[i] = taps[i];
-    fft.forward(response);
-
-    // Full convolution position p holds the band's sample p - delay. Positions below
-    // `block` of each piece are final once the previous piece's tail has been added.
-    std::vector<std::complex<double>> piece(fftSize);
-    std::vector<double> tail(length - 1, 0.0);
-    const std::size_t total = count + length - 1;
-    auto emit = [&](std::size_t position, double value)
+    BandFilter filter(sampleRate, lowHz, highHz);
+    const std::size_t step = filter.step();
+    const std::size_t delay = filter.delay();
+    std::vector<float> input(filter.window());
+    std::vector<float> piece(step);
+    for (std::size_t start = 0; start < count; start += step)
     {
-        if (position >= delay && position - delay < count)
-            band[position - delay] = static_cast<float>(value);
-    };
-
-    for (std::size_t start = 0; start < total; start += block)
-    {
-        std::fill(piece.begin(), piece.end(), std::complex<double>());
-        for (std::size_t i = 0; i < block && start + i < count; ++i)
-            piece[i] = static_cast<double>(samples[start + i]);
-        fft.forward(piece);
-        for (std::size_t k = 0; k < fftSize; ++k)
+        // The signal from start - delay, silent outside its ends.
+        for (std::size_t i = 0; i < input.size(); ++i)
         {
-            const std::complex<double> a = piece[k];
-            const std::complex<double> b = response[k];
-            piece[k] = {a.real() * b.real() - a.imag() * b.imag(),
-                        a.real() * b.imag() + a.imag() * b.real()};
+            const std::size_t at = start + i;
+            input[i] = at >= delay && at - delay < count ? samples[at - delay] : 0.0f;
         }
-        fft.inverse(piece);
-
-        for (std::size_t i = 0; i < length - 1; ++i)
-            piece[i] += tail[i];
-        for (std::size_t i = 0; i < block; ++i)
-            emit(start + i, piece[i].real());
-        for (std::size_t i = 0; i < length - 1; ++i)
-            tail[i] = piece[block + i].real();
+        filter.apply(input.data(), piece.data());
+        std::copy(piece.begin(),
+                  piece.begin() + static_cast<std::ptrdiff_t>(std::min(step, count - start)),
+                  band.begin() + static_cast<std::ptrdiff_t>(start));
     }
 }
 

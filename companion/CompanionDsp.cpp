@@ -1,10 +1,11 @@
 #include "companion/CompanionDsp.h"
 
-#include "companion/CompanionBand.h"
+#include "companion/CompanionStream.h"
 #include "companion/CompanionTools.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace calvento::companion
 {
@@ -16,19 +17,25 @@ double Nyquist(double sampleRate)
     return sampleRate * 0.5;
 }
 
-void applyTools(float* samples, std::size_t count, double sampleRate,
-                const ProcessSettings& settings)
+// A signal held whole in memory, for tests and short signals.
+class VectorStorage : public SampleStorage
 {
-    const std::vector<Tool>& tools = ToolCatalogue();
-    for (std::size_t i = 0; i < settings.toolsOn.size(); ++i)
+public:
+    explicit VectorStorage(std::vector<float>& samples) : mSamples(samples) {}
+    bool read(std::uint64_t first, float* samples, std::size_t count) override
     {
-        if (!settings.toolsOn[i])
-            continue;
-        const Tool& tool = tools[i];
-        ApplyTool(tool, tool.presets[static_cast<std::size_t>(settings.presets[i])], samples, count,
-                  sampleRate);
+        std::copy_n(mSamples.begin() + static_cast<std::ptrdiff_t>(first), count, samples);
+        return true;
     }
-}
+    bool write(std::uint64_t first, const float* samples, std::size_t count) override
+    {
+        std::copy_n(samples, count, mSamples.begin() + static_cast<std::ptrdiff_t>(first));
+        return true;
+    }
+
+private:
+    std::vector<float>& mSamples;
+};
 
 } // namespace
 
@@ -81,22 +88,8 @@ std::string ProcessSamples(std::vector<float>& samples, double sampleRate,
     std::string error = CheckSettings(settings, sampleRate);
     if (!error.empty() || !AnyToolOn(settings))
         return error;
-
-    if (IsFullBand(settings, sampleRate))
-    {
-        applyTools(samples.data(), samples.size(), sampleRate, settings);
-        return error;
-    }
-
-    std::vector<float> band;
-    ExtractBand(samples.data(), samples.size(), sampleRate, static_cast<double>(settings.rangeLow),
-                std::min(static_cast<double>(settings.rangeHigh), Nyquist(sampleRate)), band);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] -= band[i];
-    applyTools(band.data(), band.size(), sampleRate, settings);
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] += band[i];
-    return error;
+    VectorStorage storage(samples);
+    return ProcessStream(storage, samples.size(), sampleRate, settings);
 }
 
 } // namespace calvento::companion

@@ -32,9 +32,10 @@ bool AnyToolOn(const ProcessSettings& settings);
 // True when the settings ask for the full band (no split).
 bool IsFullBand(const ProcessSettings& settings, double sampleRate);
 
-// Processes `samples` (one channel at `sampleRate` Hz) in place. Returns an empty text on
-// success; otherwise the reason from CheckSettings, and `samples` is left as it was. With no
-// tool switched on the samples stay bit for bit as they were.
+// Processes `samples` (one channel at `sampleRate` Hz) in place, exactly as the companion
+// streams an exchange file through ProcessStream (CompanionStream.h). Returns an empty text
+// on success; otherwise the reason from CheckSettings, and `samples` is left as it was. With
+// no tool switched on the samples stay bit for bit as they were.
 std::string ProcessSamples(std::vector<float>& samples, double sampleRate,
                            const ProcessSettings& settings);
 

@@ -1,6 +1,7 @@
 #include "companion/CompanionExchange.h"
 
 #include "companion/CompanionDsp.h"
+#include "companion/CompanionStream.h"
 #include "companion/CompanionWav.h"
 #include "companion/ExchangeFile.h"
 #include "companion/ExchangePath.h"
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <new>
 #include <thread>
-#include <vector>
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the exchange file's samples are read and written as the machine's own floats"
@@ -53,6 +53,36 @@ bool isPlain(ExchangeFile& file, const WavLayout& layout, std::uint32_t frames)
            file.size() == kExchangeHeaderSize + layout.dataBytes &&
            file.readAt(0, header, sizeof header) && std::equal(plain.begin(), plain.end(), header);
 }
+
+// The exchange file's samples: read from the data chunk, written after the plain header.
+class FileSamples : public SampleStorage
+{
+public:
+    // `dropLast`: the last frame is not written (a file fault for tests).
+    FileSamples(ExchangeFile& file, std::uint64_t dataOffset, std::uint64_t frames, bool dropLast)
+        : mFile(file), mDataOffset(dataOffset), mKept(dropLast && frames > 0 ? frames - 1 : frames)
+    {
+    }
+    std::uint64_t kept() const { return mKept; }
+
+    bool read(std::uint64_t first, float* samples, std::size_t count) override
+    {
+        return mFile.readAt(mDataOffset + first * 4, samples, count * 4);
+    }
+    bool write(std::uint64_t first, const float* samples, std::size_t count) override
+    {
+        if (first >= mKept)
+            return true;
+        const std::uint64_t now = std::min<std::uint64_t>(count, mKept - first);
+        return mFile.writeAt(kExchangeHeaderSize + first * 4, samples,
+                             static_cast<std::size_t>(now * 4));
+    }
+
+private:
+    ExchangeFile& mFile;
+    const std::uint64_t mDataOffset;
+    const std::uint64_t mKept;
+};
 
 ExchangeOutcome refused(std::string reason)
 {
@@ -112,20 +142,20 @@ ExchangeOutcome ProcessExchangeFile(const ProcessRequest& request, const std::st
 
     try
     {
-        std::vector<float> samples(static_cast<std::size_t>(frames));
-        if (frames > 0 && !file.readAt(layout.dataOffset, samples.data(), samples.size() * 4))
-            return refused("reading the input's samples failed");
-        reason = ProcessSamples(samples, layout.sampleRate, request.settings);
+        // Written from the plain header's end on, never ahead of what is read: the data
+        // starts at the header's end or later.
+        FileSamples samples(file, layout.dataOffset, frames, fault == FileFault::OneFrameShort);
+        const auto beforeWriting = [&]() -> std::string
+        {
+            if (pauseMilliseconds > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+            return abandoned() ? kAbandoned : std::string();
+        };
+        reason = ProcessStream(samples, frames, layout.sampleRate, request.settings, beforeWriting);
         if (!reason.empty())
             return refused(reason);
-        if (pauseMilliseconds > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
-        if (abandoned())
-            return refused(kAbandoned);
 
-        std::size_t written = samples.size();
-        if (fault == FileFault::OneFrameShort && written > 0)
-            --written;
+        const std::uint64_t written = samples.kept();
         auto header = FloatWavHeader(layout.sampleRate, 1, static_cast<std::uint32_t>(written));
         if (fault == FileFault::WrongHeader)
         {
@@ -134,13 +164,12 @@ ExchangeOutcome ProcessExchangeFile(const ProcessRequest& request, const std::st
                 header[i] = twoChannels[i];
         }
         if (!file.writeAt(0, header.data(), header.size()) ||
-            (written > 0 && !file.writeAt(kExchangeHeaderSize, samples.data(), written * 4)) ||
             !file.truncate(kExchangeHeaderSize + written * 4))
             return refused("writing the processed file failed");
 
         ExchangeOutcome outcome;
         outcome.done = true;
-        outcome.frames = written;
+        outcome.frames = static_cast<std::size_t>(written);
         return outcome;
     }
     catch (const std::bad_alloc&)

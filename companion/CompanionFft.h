@@ -1,33 +1,35 @@
 #pragma once
 
-// In-place radix-2 complex FFT of one fixed power-of-two size.
+// A complex FFT of one power-of-two size for fast convolution, on split arrays (real parts
+// and imaginary parts apart). The forward transform leaves the spectrum in bit-reversed
+// order and the inverse takes it in that order, so a convolution (forward, multiply by a
+// spectrum made the same way, inverse) never reorders anything. Neither direction scales.
 
-#include <complex>
 #include <cstddef>
 #include <vector>
 
 namespace calvento::companion
 {
 
-class Fft
+class ConvolutionFft
 {
 public:
-    // `size` must be a power of two, at least 1.
-    explicit Fft(std::size_t size);
+    // `size` must be a power of two, at least 4.
+    explicit ConvolutionFft(std::size_t size);
 
     std::size_t size() const { return mSize; }
 
-    // Forward transform, no scaling.
-    void forward(std::vector<std::complex<double>>& data) const;
-    // Inverse transform, scaled by 1 / size, so inverse(forward(x)) == x.
-    void inverse(std::vector<std::complex<double>>& data) const;
+    // Natural order in, bit-reversed order out.
+    void forward(double* re, double* im) const;
+    // Bit-reversed order in, natural order out; inverse(forward(x)) is size() times x.
+    void inverse(double* re, double* im) const;
 
 private:
-    void transform(std::vector<std::complex<double>>& data, bool inverse) const;
-
     std::size_t mSize;
-    std::vector<std::complex<double>> mTwiddles; // e^(-2 pi i k / size), k < size / 2
-    std::vector<std::size_t> mReversed;          // bit-reversal permutation
+    // e^(-2 pi i k / (2 h)) for k < h, for each stage of h butterflies apart (h from size / 2
+    // down to 4), the stage of h at offset size - 2 h.
+    std::vector<double> mCos;
+    std::vector<double> mSin;
 };
 
 } // namespace calvento::companion

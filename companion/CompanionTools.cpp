@@ -1,5 +1,6 @@
 #include "companion/CompanionTools.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace calvento::companion
@@ -21,77 +22,12 @@ void scale(float* samples, std::size_t count, double factor)
         samples[i] = static_cast<float>(static_cast<double>(samples[i]) * factor);
 }
 
-void subtractMean(float* samples, std::size_t count)
-{
-    if (count == 0)
-        return;
-    double sum = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-        sum += samples[i];
-    const double mean = sum / static_cast<double>(count);
-    for (std::size_t i = 0; i < count; ++i)
-        samples[i] = static_cast<float>(static_cast<double>(samples[i]) - mean);
-}
-
-// One-pole, one-zero DC blocker with unity gain at half the sample rate. It starts as if the
-// signal had stood at its first value forever, so a constant signal becomes exact zeros.
-void highPass(float* samples, std::size_t count, double corner, double sampleRate)
-{
-    if (count == 0)
-        return;
-    const double pole = std::exp(-2.0 * kPi * corner / sampleRate);
-    const double norm = (1.0 + pole) / 2.0;
-    double previousIn = samples[0];
-    double previousOut = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const double in = samples[i];
-        const double out = norm * (in - previousIn) + pole * previousOut;
-        previousIn = in;
-        previousOut = out;
-        samples[i] = static_cast<float>(out);
-    }
-}
-
-std::size_t fadeFrames(double seconds, std::size_t count, double sampleRate)
+std::uint64_t fadeFrames(double seconds, std::uint64_t count, double sampleRate)
 {
     if (seconds == kWholeSelection)
         return count;
     const double frames = std::floor(seconds * sampleRate + 0.5);
-    return frames >= static_cast<double>(count) ? count : static_cast<std::size_t>(frames);
-}
-
-// Linear ramps: frame i of a fade-in of n frames gets i / n (the first frame is silent); a
-// fade-out is its mirror image, ending on a silent frame.
-void fadeIn(float* samples, std::size_t count, std::size_t frames)
-{
-    for (std::size_t i = 0; i < frames && i < count; ++i)
-        samples[i] = static_cast<float>(static_cast<double>(samples[i]) * static_cast<double>(i) /
-                                        static_cast<double>(frames));
-}
-
-void fadeOut(float* samples, std::size_t count, std::size_t frames)
-{
-    for (std::size_t j = 0; j < frames && j < count; ++j)
-    {
-        float& sample = samples[count - 1 - j];
-        sample = static_cast<float>(static_cast<double>(sample) * static_cast<double>(j) /
-                                    static_cast<double>(frames));
-    }
-}
-
-// Scales so that the largest finite magnitude reaches the target. Silence stays silent.
-void normalise(float* samples, std::size_t count, double targetDecibels)
-{
-    double peak = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const double magnitude = std::fabs(static_cast<double>(samples[i]));
-        if (std::isfinite(magnitude) && magnitude > peak)
-            peak = magnitude;
-    }
-    if (peak > 0.0)
-        scale(samples, count, DecibelsToFactor(targetDecibels) / peak);
+    return frames >= static_cast<double>(count) ? count : static_cast<std::uint64_t>(frames);
 }
 
 std::vector<ToolPreset> fadePresets()
@@ -136,32 +72,113 @@ const std::vector<Tool>& ToolCatalogue()
     return catalogue;
 }
 
-void ApplyTool(const Tool& tool, const ToolPreset& preset, float* samples, std::size_t count,
-               double sampleRate)
+ToolStage::ToolStage(const Tool& tool, const ToolPreset& preset, std::uint64_t total,
+                     double sampleRate)
+    : mKind(tool.kind), mValue(preset.value), mTotal(total), mSampleRate(sampleRate)
 {
-    switch (tool.kind)
+    if (mKind == ToolKind::DcRemoval && mValue != 0.0)
+        mPole = std::exp(-2.0 * kPi * mValue / mSampleRate);
+    if (mKind == ToolKind::FadeIn || mKind == ToolKind::FadeOut)
+        mFadeFrames = fadeFrames(mValue, mTotal, mSampleRate);
+}
+
+bool ToolStage::needsWholeSignal() const
+{
+    return (mKind == ToolKind::DcRemoval && mValue == 0.0) || mKind == ToolKind::Normalise;
+}
+
+void ToolStage::gather(const float* samples, std::size_t count)
+{
+    if (mKind == ToolKind::Normalise)
+    {
+        // The largest finite magnitude.
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const double magnitude = std::fabs(static_cast<double>(samples[i]));
+            if (std::isfinite(magnitude) && magnitude > mGathered)
+                mGathered = magnitude;
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) // the sum, in order
+        mGathered += samples[i];
+}
+
+void ToolStage::restart()
+{
+    mStarted = false;
+    mPreviousIn = 0.0;
+    mPreviousOut = 0.0;
+}
+
+void ToolStage::apply(float* samples, std::size_t count, std::uint64_t first)
+{
+    switch (mKind)
     {
     case ToolKind::DcRemoval:
-        if (preset.value == 0.0)
-            subtractMean(samples, count);
-        else
-            highPass(samples, count, preset.value, sampleRate);
+        if (mValue == 0.0)
+        {
+            const double mean = mTotal > 0 ? mGathered / static_cast<double>(mTotal) : 0.0;
+            for (std::size_t i = 0; i < count; ++i)
+                samples[i] = static_cast<float>(static_cast<double>(samples[i]) - mean);
+            break;
+        }
+        {
+            // One-pole, one-zero DC blocker with unity gain at half the sample rate. It starts
+            // as if the signal had stood at its first value forever, so a constant signal
+            // becomes exact zeros.
+            const double norm = (1.0 + mPole) / 2.0;
+            if (!mStarted && count > 0)
+            {
+                mPreviousIn = samples[0];
+                mPreviousOut = 0.0;
+                mStarted = true;
+            }
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const double in = samples[i];
+                const double out = norm * (in - mPreviousIn) + mPole * mPreviousOut;
+                mPreviousIn = in;
+                mPreviousOut = out;
+                samples[i] = static_cast<float>(out);
+            }
+        }
         break;
     case ToolKind::Gain:
-        scale(samples, count, DecibelsToFactor(preset.value));
+        scale(samples, count, DecibelsToFactor(mValue));
         break;
     case ToolKind::Polarity:
         for (std::size_t i = 0; i < count; ++i)
             samples[i] = -samples[i];
         break;
     case ToolKind::FadeIn:
-        fadeIn(samples, count, fadeFrames(preset.value, count, sampleRate));
+        // Frame i of a fade-in of n frames gets i / n: the first frame is silent.
+        for (std::size_t i = 0; i < count && first + i < mFadeFrames; ++i)
+            samples[i] = static_cast<float>(static_cast<double>(samples[i]) *
+                                            static_cast<double>(first + i) /
+                                            static_cast<double>(mFadeFrames));
         break;
     case ToolKind::FadeOut:
-        fadeOut(samples, count, fadeFrames(preset.value, count, sampleRate));
-        break;
+    {
+        // The mirror image, ending on a silent frame.
+        const std::uint64_t fadeStart = mTotal - mFadeFrames;
+        const std::size_t from =
+            first >= fadeStart
+                ? 0
+                : static_cast<std::size_t>(std::min<std::uint64_t>(fadeStart - first, count));
+        for (std::size_t i = from; i < count; ++i)
+        {
+            const std::uint64_t fromEnd = mTotal - 1 - (first + i);
+            samples[i] =
+                static_cast<float>(static_cast<double>(samples[i]) * static_cast<double>(fromEnd) /
+                                   static_cast<double>(mFadeFrames));
+        }
+    }
+    break;
     case ToolKind::Normalise:
-        normalise(samples, count, preset.value);
+        // Silence stays silent.
+        if (mGathered > 0.0)
+            scale(samples, count, DecibelsToFactor(mValue) / mGathered);
         break;
     }
 }

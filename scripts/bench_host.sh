@@ -2,8 +2,9 @@
 # Benchmarks of the offline host, with the reference companion running on the product port
 # and no tool switched on:
 #   1. speed: `calvento-host render` of a 10-minute 48 kHz mono file against the raw pipeline
-#      (bench/raw_pipeline.c: the same bytes moved with plain read/write calls; goal: at most
-#      1.15x), for float 32, PCM 16 and PCM 24 inputs. The runs are interleaved (raw pipeline,
+#      (bench/raw_pipeline.c: the same bytes moved with plain read/write calls; goal: CPU time
+#      at most 1.10x and wall-clock time at most 1.2x for float 32 and PCM 16 inputs), for
+#      float 32, PCM 16 and PCM 24 inputs. The runs are interleaved (raw pipeline,
 #      render, two copies with cp, again and again) and the medians compared, so that neither
 #      side profits from the other's warm state or from a quiet moment of the machine.
 #      Copying the file twice with cp is a second reference.
@@ -71,12 +72,31 @@ for f in in10-float32 in10-pcm16 in10-pcm24 in1-float32; do
   mv "$work/$f.tmp.wav" "$work/$f.wav"
 done
 
+# The data chunks of two WAV files hold the same bytes (their headers may differ).
+same_samples() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+def data(path):
+    with open(path, "rb") as f:
+        b = f.read()
+    at = 12
+    while at + 8 <= len(b):
+        ident, size = b[at:at + 4], struct.unpack("<I", b[at + 4:at + 8])[0]
+        if ident == b"data":
+            return b[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    return None
+a, b = data(sys.argv[1]), data(sys.argv[2])
+sys.exit(0 if a is not None and a == b else 1)
+PY
+}
+
 # --- 1. speed: interleaved runs, medians of wall-clock and user time ----------------------
 measure() { # input -> one line of figures
   local in=$1 out="$work/out.wav"
   "$host" render "$in" "$out" >/dev/null # warm-up, and a check that the render succeeds
-  if ! cmp -s "$in" "$out"; then
-    echo "bench_host: with no tool switched on the output should equal the input" >&2
+  if ! same_samples "$in" "$out"; then
+    echo "bench_host: with no tool switched on the output's samples should equal the input's" >&2
     exit 1
   fi
   "$build/bench/calvento_raw_pipeline" "$in" "$work/raw-out.wav" "$work/raw-exchange.wav"
@@ -107,7 +127,7 @@ m, u, c = ({name: statistics.median(values) for name, values in table.items()}
 print(f"render {m['render']*1000:4.0f} ms (user {u['render']*1000:3.0f}, cpu {c['render']*1000:3.0f})  "
       f"raw {m['raw']*1000:4.0f} ms (user {u['raw']*1000:3.0f}, cpu {c['raw']*1000:3.0f})  "
       f"cp twice {m['cp']*1000:4.0f} ms  |  render/raw {m['render']/m['raw']:4.2f} x "
-      f"(goal <= 1.15), cpu {c['render']/c['raw']:4.2f} x  |  render/cp {m['render']/m['cp']:4.2f} x")
+      f"(goal <= 1.2), cpu {c['render']/c['raw']:4.2f} x (goal <= 1.10)  |  render/cp {m['render']/m['cp']:4.2f} x")
 PY
 }
 

@@ -12,6 +12,7 @@
 #include "host/output/Progress.h"
 #include "host/render/ChannelSinks.h"
 #include "host/render/ChannelSource.h"
+#include "host/render/LevelMeter.h"
 #include "host/render/OfflineRender.h"
 #include "platform/aax/AAX_CHostProcessor.h"
 
@@ -113,12 +114,7 @@ public:
         int64_t samples = 0;
         void add(const float* data, int64_t count)
         {
-            for (int64_t i = 0; i < count; ++i)
-            {
-                const double value = data[i];
-                peak = std::max(peak, std::fabs(value));
-                squares += value * value;
-            }
+            AccumulateLevels(data, count, peak, squares);
             samples += count;
         }
     };
