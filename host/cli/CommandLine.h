@@ -54,8 +54,9 @@ struct CommandLine
     std::string saveStateFile;
     std::string reportFile;
     int blockFrames = 1024;
-    bool quiet = false; // no summary line after the render
-    int jobs = 0;       // channels rendered at once; 0: the processor count
+    bool quiet = false;  // no summary line after the render
+    bool dither = false; // TPDF dither before rounding to an integer output
+    int jobs = 0;        // channels rendered at once; 0: the processor count
     // render --out-dir DIR IN...: every input into DIR under its own name, with `suffix`
     // before the extension; `inputs` holds them in order (`input` and `output` stay empty)
     std::string outDir;

@@ -51,6 +51,9 @@ const OptionRow kOptions[] = {
     {"--jobs", "N", kForRender, false,
      "channels of a file rendered at once (default: the processor count)"},
     {"--quiet", nullptr, kForRender, false, "no summary line after the render"},
+    {"--dither", nullptr, kForRender, false,
+     "TPDF dither before rounding to an 8, 16 or 24-bit output (off by default; the same "
+     "every run)"},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"
      " down|move|up|click:X,Y[:BUTTONS]\n"

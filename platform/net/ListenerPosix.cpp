@@ -153,6 +153,7 @@ bool Listener::open(std::uint16_t port, bool ipv6)
 
 Connection Listener::accept()
 {
+    mOutOfDescriptors = false;
     while (!mStopped.load())
     {
         fd_set readable;
@@ -183,6 +184,11 @@ Connection Listener::accept()
                 if (flags >= 0)
                     ::fcntl(accepted, F_SETFL, flags & ~O_NONBLOCK);
                 return Connection(static_cast<SocketHandle>(accepted));
+            }
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            {
+                mOutOfDescriptors = true;
+                return Connection();
             }
         }
     }

@@ -160,6 +160,7 @@ bool Listener::open(std::uint16_t port, bool ipv6)
 
 Connection Listener::accept()
 {
+    mOutOfDescriptors = false;
     while (!mStopped.load())
     {
         fd_set readable;
@@ -181,7 +182,15 @@ Connection Listener::accept()
                 continue;
             const SOCKET accepted = ::accept(Native(socket), nullptr, nullptr);
             if (accepted == INVALID_SOCKET)
+            {
+                const int failure = ::WSAGetLastError();
+                if (failure == WSAEMFILE || failure == WSAENOBUFS)
+                {
+                    mOutOfDescriptors = true;
+                    return Connection();
+                }
                 continue;
+            }
             // Accepted sockets inherit the listening socket's non-blocking mode.
             if (!SetBlocking(accepted, true) || !StartLibrary())
             {
