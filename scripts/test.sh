@@ -44,7 +44,7 @@ for preset in "${presets[@]}"; do
        start_wine_session
        rc=0
        ctest --preset windows || rc=1
-       ctest --preset linux -R HostCrossBuild || rc=1
+       CALVENTO_CROSS_BUILD=1 ctest --preset linux -R HostCrossBuild || rc=1
        exit \$rc"
   else
     ctest --preset "$preset"

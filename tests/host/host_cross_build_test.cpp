@@ -1,7 +1,8 @@
 // The same files rendered with the same settings by the native build and by the Windows build
 // under Wine give the same bytes: recordings with their metadata, several sample formats, a
 // speaker mask, RF64, with and without dither. Runs natively, with the Windows build of the
-// same tree beside this one (build/windows); skipped when that build or Wine is missing.
+// same tree beside this one (build/windows), when CALVENTO_CROSS_BUILD is set (scripts/test.sh
+// sets it after the Windows lane, in its Wine session); skipped otherwise.
 
 #include "tests/host/HostileFiles.h"
 #include "tests/support/ChildProcess.h"
@@ -61,8 +62,10 @@ protected:
     void SetUp() override
     {
         const fs::path windowsHost = kWindowsBuild / "calvento-host.exe";
-        if (!fs::exists(windowsHost) || !OnPath("wine"))
-            GTEST_SKIP() << "no Windows build at " << kWindowsBuild << " or no Wine";
+        if (std::getenv("CALVENTO_CROSS_BUILD") == nullptr || !fs::exists(windowsHost) ||
+            !OnPath("wine"))
+            GTEST_SKIP() << "set CALVENTO_CROSS_BUILD, with a Windows build at " << kWindowsBuild
+                         << " and Wine";
         mDir = fs::temp_directory_path() /
                ("calvento-cross-" + std::to_string(std::random_device{}()));
         fs::create_directories(mDir / "home");
@@ -74,7 +77,7 @@ protected:
             {"windows",
              {kWineRun, windowsHost.string(), "--plugin",
               "Z:" + (kWindowsBuild / "Calvento.aaxplugin").string()},
-             {kWineRun, (kWindowsBuild / "companion" / "reference-companion.exe").string()},
+             {"wine", (kWindowsBuild / "companion" / "reference-companion.exe").string()},
              true},
         };
     }
@@ -89,7 +92,11 @@ protected:
     // Runs every render of `jobs` with one build, its own companion listening.
     void renderAll(const Build& build, const std::vector<std::vector<std::string>>& jobs)
     {
-        const Environment environment = {{"HOME", (mDir / "home").string()}};
+        // The native programs get a profile folder of their own; the Windows ones keep the
+        // Wine prefix's (and the prefix itself, which HOME names by default).
+        Environment environment = {{"WINEDEBUG", "-all"}};
+        if (!build.windows)
+            environment.push_back({"HOME", (mDir / "home").string()});
         ChildProcess companion;
         const std::string out = (mDir / ("companion-" + build.name + ".out")).string();
         std::vector<std::string> words(build.companion.begin() + 1, build.companion.end());
@@ -122,7 +129,11 @@ protected:
             const RunResult result = RunProgram(build.host[0], args, environment, mDir.string());
             EXPECT_EQ(result.exitCode, 0) << build.name << ": " << result.err;
         }
-        companion.stop();
+        // Wine passes no stop request on to the program: it is ended.
+        if (build.windows)
+            companion.kill();
+        else
+            companion.stop();
     }
 
     fs::path mDir;
