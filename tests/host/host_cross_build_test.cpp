@@ -36,18 +36,20 @@ struct Build
     bool windows;
 };
 
-bool OnPath(const std::string& program)
+// The full path of `program` on PATH; empty when it is not there.
+std::string FindOnPath(const std::string& program)
 {
     const char* path = std::getenv("PATH");
     std::string rest = path != nullptr ? path : "";
     while (!rest.empty())
     {
         const size_t colon = rest.find(':');
-        if (fs::exists(fs::path(rest.substr(0, colon)) / program))
-            return true;
+        const fs::path candidate = fs::path(rest.substr(0, colon)) / program;
+        if (fs::exists(candidate))
+            return candidate.string();
         rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
     }
-    return false;
+    return "";
 }
 
 // A path as the program of `build` takes it: Unix paths are on drive Z: under Wine.
@@ -63,7 +65,7 @@ protected:
     {
         const fs::path windowsHost = kWindowsBuild / "calvento-host.exe";
         if (std::getenv("CALVENTO_CROSS_BUILD") == nullptr || !fs::exists(windowsHost) ||
-            !OnPath("wine"))
+            FindOnPath("wine").empty())
             GTEST_SKIP() << "set CALVENTO_CROSS_BUILD, with a Windows build at " << kWindowsBuild
                          << " and Wine";
         mDir = fs::temp_directory_path() /
@@ -77,7 +79,8 @@ protected:
             {"windows",
              {kWineRun, windowsHost.string(), "--plugin",
               "Z:" + (kWindowsBuild / "Calvento.aaxplugin").string()},
-             {"wine", (kWindowsBuild / "companion" / "reference-companion.exe").string()},
+             {FindOnPath("wine"),
+              (kWindowsBuild / "companion" / "reference-companion.exe").string()},
              true},
         };
     }
