@@ -55,6 +55,10 @@ double CpuSecondsOf(const std::string& marker)
 
 TEST(CompanionDescriptors, IdleConnectionsBeyondTheDescriptorLimitNeitherSpinNorBlock)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime opens files of its own in each new thread, which a "
+                    "companion without descriptors cannot give it";
+#endif
     const fs::path profile = fs::temp_directory_path() /
                              ("calvento-descriptors-" + std::to_string(std::random_device{}()));
     fs::create_directories(profile);
