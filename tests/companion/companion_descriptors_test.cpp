@@ -56,8 +56,9 @@ double CpuSecondsOf(const std::string& marker)
 TEST(CompanionDescriptors, IdleConnectionsBeyondTheDescriptorLimitNeitherSpinNorBlock)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers' runtime opens files of its own in each new thread, which a "
-                    "companion without descriptors cannot give it";
+    // UBSan's type check of a new thread's state opens a pipe to test the memory it reads;
+    // without a descriptor for it, it reports the object as invalid and ends the program.
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
 #endif
     const fs::path profile = fs::temp_directory_path() /
                              ("calvento-descriptors-" + std::to_string(std::random_device{}()));
