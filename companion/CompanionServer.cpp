@@ -52,7 +52,9 @@ void CompanionServer::run()
         reapWorkers(false);
         if (!connection.isOpen())
         {
-            if (!mStopping.load())
+            if (!mStopping.load() && mListener.outOfDescriptors())
+                shedForDescriptor();
+            else if (!mStopping.load())
                 pause(kPollMilliseconds);
             continue;
         }
@@ -136,6 +138,26 @@ void CompanionServer::dropOldestSending()
             return;
         }
     }
+}
+
+void CompanionServer::shedForDescriptor()
+{
+    // Told on the 1st, 2nd, 4th, 8th ... time, with the count so far.
+    const unsigned long times = ++mOutOfDescriptors;
+    if ((times & (times - 1)) == 0)
+    {
+        log("no descriptor left for a waiting connection (" + std::to_string(times) +
+            " times so far): " +
+            (activeConnections(true) > 0
+                 ? std::string("dropping the connection still sending its request that came "
+                               "first")
+                 : std::string("waiting for one to be freed")));
+    }
+    // The dropped connection's thread closes it within one poll; until then, and while
+    // nothing can be dropped, accepting again would only fail again.
+    if (activeConnections(true) > 0)
+        dropOldestSending();
+    pause(kPollMilliseconds);
 }
 
 void CompanionServer::log(const std::string& line)

@@ -109,6 +109,10 @@ private:
     std::size_t activeConnections(bool sending) const;
     // Drops the connection still sending its request that came first.
     void dropOldestSending();
+    // [companion main thread] Accepting failed for want of a descriptor: drops the oldest
+    // connection still sending its request, if there is one, and waits one poll for a
+    // descriptor to be freed.
+    void shedForDescriptor();
     void log(const std::string& line);
 
     CompanionService& mService;
@@ -116,7 +120,8 @@ private:
     net::Listener mListener;
     std::atomic<bool> mStopping{false};
     std::atomic<unsigned long> mServed{0};
-    unsigned long mDropped = 0; // connections dropped for room (accepting thread only)
+    unsigned long mDropped = 0;          // connections dropped for room (accepting thread only)
+    unsigned long mOutOfDescriptors = 0; // accepts failed for want of a descriptor (same)
     std::list<Worker> mWorkers;
 };
 

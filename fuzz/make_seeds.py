@@ -68,15 +68,26 @@ def interface_wav_seeds():
     yield "header_only", exchange_file()[:44]
 
 
-# wav_reader: the chunks after the 12-byte "RIFF" size "WAVE" head that the target adds.
-def wav_chunks(tag=1, channels=1, rate=44100, bits=16, frames=8, extensible=False, extra=b""):
+# wav_reader: a byte choosing the form (0 "RIFF", 1 "RF64", 2 "BW64"), then the chunks after
+# the 12-byte head that the target adds.
+def wav_chunks(tag=1, channels=1, rate=44100, bits=16, frames=8, extensible=False, extra=b"",
+               after=b""):
     block = channels * ((bits + 7) // 8)
     fmt = u16(0xFFFE if extensible else tag) + u16(channels) + u32(rate) + u32(rate * block)
     fmt += u16(block) + u16(bits)
     if extensible:
         guid = u32(tag) + b"\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71"
         fmt += u16(22) + u16(bits) + u32(0) + guid
-    return chunk(b"fmt ", fmt) + extra + chunk(b"data", bytes((i * 29) % 256 for i in range(frames * block)), pad=True)
+    return (b"\x00" + chunk(b"fmt ", fmt) + extra +
+            chunk(b"data", bytes((i * 29) % 256 for i in range(frames * block)), pad=True) + after)
+
+
+def rf64_chunks(form=1, frames=8):
+    data = bytes((i * 29) % 256 for i in range(frames * 2))
+    ds64 = struct.pack("<QQQI", 0, len(data), frames, 0)
+    fmt = u16(1) + u16(1) + u32(48000) + u32(96000) + u16(2) + u16(16)
+    return (bytes([form]) + chunk(b"ds64", ds64) + chunk(b"fmt ", fmt) + b"data" +
+            u32(0xFFFFFFFF) + data + chunk(b"iXML", b"<x/>"))
 
 
 def wav_reader_seeds():
@@ -89,9 +100,12 @@ def wav_reader_seeds():
     yield "extensible_pcm", wav_chunks(bits=24, extensible=True)
     yield "extensible_float", wav_chunks(tag=3, bits=32, extensible=True)
     yield "list_before_data", wav_chunks(extra=chunk(b"LIST", b"INFOodd", pad=True))
+    yield "chunks_after_data", wav_chunks(after=chunk(b"iXML", b"<a/>") + chunk(b"void", b"") * 40)
     yield "odd_frames", wav_chunks(bits=8, frames=7)
     yield "rate_8000", wav_chunks(rate=8000)
     yield "no_frames", wav_chunks(frames=0)
+    yield "rf64", rf64_chunks()
+    yield "bw64", rf64_chunks(form=2)
 
 
 # chunk_record: the saved-state record ("elck", 56-byte header, then the value list).

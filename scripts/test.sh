@@ -29,9 +29,11 @@ for preset in "${presets[@]}"; do
   echo "=== $preset: tests"
   if [ "$preset" = windows ]; then
     # The editor's picture test compares the Windows window with the native picture of the same
-    # state: it needs the native host, bundle and companion (the linux preset's).
+    # state: it needs the native host, bundle and companion (the linux preset's). The
+    # cross-build test renders the same files with both builds and compares the bytes.
     cmake --preset linux >/dev/null
-    cmake --build --preset linux -j "$(nproc)" --target calvento-host Calvento reference-companion
+    cmake --build --preset linux -j "$(nproc)" --target calvento-host Calvento reference-companion \
+      host_cross_build_test
     # Wine makes windows only on an X display, and its desktop process is tied to one: the
     # whole session, from wineboot on, runs on one virtual display (24-bit colour), so that the
     # editor's window tests find a desktop ready on it. (A session booted without a display
@@ -40,7 +42,10 @@ for preset in "${presets[@]}"; do
       "$(declare -f start_wine_session stop_wine_session)
        trap stop_wine_session EXIT
        start_wine_session
-       ctest --preset windows"
+       rc=0
+       ctest --preset windows || rc=1
+       CALVENTO_CROSS_BUILD=1 ctest --preset linux -R HostCrossBuild || rc=1
+       exit \$rc"
   else
     ctest --preset "$preset"
   fi

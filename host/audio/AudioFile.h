@@ -48,9 +48,10 @@ struct AudioMetadata
 // which the writer writes itself.
 bool IsWavLayoutChunk(const std::string& id);
 
-// The part of a file's metadata the output keeps at most, all chunks together; chunks
-// beyond it are named as not carried.
+// The part of a file's metadata the output keeps at most: the bodies of all chunks together,
+// and the number of chunks; chunks beyond either are named as not carried.
 constexpr size_t kMaxMetadataBytes = 64u << 20;
+constexpr size_t kMaxMetadataChunks = 4096;
 
 // What a file holds. `format` and `channelMask` belong to the backend that opened the
 // file: hand the same AudioInfo to CreateAudioWriter to write a file of the same kind.
@@ -69,6 +70,9 @@ struct AudioInfo
     // it. Native builds write WAV files with metadata chunks through that layer.
     int builtinWavFormat = 0;
     AudioMetadata metadata;
+    // For a writer: TPDF dither before samples are rounded to an 8, 16 or 24-bit format (off
+    // by default; seeded, so the same input gives the same bytes).
+    bool dither = false;
 };
 
 class AudioReader

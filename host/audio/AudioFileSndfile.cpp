@@ -1,5 +1,6 @@
 #include "host/audio/AudioFile.h"
 
+#include "host/audio/Dither.h"
 #include "host/audio/SampleCodec.h"
 #include "host/audio/SndfileFormats.h"
 #include "host/audio/SndfileMetadata.h"
@@ -21,47 +22,6 @@ namespace calvento::host
 namespace
 {
 
-// Sample data that this file moves itself, with sf_read_raw and sf_write_raw in large
-// pieces and conversion loops over whole pieces: libsndfile would convert and transfer it in
-// pieces of a few kilobytes. The conversions give exactly the values libsndfile gives
-// (reading with normalisation, writing with clipping on). Other layouts go through
-// libsndfile's own conversion.
-enum class RawSamples
-{
-    None,
-    Float32, // little-endian IEEE float, the host's own samples
-    Pcm16,   // little-endian
-    Pcm24,   // little-endian
-};
-
-int RawSampleBytes(RawSamples raw)
-{
-    return raw == RawSamples::Float32 ? 4 : raw == RawSamples::Pcm24 ? 3 : 2;
-}
-
-// Only WAV files: their data chunk holds the samples as they are (FLAC, for one, has the
-// same sub-format codes for compressed data).
-RawSamples RawSamplesOf(SNDFILE* file, int format)
-{
-    const int major = format & SF_FORMAT_TYPEMASK;
-    if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX) ||
-        sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) != SF_FALSE)
-    {
-        return RawSamples::None;
-    }
-    switch (format & SF_FORMAT_SUBMASK)
-    {
-    case SF_FORMAT_FLOAT:
-        return RawSamples::Float32;
-    case SF_FORMAT_PCM_16:
-        return RawSamples::Pcm16;
-    case SF_FORMAT_PCM_24:
-        return RawSamples::Pcm24;
-    default:
-        return RawSamples::None;
-    }
-}
-
 class SndfileReader final : public AudioReader
 {
 public:
@@ -73,7 +33,6 @@ public:
         mInfo.frames = sf.seekable ? static_cast<int64_t>(sf.frames) : -1;
         mInfo.format = sf.format;
         mInfo.description = DescribeSndfileFormat(sf.format);
-        mRaw = RawSamplesOf(file, sf.format);
     }
     ~SndfileReader() override
     {
@@ -88,7 +47,6 @@ public:
     const AudioInfo& info() const override { return mInfo; }
     AudioInfo& editInfo() { return mInfo; }
     SNDFILE* file() { return mFile; }
-    void setDeclaredFrames(int64_t frames) { mInfo.declaredFrames = frames; }
 
     bool rewind(std::string& error) override
     {
@@ -110,10 +68,6 @@ public:
 
     int64_t read(float* samples, int64_t frames, std::string& error) override
     {
-        if (mRaw != RawSamples::None)
-        {
-            return readRaw(samples, frames, error);
-        }
         const sf_count_t got = sf_readf_float(mFile, samples, frames);
         if (got < frames && sf_error(mFile) != SF_ERR_NO_ERROR)
         {
@@ -124,53 +78,34 @@ public:
     }
 
 private:
-    // Float samples land in `samples` straight; integer ones in mBytes, then converted.
-    int64_t readRaw(float* samples, int64_t frames, std::string& error)
-    {
-        const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(mInfo.channels);
-        const size_t width = static_cast<size_t>(RawSampleBytes(mRaw));
-        void* target = samples;
-        if (mRaw != RawSamples::Float32)
-        {
-            if (mBytes.size() < count * width)
-            {
-                mBytes.resize(count * width);
-            }
-            target = mBytes.data();
-        }
-        const sf_count_t bytes = static_cast<sf_count_t>(count * width);
-        const sf_count_t got = sf_read_raw(mFile, target, bytes);
-        if (got < bytes && sf_error(mFile) != SF_ERR_NO_ERROR)
-        {
-            error = std::string("read error: ") + sf_strerror(mFile);
-            return -1;
-        }
-        const size_t frameBytes = width * static_cast<size_t>(mInfo.channels);
-        const size_t framesRead = static_cast<size_t>(got) / frameBytes;
-        const size_t samplesRead = framesRead * static_cast<size_t>(mInfo.channels);
-        if (mRaw == RawSamples::Pcm16)
-        {
-            DecodePcm16(mBytes.data(), samples, samplesRead);
-        }
-        else if (mRaw == RawSamples::Pcm24)
-        {
-            DecodePcm24(mBytes.data(), samples, samplesRead);
-        }
-        return static_cast<int64_t>(framesRead);
-    }
-
     SNDFILE* mFile;
     std::string mPath;
     AudioInfo mInfo;
-    RawSamples mRaw = RawSamples::None;
-    std::vector<unsigned char> mBytes;
 };
+
+// The word length of an integer sample format libsndfile writes, 0 for others.
+int IntegerBits(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK)
+    {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+        return 16;
+    case SF_FORMAT_PCM_24:
+        return 24;
+    default:
+        return 0;
+    }
+}
 
 class SndfileWriter final : public AudioWriter
 {
 public:
-    SndfileWriter(SNDFILE* file, int channels, RawSamples raw)
-        : mFile(file), mChannels(channels), mRaw(raw)
+    SndfileWriter(SNDFILE* file, int channels, int ditherBits)
+        : mFile(file), mChannels(channels),
+          mDither(ditherBits > 0 ? std::make_unique<TpdfDither>(ditherBits) : nullptr)
     {
     }
     ~SndfileWriter() override
@@ -185,9 +120,10 @@ public:
 
     bool write(const float* samples, int64_t frames, std::string& error) override
     {
-        if (mRaw != RawSamples::None)
+        if (mDither != nullptr)
         {
-            return writeRaw(samples, frames, error);
+            samples = mDither->apply(samples,
+                                     static_cast<size_t>(frames) * static_cast<size_t>(mChannels));
         }
         if (sf_writef_float(mFile, samples, frames) != frames)
         {
@@ -212,42 +148,62 @@ public:
     }
 
 private:
-    // Float samples leave from `samples` straight; integer ones are converted into mBytes.
-    bool writeRaw(const float* samples, int64_t frames, std::string& error)
-    {
-        const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(mChannels);
-        const size_t width = static_cast<size_t>(RawSampleBytes(mRaw));
-        const void* source = samples;
-        if (mRaw != RawSamples::Float32)
-        {
-            if (mBytes.size() < count * width)
-            {
-                mBytes.resize(count * width);
-            }
-            if (mRaw == RawSamples::Pcm16)
-            {
-                EncodePcm16LikeLibsndfile(samples, mBytes.data(), count);
-            }
-            else
-            {
-                EncodePcm24LikeLibsndfile(samples, mBytes.data(), count);
-            }
-            source = mBytes.data();
-        }
-        const auto bytes = static_cast<sf_count_t>(count * width);
-        if (count > 0 && sf_write_raw(mFile, source, bytes) != bytes)
-        {
-            error = std::string("write error: ") + sf_strerror(mFile);
-            return false;
-        }
-        return true;
-    }
-
     SNDFILE* mFile;
     int mChannels;
-    RawSamples mRaw;
-    std::vector<unsigned char> mBytes;
+    std::unique_ptr<TpdfDither> mDither;
 };
+
+bool IsWavContainer(int format)
+{
+    const int major = format & SF_FORMAT_TYPEMASK;
+    return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
+}
+
+// libsndfile's name for a format of the built-in WAV layer.
+int SndfileFormatOf(int builtin)
+{
+    const int major = (builtin & kWavExtensibleFlag) != 0 ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
+    switch (static_cast<WavEncoding>(builtin & 0xFF))
+    {
+    case WavEncoding::Pcm8:
+        return major | SF_FORMAT_PCM_U8;
+    case WavEncoding::Pcm16:
+        return major | SF_FORMAT_PCM_16;
+    case WavEncoding::Pcm24:
+        return major | SF_FORMAT_PCM_24;
+    case WavEncoding::Pcm32:
+        return major | SF_FORMAT_PCM_32;
+    case WavEncoding::Float32:
+        return major | SF_FORMAT_FLOAT;
+    case WavEncoding::Float64:
+        return major | SF_FORMAT_DOUBLE;
+    }
+    return 0;
+}
+
+// The built-in WAV layer's format for a libsndfile WAV format, 0 for one it does not write.
+int BuiltinFormatOf(int format)
+{
+    const int extensible =
+        (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX ? kWavExtensibleFlag : 0;
+    switch (format & SF_FORMAT_SUBMASK)
+    {
+    case SF_FORMAT_PCM_U8:
+        return extensible | static_cast<int>(WavEncoding::Pcm8);
+    case SF_FORMAT_PCM_16:
+        return extensible | static_cast<int>(WavEncoding::Pcm16);
+    case SF_FORMAT_PCM_24:
+        return extensible | static_cast<int>(WavEncoding::Pcm24);
+    case SF_FORMAT_PCM_32:
+        return extensible | static_cast<int>(WavEncoding::Pcm32);
+    case SF_FORMAT_FLOAT:
+        return extensible | static_cast<int>(WavEncoding::Float32);
+    case SF_FORMAT_DOUBLE:
+        return extensible | static_cast<int>(WavEncoding::Float64);
+    default:
+        return 0;
+    }
+}
 
 // What went wrong opening `path`, in words of our own: libsndfile's texts ("System error :
 // ...", "Format not recognised.") are for its developers.
@@ -277,6 +233,32 @@ std::string OpenFailure(const std::string& path, int savedErrno)
 std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::string& error,
                                              bool metadata)
 {
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    const fs::file_status status = fs::status(fs::u8path(path), failure);
+    if (!fs::exists(status) || fs::is_directory(status))
+    {
+        error = "cannot read " + path + ": " + OpenFailure(path, 0);
+        return nullptr;
+    }
+    // WAV files go through the built-in layer, as on Windows: the same samples, chunks and
+    // refusals on both systems. libsndfile reads the other formats, and WAV files of sample
+    // formats the built-in layer does not decode.
+    WavOpenFailure wavFailure = WavOpenFailure::None;
+    std::string detail;
+    std::unique_ptr<WavReader> wav = WavReader::open(path, detail, metadata, &wavFailure);
+    if (wav != nullptr)
+    {
+        AudioInfo& info = wav->editInfo();
+        info.format = SndfileFormatOf(info.builtinWavFormat);
+        info.description = DescribeSndfileFormat(info.format);
+        return wav;
+    }
+    if (wavFailure == WavOpenFailure::Refused)
+    {
+        error = "cannot read " + detail;
+        return nullptr;
+    }
     SF_INFO sf = {};
     errno = 0;
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &sf);
@@ -292,30 +274,9 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
         return nullptr;
     }
     auto reader = std::make_unique<SndfileReader>(file, sf, path);
-    // libsndfile counts a WAV file cut short up to its end without a word; the built-in
-    // reader tells what the header claimed.
-    const int major = sf.format & SF_FORMAT_TYPEMASK;
-    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX)
+    if (metadata && IsWavContainer(sf.format))
     {
-        std::string ignored;
-        auto wav = WavReader::open(path, ignored, metadata);
-        if (wav != nullptr && wav->info().declaredFrames > reader->info().frames)
-        {
-            reader->setDeclaredFrames(wav->info().declaredFrames);
-        }
-        if (wav != nullptr)
-        {
-            // The built-in reader knows where each chunk lies and refuses one that ends
-            // before its stated size; libsndfile's iterator would hand such a chunk out
-            // filled up with bytes that are not in the file.
-            reader->editInfo().builtinWavFormat = wav->info().builtinWavFormat;
-            reader->editInfo().channelMask = wav->info().channelMask;
-            reader->editInfo().metadata = wav->info().metadata;
-        }
-        else if (metadata)
-        {
-            ReadWavChunks(reader->file(), reader->editInfo().metadata);
-        }
+        ReadWavChunks(reader->file(), reader->editInfo().metadata);
     }
     else if (metadata)
     {
@@ -330,15 +291,16 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
 {
     const AudioMetadata& metadata = like.metadata;
     notCarried.insert(notCarried.end(), metadata.notCarried.begin(), metadata.notCarried.end());
-    const int major = like.format & SF_FORMAT_TYPEMASK;
-    const bool wav = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
-    if (wav && !metadata.chunks.empty() && like.builtinWavFormat != 0)
+    const int builtinFormat =
+        like.builtinWavFormat != 0 ? like.builtinWavFormat : BuiltinFormatOf(like.format);
+    if (IsWavContainer(like.format) && builtinFormat != 0)
     {
-        // libsndfile would pad every chunk to a multiple of 4 bytes and put them all before
-        // the audio; the built-in layer writes them as they are, where they were.
+        // WAV files are written by the built-in layer, as on Windows: the same bytes on both
+        // systems, the speaker mask kept, the chunks as they are where they were, RF64 past
+        // 4 GiB.
         AudioInfo builtin = like;
-        builtin.format = like.builtinWavFormat;
-        return WavWriter::create(path, builtin, error, EncodeLikeLibsndfile);
+        builtin.format = builtinFormat;
+        return WavWriter::create(path, builtin, error);
     }
     SF_INFO sf = {};
     sf.samplerate = like.sampleRate;
@@ -399,7 +361,8 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
     {
         notCarried.push_back("the broadcast info");
     }
-    return std::make_unique<SndfileWriter>(file, like.channels, RawSamplesOf(file, like.format));
+    return std::make_unique<SndfileWriter>(file, like.channels,
+                                           like.dither ? IntegerBits(like.format) : 0);
 }
 
 } // namespace calvento::host

@@ -76,13 +76,4 @@ void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char*
 // Float 32 samples as the file stores them are this machine's floats: no conversion.
 bool FloatsAsStored(WavEncoding encoding);
 
-// libsndfile's rule for integer samples written with clipping on: scaled to 32 bits, clipped,
-// rounded to nearest (even) and the top bits kept; NaN gives the lowest value. The native
-// layer writes 16- and 24-bit WAV samples with these, and the built-in writer takes
-// EncodeLikeLibsndfile when a native build writes WAV files, so that both hold the same bytes.
-void EncodePcm16LikeLibsndfile(const float* samples, unsigned char* bytes, size_t count);
-void EncodePcm24LikeLibsndfile(const float* samples, unsigned char* bytes, size_t count);
-void EncodeLikeLibsndfile(WavEncoding encoding, const float* samples, unsigned char* bytes,
-                          size_t count);
-
 } // namespace calvento::host

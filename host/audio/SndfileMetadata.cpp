@@ -66,6 +66,7 @@ void ReadLibsndfileMetadata(SNDFILE* file, AudioMetadata& metadata)
     static const char* const kKnown[] = {"FORM", "COMM", "SSND", "FVER", "NAME", "AUTH",
                                          "(c) ", "ANNO", "MARK", "RIFF", "RF64", "ds64",
                                          "fmt ", "data", "fact", "bext", "LIST", "cue "};
+    WavChunkBudget kept;
     for (SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, nullptr); it != nullptr;
          it = sf_next_chunk_iterator(it))
     {
@@ -79,40 +80,36 @@ void ReadLibsndfileMetadata(SNDFILE* file, AudioMetadata& metadata)
         {
             continue;
         }
-        if (id == "PEAK")
-        {
-            metadata.notCarried.push_back("\"PEAK\" (the peak levels of the unprocessed audio)");
-            continue;
-        }
         // Any other chunk goes to the writer, which hands it to sf_set_chunk where libsndfile
         // keeps it as it is.
+        if (!AdmitWavChunk(metadata, id, size, false, kept))
+        {
+            continue;
+        }
         std::vector<unsigned char> body(size);
         SF_CHUNK_INFO chunk = {};
         chunk.datalen = size;
         chunk.data = body.data();
-        if (size > kMaxMetadataBytes)
-        {
-            AddTooLarge(metadata, id);
-        }
-        else if (size > 0 && sf_get_chunk_data(it, &chunk) != SF_ERR_NO_ERROR)
+        if (size > 0 && sf_get_chunk_data(it, &chunk) != SF_ERR_NO_ERROR)
         {
             metadata.notCarried.push_back("\"" + id + "\" (it cannot be read)");
         }
         else
         {
-            MetadataChunk kept;
-            kept.id = id;
-            kept.body = std::move(body);
-            metadata.chunks.push_back(std::move(kept));
+            MetadataChunk carried;
+            carried.id = id;
+            carried.body = std::move(body);
+            metadata.chunks.push_back(std::move(carried));
         }
     }
+    CloseWavChunkBudget(metadata, kept);
 }
 
 void ReadWavChunks(SNDFILE* file, AudioMetadata& metadata)
 {
     bool afterAudio = false;
     bool first = true;
-    size_t kept = 0;
+    WavChunkBudget kept;
     for (SF_CHUNK_ITERATOR* it = sf_get_chunk_iterator(file, nullptr); it != nullptr;
          it = sf_next_chunk_iterator(it))
     {
@@ -132,14 +129,8 @@ void ReadWavChunks(SNDFILE* file, AudioMetadata& metadata)
         {
             afterAudio = true;
         }
-        if (IsWavLayoutChunk(id))
+        if (!AdmitWavChunk(metadata, id, size, afterAudio && id != "data", kept))
         {
-            AddWavChunk(metadata, id, {}, afterAudio && id != "data", kept);
-            continue;
-        }
-        if (size > kMaxMetadataBytes)
-        {
-            AddTooLarge(metadata, id);
             continue;
         }
         std::vector<unsigned char> body(size);
@@ -151,8 +142,13 @@ void ReadWavChunks(SNDFILE* file, AudioMetadata& metadata)
             metadata.notCarried.push_back("\"" + id + "\" (it cannot be read)");
             continue;
         }
-        AddWavChunk(metadata, id, std::move(body), afterAudio, kept);
+        MetadataChunk carried;
+        carried.id = id;
+        carried.body = std::move(body);
+        carried.afterAudio = afterAudio;
+        metadata.chunks.push_back(std::move(carried));
     }
+    CloseWavChunkBudget(metadata, kept);
 }
 
 } // namespace calvento::host

@@ -92,46 +92,85 @@ const char* WavEncodingName(WavEncoding encoding)
     return "unknown";
 }
 
-void AddTooLarge(AudioMetadata& metadata, const std::string& id)
-{
-    metadata.notCarried.push_back("\"" + id + "\" (beyond the " +
-                                  std::to_string(kMaxMetadataBytes >> 20) +
-                                  " MB of metadata an output keeps)");
-}
-
 bool IsWavLayoutChunk(const std::string& id)
 {
     return id == "fmt " || id == "fact" || id == "data" || id == "ds64";
 }
 
-void AddWavChunk(AudioMetadata& metadata, const std::string& id, std::vector<unsigned char> body,
-                 bool afterAudio, size_t& total)
+void DropWavChunk(AudioMetadata& metadata, const std::string& id, const std::string& why,
+                  uint64_t size, WavChunkBudget& budget)
+{
+    if (budget.named < wav::kMaxChunksNamed)
+    {
+        ++budget.named;
+        metadata.notCarried.push_back("\"" + id + "\" " + why);
+        return;
+    }
+    ++budget.dropped;
+    budget.droppedBytes += size;
+}
+
+bool AdmitWavChunk(AudioMetadata& metadata, const std::string& id, uint64_t size, bool afterAudio,
+                   WavChunkBudget& budget)
 {
     if (IsWavLayoutChunk(id))
     {
         if (afterAudio)
         {
-            metadata.notCarried.push_back("\"" + id +
-                                          "\" after the audio (the output has its own)");
+            DropWavChunk(metadata, id, "after the audio (the output has its own)", size, budget);
         }
-        return;
+        return false;
     }
     if (id == "PEAK")
     {
-        metadata.notCarried.push_back("\"PEAK\" (the peak levels of the unprocessed audio)");
-        return;
+        DropWavChunk(metadata, id, "(the peak levels of the unprocessed audio)", size, budget);
+        return false;
     }
-    if (total + body.size() > kMaxMetadataBytes)
+    if (size > kMaxMetadataBytes - budget.bytes)
     {
-        AddTooLarge(metadata, id);
+        DropWavChunk(metadata, id,
+                     "(beyond the " + std::to_string(kMaxMetadataBytes >> 20) +
+                         " MB of metadata an output keeps)",
+                     size, budget);
+        return false;
+    }
+    if (budget.chunks >= kMaxMetadataChunks)
+    {
+        DropWavChunk(metadata, id,
+                     "(beyond the " + std::to_string(kMaxMetadataChunks) +
+                         " chunks of metadata an output keeps)",
+                     size, budget);
+        return false;
+    }
+    budget.bytes += static_cast<size_t>(size);
+    ++budget.chunks;
+    return true;
+}
+
+void AddWavChunk(AudioMetadata& metadata, const std::string& id, std::vector<unsigned char> body,
+                 bool afterAudio, WavChunkBudget& budget)
+{
+    if (!AdmitWavChunk(metadata, id, body.size(), afterAudio, budget))
+    {
         return;
     }
-    total += body.size();
     MetadataChunk chunk;
     chunk.id = id;
     chunk.body = std::move(body);
     chunk.afterAudio = afterAudio;
     metadata.chunks.push_back(std::move(chunk));
+}
+
+void CloseWavChunkBudget(AudioMetadata& metadata, const WavChunkBudget& budget)
+{
+    if (budget.dropped > 0)
+    {
+        metadata.notCarried.push_back(std::to_string(budget.dropped) + " more chunks (" +
+                                      std::to_string(budget.droppedBytes) + " bytes) beyond the " +
+                                      std::to_string(kMaxMetadataChunks) + " chunks and " +
+                                      std::to_string(kMaxMetadataBytes >> 20) +
+                                      " MB of metadata an output keeps");
+    }
 }
 
 } // namespace calvento::host

@@ -20,13 +20,30 @@ namespace calvento::host
 // used WAVE_FORMAT_EXTENSIBLE (the writer then keeps that form and the channel mask).
 constexpr int kWavExtensibleFlag = 0x100;
 
-// Adds a chunk read from a WAV file to `metadata`: chunks of the audio's layout are left out,
-// what the output must not carry is named in metadata.notCarried. `total` counts the bytes
-// kept so far.
+// What a file's metadata has taken so far, and what it has dropped.
+struct WavChunkBudget
+{
+    size_t bytes = 0;  // the bodies kept
+    size_t chunks = 0; // the chunks kept
+    size_t named = 0;  // the chunks named one by one as not carried
+    size_t dropped = 0;
+    uint64_t droppedBytes = 0;
+};
+
+// Whether a chunk of `size` bytes read from a WAV file goes into `metadata`: chunks of the
+// audio's layout and PEAK do not, nor a chunk beyond the bytes or the number of chunks an
+// output keeps. What is left out is named in metadata.notCarried: one by one for the first
+// few, then counted (CloseWavChunkBudget says how many).
+bool AdmitWavChunk(AudioMetadata& metadata, const std::string& id, uint64_t size, bool afterAudio,
+                   WavChunkBudget& budget);
+// AdmitWavChunk, then the chunk added when admitted.
 void AddWavChunk(AudioMetadata& metadata, const std::string& id, std::vector<unsigned char> body,
-                 bool afterAudio, size_t& total);
-// Names a chunk too large for the metadata an output keeps as not carried.
-void AddTooLarge(AudioMetadata& metadata, const std::string& id);
+                 bool afterAudio, WavChunkBudget& budget);
+// Names a chunk as not carried for `why`, one by one for the first few, then counted.
+void DropWavChunk(AudioMetadata& metadata, const std::string& id, const std::string& why,
+                  uint64_t size, WavChunkBudget& budget);
+// One line for the chunks dropped beyond those named one by one.
+void CloseWavChunkBudget(AudioMetadata& metadata, const WavChunkBudget& budget);
 
 // "PCM 16-bit", "float 32-bit", ...
 const char* WavEncodingName(WavEncoding encoding);
@@ -39,6 +56,12 @@ inline constexpr uint16_t kTagFloat = 3;
 inline constexpr uint16_t kTagExtensible = 0xFFFE;
 inline constexpr int kMaxChannels = 256;
 inline constexpr int64_t kMaxRiffBytes = 0xFFFFFFFFLL;
+// A file whose audio comes after more chunks than this is refused; after the audio, chunk
+// headers are read up to kMaxChunksRead in all, and what follows them is not looked at.
+inline constexpr int kMaxChunksBeforeAudio = 4096;
+inline constexpr int64_t kMaxChunksRead = int64_t{1} << 20;
+// Chunks named one by one as not carried; the rest are counted.
+inline constexpr size_t kMaxChunksNamed = 16;
 // The data size a streaming writer leaves in the header: the length is not known.
 inline constexpr uint32_t kStreamingDataSize = 0xFFFFFFFFu;
 

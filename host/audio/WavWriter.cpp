@@ -10,8 +10,16 @@ namespace calvento::host
 
 using namespace wav;
 
+namespace
+{
+
+constexpr int64_t kDs64Bytes = 8 + 28; // a ds64 chunk without a table
+constexpr uint32_t kRf64Size = 0xFFFFFFFFu;
+
+} // namespace
+
 std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, const AudioInfo& like,
-                                             std::string& error, WavSampleEncoder encoder)
+                                             std::string& error, int64_t riffLimit)
 {
     std::unique_ptr<WavWriter> writer(new WavWriter());
     const int encoding = like.format & 0xFF;
@@ -23,18 +31,27 @@ std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, const Audi
         return nullptr;
     }
     writer->mInfo = like;
-    writer->mEncoder = encoder != nullptr ? encoder : EncodeWavSamples;
+    writer->mRiffLimit = riffLimit;
     for (const MetadataChunk& chunk : like.metadata.chunks)
     {
-        if (chunk.afterAudio)
-        {
-            const auto size = static_cast<int64_t>(chunk.body.size());
-            writer->mTrailingBytes += 8 + size + (size & 1);
-        }
+        const auto size = static_cast<int64_t>(chunk.body.size());
+        (chunk.afterAudio ? writer->mTrailingBytes : writer->mLeadingBytes) +=
+            8 + size + (size & 1);
     }
     writer->mEncoding = static_cast<WavEncoding>(encoding);
     writer->mExtensible = (like.format & kWavExtensibleFlag) != 0;
     writer->mBlockAlign = like.channels * BitsOf(writer->mEncoding) / 8;
+    if (like.dither && !IsFloat(writer->mEncoding) && BitsOf(writer->mEncoding) <= 24)
+    {
+        writer->mDither = std::make_unique<TpdfDither>(BitsOf(writer->mEncoding));
+    }
+    if (like.frames > 0)
+    {
+        const int64_t dataBytes = like.frames * writer->mBlockAlign;
+        const int64_t fileBytes =
+            writer->headerBytes() + dataBytes + (dataBytes & 1) + writer->mTrailingBytes;
+        writer->mRf64 = fileBytes - 8 > riffLimit;
+    }
     writer->mFile = std::fopen(path.c_str(), "wb");
     if (writer->mFile == nullptr)
     {
@@ -57,15 +74,31 @@ WavWriter::~WavWriter()
     }
 }
 
+// The bytes before the first sample: the form's id, the ds64 chunk or its room, the format
+// chunk, the fact chunk of float samples, the chunks before the audio and the data chunk's
+// header.
+int64_t WavWriter::headerBytes() const
+{
+    const int64_t fmtSize = mExtensible ? 40 : (IsFloat(mEncoding) ? 18 : 16);
+    return 12 + (mRf64 ? kDs64Bytes : 0) + 8 + fmtSize + (IsFloat(mEncoding) ? 12 : 0) +
+           mLeadingBytes + 8;
+}
+
 bool WavWriter::writeHeader()
 {
     const int bits = BitsOf(mEncoding);
     const uint16_t tag = IsFloat(mEncoding) ? kTagFloat : kTagPcm;
-    unsigned char header[80] = {};
-    size_t at = 0;
-    std::memcpy(header, "RIFF", 4);
+    unsigned char header[128] = {};
+    std::memcpy(header, mRf64 ? "RF64" : "RIFF", 4);
     std::memcpy(header + 8, "WAVE", 4);
-    at = 12;
+    size_t at = 12;
+    if (mRf64)
+    {
+        // The sizes are filled in by close().
+        std::memcpy(header + at, "ds64", 4);
+        PutLe32(header + at + 4, 28);
+        at += kDs64Bytes;
+    }
     std::memcpy(header + at, "fmt ", 4);
     const uint32_t fmtSize = mExtensible ? 40 : (IsFloat(mEncoding) ? 18 : 16);
     PutLe32(header + at + 4, fmtSize);
@@ -84,6 +117,7 @@ bool WavWriter::writeHeader()
         PutLe16(fmt + 24, tag);
         std::memcpy(fmt + 26, kGuidTail, sizeof kGuidTail);
     }
+    // A float format chunk of 18 bytes ends with its extension size (cbSize), 0.
     at += 8 + fmtSize;
     if (IsFloat(mEncoding))
     {
@@ -139,11 +173,16 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
     }
     const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(mInfo.channels);
     const size_t bytes = static_cast<size_t>(frames) * static_cast<size_t>(mBlockAlign);
-    if (mDataBytes + static_cast<int64_t>(bytes) + mDataSizeOffset + 5 + mTrailingBytes >
-        kMaxRiffBytes)
+    const int64_t dataBytes = mDataBytes + static_cast<int64_t>(bytes);
+    if (!mRf64 &&
+        mDataSizeOffset + 4 + dataBytes + (dataBytes & 1) + mTrailingBytes - 8 > mRiffLimit)
     {
-        error = "the output would exceed the 4 GB size limit of a WAV file";
+        error = "the output would pass the 4 GiB a WAV file holds (it is longer than its input)";
         return false;
+    }
+    if (mDither != nullptr)
+    {
+        samples = mDither->apply(samples, count);
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(samples);
     if (!FloatsAsStored(mEncoding))
@@ -152,7 +191,7 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
         {
             mBytes.resize(bytes);
         }
-        mEncoder(mEncoding, samples, mBytes.data(), count);
+        EncodeWavSamples(mEncoding, samples, mBytes.data(), count);
         p = mBytes.data();
     }
     if (std::fwrite(p, 1, bytes, mFile) != bytes)
@@ -160,7 +199,7 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
         error = std::string("write error: ") + std::strerror(errno);
         return false;
     }
-    mDataBytes += static_cast<int64_t>(bytes);
+    mDataBytes = dataBytes;
     mFrames += frames;
     return true;
 }
@@ -181,14 +220,32 @@ bool WavWriter::close(std::string& error)
     const int64_t riffSize =
         mDataSizeOffset + 4 + mDataBytes + (mDataBytes & 1) - 8 + mTrailingBytes;
     unsigned char value[4];
-    PutLe32(value, static_cast<uint32_t>(riffSize));
-    ok = ok && Seek(mFile, 4, SEEK_SET) == 0 && std::fwrite(value, 1, 4, mFile) == 4;
-    PutLe32(value, static_cast<uint32_t>(mDataBytes));
-    ok = ok && Seek(mFile, mDataSizeOffset, SEEK_SET) == 0 && std::fwrite(value, 1, 4, mFile) == 4;
+    const auto put32 = [&](int64_t offset, uint32_t v)
+    {
+        PutLe32(value, v);
+        ok = ok && Seek(mFile, offset, SEEK_SET) == 0 && std::fwrite(value, 1, 4, mFile) == 4;
+    };
+    if (mRf64)
+    {
+        unsigned char ds64[kDs64Bytes] = {'d', 's', '6', '4'};
+        PutLe32(ds64 + 4, 28);
+        PutLe64(ds64 + 8, static_cast<uint64_t>(riffSize));
+        PutLe64(ds64 + 16, static_cast<uint64_t>(mDataBytes));
+        PutLe64(ds64 + 24, static_cast<uint64_t>(mFrames));
+        ok = ok && Seek(mFile, 0, SEEK_SET) == 0 && std::fwrite("RF64", 1, 4, mFile) == 4;
+        put32(4, kRf64Size);
+        ok = ok && Seek(mFile, 12, SEEK_SET) == 0 &&
+             std::fwrite(ds64, 1, sizeof ds64, mFile) == sizeof ds64;
+        put32(mDataSizeOffset, kRf64Size);
+    }
+    else
+    {
+        put32(4, static_cast<uint32_t>(riffSize));
+        put32(mDataSizeOffset, static_cast<uint32_t>(mDataBytes));
+    }
     if (mFactOffset >= 0)
     {
-        PutLe32(value, static_cast<uint32_t>(mFrames));
-        ok = ok && Seek(mFile, mFactOffset, SEEK_SET) == 0 && std::fwrite(value, 1, 4, mFile) == 4;
+        put32(mFactOffset, mFrames > 0xFFFFFFFFLL ? kRf64Size : static_cast<uint32_t>(mFrames));
     }
     const int closeResult = std::fclose(mFile);
     mFile = nullptr;

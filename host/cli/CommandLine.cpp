@@ -144,6 +144,8 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
         return line.window = true;
     if (name == "--quiet")
         return line.quiet = true;
+    if (name == "--dither")
+        return line.dither = true;
     if (name == "--in-place")
         return line.inPlace = true;
     if (name == "--json")

@@ -56,6 +56,7 @@ struct CommandLine
     std::string reportFile;
     int blockFrames = 1024;
     bool quiet = false;     // no summary line after the render
+    bool dither = false;    // TPDF dither before rounding to an integer output
     int jobs = 0;           // channels rendered at once; 0: the processor count
     int timeoutSeconds = 0; // --timeout: the wait for the companion's answer; 0: the plug-in's
     // render --out-dir DIR IN...: every input into DIR under its own name, with `suffix`

@@ -57,6 +57,9 @@ const OptionRow kOptions[] = {
      "give up waiting for the companion's answer after SECONDS (at most the plug-in's own\n"
      "deadline: 10 minutes plus 10 seconds per second of audio); the render then ends with\n"
      "nothing written (exit 1)"},
+    {"--dither", nullptr, kForRender, false,
+     "TPDF dither before rounding to an 8, 16 or 24-bit output (off by default; the same "
+     "every run)"},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"
      " down|move|up|click:X,Y[:BUTTONS]\n"

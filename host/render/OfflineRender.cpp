@@ -13,6 +13,7 @@
 #include "host/output/TemporaryFiles.h"
 #include "host/render/ChannelSinks.h"
 #include "host/render/ChannelSource.h"
+#include "host/render/PassThroughReason.h"
 #include "platform/aax/AAX_CHostProcessor.h"
 #include "plugin/protocol/ParameterIds.h"
 #include "plugin/protocol/StatusCodes.h"
@@ -57,10 +58,17 @@ int PassedThroughStatus(const RenderReport& report, std::string& message)
             {
                 message += "\n";
             }
+            // All exchange files in use says more than "could not be created"; a selection
+            // too long for one is said after the status's meaning.
+            const std::string reason =
+                PassThroughReason(channel.statusCode, channel.frames, report.sampleRate);
             message += "channel " + std::to_string(channel.channel + 1) +
                        ": the audio passed through unprocessed: status " +
                        std::to_string(channel.statusCode) + ", " +
-                       DescribeLinkStatus(channel.statusCode);
+                       (channel.statusCode == kStatusCreateFile && !reason.empty()
+                            ? reason
+                            : DescribeLinkStatus(channel.statusCode) +
+                                  (reason.empty() ? "" : ": " + reason));
             status = kExitPassedThrough;
         }
     }
@@ -103,6 +111,7 @@ int RenderRun::run(std::string& message)
 
     // OUT's extension chooses its container; the rest of the format is the input's.
     AudioInfo outputInfo = info;
+    outputInfo.dither = mLine.dither;
     std::string formatNote;
     if (!ChooseOutputFormat(mOutput, outputInfo, formatNote, error))
     {

@@ -1,5 +1,7 @@
 #include "platform/folders/IndexClaim.h"
 
+#include <algorithm>
+
 namespace calvento
 {
 namespace
@@ -9,7 +11,53 @@ const char kLockSuffix[] = ".lock";
 const char kMarkSuffix[] = ".pending";
 constexpr std::int64_t kNanoseconds = 1000000000;
 
+// An hour old, or dated ahead of the clock by more than a small margin: a clock set back
+// would otherwise keep the mark young for as long as it was set back.
+bool MarkIsOld(std::int64_t marked, std::int64_t now)
+{
+    return now - marked >= IndexClaim::kAbandonedSeconds * kNanoseconds ||
+           marked - now > IndexClaim::kFutureMarginSeconds * kNanoseconds;
+}
+
 } // namespace
+
+IndexClaim::Survey IndexClaim::Look(const std::string& folder, const std::string& stem,
+                                    const std::string& dataSuffix, bool& ok)
+{
+    Survey survey;
+    IndexClaim probe;
+    ok = files::Folder::Open(folder, probe.mFolder);
+    if (!ok)
+        return survey;
+    probe.mStem = stem;
+    const std::int64_t now = files::FileClockNow();
+    for (int index = 0; index < kMaxIndex; ++index)
+    {
+        probe.mLockName = LockName(stem, index);
+        if (!probe.TryLock(probe.mLockName))
+        {
+            ++survey.held;
+            continue;
+        }
+        std::int64_t marked = 0;
+        std::int64_t written = 0;
+        const bool settled = probe.mFolder.ModifiedTime(probe.Name(index, dataSuffix), written) &&
+                             now - written >= kSettleQuietSeconds * kNanoseconds;
+        const bool inFlight = probe.mFolder.ModifiedTime(probe.Name(index, kMarkSuffix), marked) &&
+                              !MarkIsOld(marked, now) && !(settled && written > marked);
+        probe.DropLock();
+        if (!inFlight)
+            continue;
+        ++survey.inFlight;
+        const std::int64_t age = std::max<std::int64_t>(0, (now - marked) / kNanoseconds);
+        survey.oldestSeconds = std::max(survey.oldestSeconds, age);
+        const std::int64_t left = kAbandonedSeconds - age;
+        survey.firstFreeSeconds =
+            survey.firstFreeSeconds < 0 ? left : std::min(survey.firstFreeSeconds, left);
+    }
+    probe.mFolder.Close();
+    return survey;
+}
 
 IndexClaim::~IndexClaim()
 {
@@ -69,7 +117,7 @@ bool IndexClaim::StillAbandoned(int index)
     std::int64_t written = 0;
     const bool settled = mFolder.ModifiedTime(data, written) && written > marked &&
                          now - written >= kSettleQuietSeconds * kNanoseconds;
-    const bool old = now - marked >= kAbandonedSeconds * kNanoseconds;
+    const bool old = MarkIsOld(marked, now);
     if (!settled && !old)
         return true;
     // The data file first: while the mark stands, nobody uses the index.

@@ -14,7 +14,8 @@
 // index whose mark is still there, unless the job is known settled or old:
 // - settled: the data file was modified after the mark was made, and has not changed for
 //   kSettleQuietSeconds since (the other program wrote its answer and is done with it);
-// - old: the mark is kAbandonedSeconds old.
+// - old: the mark is kAbandonedSeconds old, or dated more than kFutureMarginSeconds ahead of
+//   the clock (the clock was set back since the mark was made).
 // A claim that takes such an index removes its stale data file and mark first; it also
 // removes the stale files of every other free index whose mark is settled or old. The data
 // file of an index that is not in flight is removed on Release: it is scratch once its
@@ -44,6 +45,23 @@ public:
     // program wrote it, and how old its mark must be to be taken as given up in any case.
     static constexpr std::int64_t kSettleQuietSeconds = 30;
     static constexpr std::int64_t kAbandonedSeconds = 3600;
+    static constexpr std::int64_t kFutureMarginSeconds = 60;
+
+    // The indices of a family that renders cannot claim now, for a message when Claim found
+    // none: those held by a claim, and those still marked in flight by an abandoned job.
+    struct Survey
+    {
+        int held = 0;     // locked by a claim (in this process or another)
+        int inFlight = 0; // not locked, but marked in flight, and neither settled nor old
+        // For the marks counted in inFlight: how long ago the oldest was made, and how long
+        // until the first counts as old (seconds; -1 when inFlight is 0).
+        std::int64_t oldestSeconds = -1;
+        std::int64_t firstFreeSeconds = -1;
+    };
+    // Looks at the files of the family without taking or removing anything. `ok` false when
+    // the folder cannot be opened.
+    static Survey Look(const std::string& folder, const std::string& stem,
+                       const std::string& dataSuffix, bool& ok);
 
     IndexClaim() = default;
     ~IndexClaim();

@@ -148,6 +148,7 @@ bool Listener::open(std::uint16_t port, bool ipv6)
 
 Connection Listener::accept()
 {
+    mOutOfDescriptors = false;
     while (!mStopped.load())
     {
         SocketHandle listening[2];
@@ -167,7 +168,9 @@ Connection Listener::accept()
         {
             if (!ready[i])
                 continue;
-            const SocketHandle accepted = Accept(listening[i]);
+            const SocketHandle accepted = Accept(listening[i], &mOutOfDescriptors);
+            if (mOutOfDescriptors)
+                return Connection();
             if (accepted == kInvalidSocket)
                 continue;
             // Connections block, whatever the listening socket does; each open one holds a

@@ -68,6 +68,10 @@ public:
     // Waits for the next connection on either address. An unopened Connection once stop()
     // has been called, or when accepting failed.
     Connection accept();
+    // Whether the last accept() returned unopened because the process or the system had no
+    // descriptor (or buffer) left for a connection that is waiting. The caller must free one
+    // or wait: accepting again at once fails the same way.
+    bool outOfDescriptors() const { return mOutOfDescriptors; }
     // [any thread] Ends a waiting accept() (within a few tens of milliseconds) and makes
     // every later one return at once. Destroy the listener only after accept() returned.
     void stop();
@@ -80,6 +84,7 @@ private:
     bool mAddressInUse = false;
     bool mLibraryStarted = false; // the socket library's start succeeded; its cleanup is owed
     std::atomic<bool> mStopped{false};
+    bool mOutOfDescriptors = false; // the accepting thread's
 };
 
 } // namespace calvento::net

@@ -32,8 +32,10 @@ int WaitReadable(const SocketHandle* sockets, std::size_t count, std::uint32_t m
                  bool* ready);
 
 // The next waiting connection on a listening socket (in the listening socket's mode on some
-// systems, whatever it is on others); kInvalidSocket when there is none.
-SocketHandle Accept(SocketHandle listening);
+// systems, whatever it is on others); kInvalidSocket when there is none. Then
+// *outOfDescriptors says whether a connection was waiting but the process or the system had no
+// descriptor (or buffer) left for it.
+SocketHandle Accept(SocketHandle listening, bool* outOfDescriptors);
 
 // Makes the socket's close a reset (SO_LINGER with no time) rather than an orderly close.
 void ResetOnClose(SocketHandle socket);

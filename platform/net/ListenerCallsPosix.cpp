@@ -76,9 +76,11 @@ int WaitReadable(const SocketHandle* sockets, std::size_t count, std::uint32_t m
     return found;
 }
 
-SocketHandle Accept(SocketHandle listening)
+SocketHandle Accept(SocketHandle listening, bool* outOfDescriptors)
 {
     const int accepted = ::accept(Descriptor(listening), nullptr, nullptr);
+    *outOfDescriptors =
+        accepted < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM);
     return accepted < 0 ? kInvalidSocket : static_cast<SocketHandle>(accepted);
 }
 

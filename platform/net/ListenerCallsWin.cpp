@@ -64,10 +64,17 @@ int WaitReadable(const SocketHandle* sockets, std::size_t count, std::uint32_t m
     return found;
 }
 
-SocketHandle Accept(SocketHandle listening)
+SocketHandle Accept(SocketHandle listening, bool* outOfDescriptors)
 {
     const SOCKET accepted = ::accept(listening, nullptr, nullptr);
-    return accepted == INVALID_SOCKET ? kInvalidSocket : accepted;
+    if (accepted != INVALID_SOCKET)
+    {
+        *outOfDescriptors = false;
+        return accepted;
+    }
+    const int failure = ::WSAGetLastError();
+    *outOfDescriptors = failure == WSAEMFILE || failure == WSAENOBUFS;
+    return kInvalidSocket;
 }
 
 void ResetOnClose(SocketHandle socket)

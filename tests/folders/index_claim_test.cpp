@@ -227,6 +227,9 @@ TEST_F(IndexClaimTest, AnAbandonedJobKeepsItsIndexUntilSettledOrOld)
         {std::chrono::seconds(120), std::chrono::seconds(300), false, "not rewritten since"},
         {std::chrono::seconds(120), std::chrono::seconds(60), true, "rewritten and quiet"},
         {std::chrono::seconds(7200), std::chrono::seconds(9000), true, "old"},
+        // A clock set back: a mark dated ahead of it counts as old beyond a small margin.
+        {std::chrono::seconds(-30), std::chrono::seconds(0), false, "a little ahead of now"},
+        {std::chrono::seconds(-7200), std::chrono::seconds(0), true, "two hours ahead of now"},
     };
     for (const Case& c : cases)
     {
@@ -287,3 +290,43 @@ TEST_F(IndexClaimTest, AFolderSwappedForALinkAfterTheClaimIsNotFollowed)
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 #endif
+
+// What a render that found no index is told: how many are held, how many are in flight, since
+// when, and when the first of those counts as old.
+TEST_F(IndexClaimTest, LookCountsTheIndicesTakenWithoutTakingAny)
+{
+    std::vector<IndexClaim> held(3);
+    for (IndexClaim& claim : held)
+        ASSERT_TRUE(claim.Claim(folder.string(), kStem, ".wav"));
+    const auto now = fs::file_time_type::clock::now();
+    const struct
+    {
+        int index;
+        std::chrono::seconds ago;
+    } marks[] = {{3, std::chrono::seconds(600)},
+                 {4, std::chrono::seconds(1200)},
+                 {5, std::chrono::seconds(7200)},
+                 {6, std::chrono::seconds(-7200)},
+                 {7, std::chrono::seconds(5)}};
+    for (const auto& mark : marks)
+    {
+        const fs::path file =
+            folder / (std::string(kStem) + std::to_string(mark.index) + ".pending");
+        std::ofstream(file) << "1";
+        fs::last_write_time(file, now - mark.ago);
+    }
+    bool ok = false;
+    const IndexClaim::Survey survey = IndexClaim::Look(folder.string(), kStem, ".wav", ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(survey.held, 3);
+    EXPECT_EQ(survey.inFlight, 3); // the old one and the one dated ahead do not count
+    EXPECT_NEAR(static_cast<double>(survey.oldestSeconds), 1200, 5);
+    EXPECT_NEAR(static_cast<double>(survey.firstFreeSeconds), 3600 - 1200, 5);
+    // Nothing was taken or removed: the marks are there and the next claim gets index 5.
+    for (const auto& mark : marks)
+        EXPECT_TRUE(
+            fs::exists(folder / (std::string(kStem) + std::to_string(mark.index) + ".pending")));
+    IndexClaim next;
+    ASSERT_TRUE(next.Claim(folder.string(), kStem, ".wav"));
+    EXPECT_EQ(next.Index(), 5);
+}

@@ -1,6 +1,7 @@
-// The native backend moves the samples of WAV files (float 32, PCM 16, PCM 24) itself, in
-// large pieces: what it reads and writes must be exactly what libsndfile's own conversion
-// reads and writes, value for value and byte for byte.
+// The native backend reads and writes WAV files through the built-in WAV layer, as the
+// Windows build does: what it reads must be exactly what libsndfile's own conversion reads,
+// value for value, and what it writes must follow the one rule of both systems (round to
+// nearest, ties to even, clipped; NaN gives 0) in a file libsndfile reads.
 
 #include "host/audio/AudioFile.h"
 
@@ -94,12 +95,6 @@ std::vector<float> ProbeSamples()
     return values;
 }
 
-std::vector<char> FileBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
 class AudioFileSndfileTest : public ::testing::TestWithParam<Layout>
 {
 protected:
@@ -126,28 +121,6 @@ protected:
         return info;
     }
 
-    // Writes `samples` through libsndfile's own float conversion, as the backend configures
-    // it (no PEAK chunk, clipping on), in the pieces `pieces` gives (frames each).
-    void WriteWithLibsndfile(const fs::path& path, const std::vector<float>& samples,
-                             const std::vector<int64_t>& pieces)
-    {
-        SF_INFO sf = {};
-        sf.samplerate = 48000;
-        sf.channels = GetParam().channels;
-        sf.format = GetParam().format;
-        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &sf);
-        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-        const float* at = samples.data();
-        for (const int64_t frames : pieces)
-        {
-            ASSERT_EQ(sf_writef_float(file, at, frames), frames);
-            at += frames * GetParam().channels;
-        }
-        ASSERT_EQ(sf_close(file), 0);
-    }
-
     fs::path mFolder;
 };
 
@@ -166,15 +139,12 @@ std::vector<int64_t> Pieces(int64_t frames)
     return pieces;
 }
 
-TEST_P(AudioFileSndfileTest, WriterGivesTheBytesOfLibsndfilesConversion)
+TEST_P(AudioFileSndfileTest, WriterRoundsToNearestInAFileLibsndfileReads)
 {
     std::vector<float> samples = ProbeSamples();
-    samples.resize(samples.size() - samples.size() % static_cast<size_t>(GetParam().channels));
-    const int64_t frames = static_cast<int64_t>(samples.size()) / GetParam().channels;
-    const std::vector<int64_t> pieces = Pieces(frames);
-
-    const fs::path expected = mFolder / "libsndfile.wav";
-    WriteWithLibsndfile(expected, samples, pieces);
+    const int channels = GetParam().channels;
+    samples.resize(samples.size() - samples.size() % static_cast<size_t>(channels));
+    const int64_t frames = static_cast<int64_t>(samples.size()) / channels;
 
     const fs::path actual = mFolder / "backend.wav";
     std::string error;
@@ -182,19 +152,49 @@ TEST_P(AudioFileSndfileTest, WriterGivesTheBytesOfLibsndfilesConversion)
         calvento::host::CreateAudioWriter(actual.string(), Like(), error);
     ASSERT_NE(writer, nullptr) << error;
     const float* at = samples.data();
-    for (const int64_t piece : pieces)
+    for (const int64_t piece : Pieces(frames))
     {
         ASSERT_TRUE(writer->write(at, piece, error)) << error;
-        at += piece * GetParam().channels;
+        at += piece * channels;
     }
     ASSERT_TRUE(writer->close(error)) << error;
 
-    const std::vector<char> want = FileBytes(expected);
-    const std::vector<char> got = FileBytes(actual);
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i)
+    SF_INFO sf = {};
+    SNDFILE* file = sf_open(actual.c_str(), SFM_READ, &sf);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(sf.frames, frames);
+    EXPECT_EQ(sf.channels, channels);
+    EXPECT_EQ(sf.format, GetParam().format);
+    const int sub = GetParam().format & SF_FORMAT_SUBMASK;
+    const int width = sub == SF_FORMAT_FLOAT    ? 4
+                      : sub == SF_FORMAT_PCM_24 ? 3
+                      : sub == SF_FORMAT_PCM_16 ? 2
+                                                : 1;
+    std::vector<unsigned char> bytes(samples.size() * static_cast<size_t>(width));
+    ASSERT_EQ(sf_read_raw(file, bytes.data(), static_cast<sf_count_t>(bytes.size())),
+              static_cast<sf_count_t>(bytes.size()));
+    sf_close(file);
+    for (size_t i = 0; i < samples.size(); ++i)
     {
-        ASSERT_EQ(got[i], want[i]) << "first difference at byte " << i;
+        const unsigned char* p = bytes.data() + i * static_cast<size_t>(width);
+        if (sub == SF_FORMAT_FLOAT)
+        {
+            uint32_t want = 0;
+            std::memcpy(&want, &samples[i], 4);
+            ASSERT_EQ(static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16 |
+                                            static_cast<uint32_t>(p[3]) << 24),
+                      want)
+                << "sample " << i;
+            continue;
+        }
+        const double top = std::ldexp(1.0, width * 8 - 1);
+        double want = std::isnan(samples[i]) ? 0.0 : std::nearbyint(double(samples[i]) * top);
+        want = std::min(std::max(want, -top), top - 1);
+        int64_t got = 0;
+        for (int b = width - 1; b >= 0; --b)
+            got = got * 256 + p[b];
+        got = width == 1 ? got - 128 : got >= int64_t(top) ? got - 2 * int64_t(top) : got;
+        ASSERT_EQ(got, static_cast<int64_t>(want)) << "sample " << i << ": " << samples[i];
     }
 }
 

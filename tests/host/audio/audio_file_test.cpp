@@ -407,13 +407,13 @@ TEST_F(AudioFileTest, WavReaderRefusesWhatItCannotRead)
         return b;
     };
     const Case cases[] = {
-        {"empty.wav", {}, "not a RIFF WAVE file"},
+        {"empty.wav", {}, "not a WAV file"},
         {"text.wav",
          {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'},
-         "not a RIFF WAVE file"},
+         "not a WAV file"},
         {"nofmt.wav",
          {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'd', 'a', 't', 'a', 0, 0, 0, 0},
-         "data chunk before the format chunk"},
+         "its data chunk comes before the format chunk"},
         {"adpcm.wav", withFormat(2, 4, 1), "unsupported sample format"},
         {"pcm12.wav", withFormat(1, 12, 2), "unsupported sample format"},
         {"float16.wav", withFormat(3, 16, 2), "unsupported sample format"},

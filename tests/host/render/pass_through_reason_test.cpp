@@ -1,0 +1,41 @@
+// Why a channel passed through, past what the status code says: a selection too long for one
+// exchange file is told with the limit at the file's rate.
+
+#include "host/render/PassThroughReason.h"
+
+#include "plugin/protocol/StatusCodes.h"
+
+#include <gtest/gtest.h>
+
+namespace calvento::host
+{
+namespace
+{
+
+TEST(PassThroughReason, ASelectionPastFourGiBPerChannelIsToldWithTheLimitAtItsRate)
+{
+    // The exchange file's 32-bit sizes: 36 header bytes and 4 bytes a frame.
+    EXPECT_EQ(kMaxExchangeFrames * 4 + 36, int64_t{0xFFFFFFFF} - 3);
+    EXPECT_EQ(PassThroughReason(kStatusFinishFile, kMaxExchangeFrames + 1, 48000),
+              "a selection longer than 6 h 12 min at 48000 Hz cannot travel in one exchange "
+              "file (4 GiB per channel); this one is 6 h 12 min");
+    EXPECT_EQ(PassThroughReason(kStatusFinishFile, int64_t{44100} * 3600 * 7, 44100),
+              "a selection longer than 6 h 45 min at 44100 Hz cannot travel in one exchange "
+              "file (4 GiB per channel); this one is 7 h");
+    // Within the limit a failed patch has other causes; nothing is added.
+    EXPECT_EQ(PassThroughReason(kStatusFinishFile, kMaxExchangeFrames, 48000), "");
+    EXPECT_EQ(PassThroughReason(kStatusProcessSend, kMaxExchangeFrames + 1, 48000), "");
+}
+
+TEST(PassThroughReason, DurationsInWords)
+{
+    EXPECT_EQ(DurationWords(-3), "0 s");
+    EXPECT_EQ(DurationWords(59), "59 s");
+    EXPECT_EQ(DurationWords(60), "1 min");
+    EXPECT_EQ(DurationWords(3599), "59 min");
+    EXPECT_EQ(DurationWords(3600), "1 h");
+    EXPECT_EQ(DurationWords(22369), "6 h 12 min");
+}
+
+} // namespace
+} // namespace calvento::host
