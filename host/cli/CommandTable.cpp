@@ -51,6 +51,13 @@ const OptionRow kOptions[] = {
     {"--jobs", "N", kForRender, false,
      "channels of a file rendered at once (default: the processor count)"},
     {"--quiet", nullptr, kForRender, false, "no summary line after the render"},
+    {"--allow-pass-through", nullptr, kForRender, false,
+     "write OUT even when a channel passed its audio through unprocessed (exit 3);\n"
+     "without it such a render writes no audio and leaves an existing OUT as it\n"
+     "was. --in-place never rewrites IN with its own audio"},
+    {"--no-clobber", nullptr, kForRender, false,
+     "refuse, before any work, to replace any existing output (OUT, --report,\n"
+     "--save-state, --png); the existing file is left untouched"},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"
      " down|move|up|click:X,Y[:BUTTONS]\n"

@@ -167,6 +167,19 @@ int RunBatchRender(const CommandLine& line, PluginSession& session, bool showPro
     {
         return placed;
     }
+    SweepAbandonedFiles(line.outDir);
+    if (line.noClobber)
+    {
+        std::vector<std::string> every = outputs;
+        every.insert(every.end(), {line.reportFile, line.saveStateFile, line.pngFile});
+        for (const std::string& path : every)
+        {
+            if (!path.empty() && path != "-" && !CheckNotThere(path, message))
+            {
+                return kExitError;
+            }
+        }
+    }
 
     // Every input looked at first: its length makes the overall progress, and the first one
     // that opens gives the editor's sample rate.
