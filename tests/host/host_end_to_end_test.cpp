@@ -1813,6 +1813,12 @@ TEST_F(HostEndToEnd, AnInterruptedRenderLeavesNothingBehind)
         EXPECT_NE(err.find(std::string("calvento-host: interrupted by ") + c.name),
                   std::string::npos)
             << err;
+        // What goes and what stays, and why.
+        EXPECT_NE(err.find("its own temporary files were removed and nothing was written; when "
+                           "the companion had been sent the audio, the plug-in's exchange file "
+                           "and its in-flight mark stay"),
+                  std::string::npos)
+            << err;
         EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
         for (const auto& entry : fs::directory_iterator(mExchangeFolder))
             EXPECT_NE(entry.path().extension(), ".lock") << entry.path();

@@ -21,7 +21,9 @@
 #include <string>
 #include <thread>
 #include <vector>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -400,11 +402,18 @@ TEST_F(RenderPolicy, WindowsNamesAreComparedAsTheSystemResolvesThem)
         EXPECT_EQ(result.exitCode, 2) << side[1] << ": " << result.err;
         EXPECT_EQ(files(), (std::vector<std::string>{"a.wav"})) << side[1];
     }
-    // The same file, existing, through its short name.
+    // The same file, existing, through its short 8.3 name (as the system gives it).
     WriteSine(path("long name output.wav"), 1, 100, 0.1);
+#ifdef _WIN32
+    char shortName[MAX_PATH] = {};
+    const DWORD length =
+        GetShortPathNameA(path("long name output.wav").c_str(), shortName, sizeof shortName);
+    ASSERT_GT(length, 0u);
+    ASSERT_NE(std::string(shortName), path("long name output.wav"));
     const RunResult result = host({"render", path("a.wav"), path("long name output.wav"), "--tool",
-                                   "Gain=-6 dB", "--report", path("LONGNA~1.WAV")});
-    EXPECT_EQ(result.exitCode, 2) << result.err;
+                                   "Gain=-6 dB", "--report", shortName});
+    EXPECT_EQ(result.exitCode, 2) << shortName << ": " << result.err;
+#endif
 }
 
 } // namespace
