@@ -101,10 +101,13 @@ const char* ExitStatusText(Command command)
         return "Exit status: 0 every channel processed; 1 error (unreadable input, unwritable\n"
                "output, no companion answering for --tool or --band, plug-in failure), with no\n"
                "output left behind; 2 usage error; 3 a channel passed its audio through\n"
-               "unprocessed after a failure (the message names the status code); 130 or 143\n"
-               "interrupted (nothing written). With --out-dir: 0 every file processed, 3 some\n"
-               "audio passed through, 1 a file could not be read or written (the other files\n"
-               "are still rendered).\n";
+               "unprocessed after a failure (the message names the status code): then no\n"
+               "audio is written and an existing OUT is left as it was, unless\n"
+               "--allow-pass-through (--in-place never rewrites IN with its own audio);\n"
+               "130 or 143 interrupted (nothing written). With --out-dir: 0 every file\n"
+               "processed, 3 some audio passed through (those files are not written, as\n"
+               "above), 1 a file could not be read or written (the other files are still\n"
+               "rendered).\n";
     case Command::Validate:
         return "Exit status: 0 every check passed; 1 a check failed; 2 usage error.\n";
     case Command::Tools:

@@ -148,6 +148,10 @@ bool Parser::apply(const OptionRow& row, const std::string& value)
         return line.dither = true;
     if (name == "--in-place")
         return line.inPlace = true;
+    if (name == "--allow-pass-through")
+        return line.allowPassThrough = true;
+    if (name == "--no-clobber")
+        return line.noClobber = true;
     if (name == "--json")
         return line.json = true;
     if (name == "--names")

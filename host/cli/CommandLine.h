@@ -48,8 +48,10 @@ struct CommandLine
 
     // render
     std::string input;
-    std::string output;                     // the input itself with inPlace
-    bool inPlace = false;                   // --in-place: the render replaces the input, durably
+    std::string output;            // the input itself with inPlace
+    bool inPlace = false;          // --in-place: the render replaces the input, durably
+    bool allowPassThrough = false; // audio passed through unprocessed is still written to OUT
+    bool noClobber = false;        // an output that exists already is refused before any work
     std::vector<ParameterSetting> settings; // in command-line order
     std::string stateFile;
     std::string saveStateFile;

@@ -60,6 +60,13 @@ const OptionRow kOptions[] = {
     {"--dither", nullptr, kForRender, false,
      "TPDF dither before rounding to an 8, 16 or 24-bit output (off by default; the same "
      "every run)"},
+    {"--allow-pass-through", nullptr, kForRender, false,
+     "write OUT even when a channel passed its audio through unprocessed (exit 3);\n"
+     "without it such a render writes no audio and leaves an existing OUT as it\n"
+     "was. --in-place never rewrites IN with its own audio"},
+    {"--no-clobber", nullptr, kForRender, false,
+     "refuse, before any work, to replace any existing output (OUT, --report,\n"
+     "--save-state, --png); the existing file is left untouched"},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"
      " down|move|up|click:X,Y[:BUTTONS]\n"

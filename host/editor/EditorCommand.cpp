@@ -236,11 +236,26 @@ bool CompanionAnswered(const LayoutDescription& layout)
     return !layout.toolRows().empty();
 }
 
+// The editor's query has 5 s as a whole; a wait this long means a peer that took the
+// connection and stayed silent.
+constexpr double kSilentListenerSeconds = 4.5;
+
 std::string NoCompanionMessage(const PluginEditor& editor)
 {
+    const double waited = editor.openSeconds();
+    if (waited >= kSilentListenerSeconds)
+    {
+        // Something took the connection and said nothing until the query's deadline: the
+        // editor's "not installed?" would send the user the wrong way.
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", waited);
+        return "a program listens on localhost port " + std::to_string(kCompanionPort) +
+               " but did not answer the editor's query within 5 s (it waited " + seconds +
+               " s): a companion application that is stuck or busy, or another program on the "
+               "port (restart the companion, or see README)";
+    }
     std::string text = "no companion application answers on localhost port " +
                        std::to_string(kCompanionPort) + " (start it, or see README)";
-    const double waited = editor.openSeconds();
     if (waited >= 0.5)
     {
         char seconds[32];

@@ -26,6 +26,39 @@ bool MoveFileOnto(const std::string& from, const std::string& to, std::string& e
 // itself when neither can be found.
 std::string FileIdentity(const std::string& path);
 
+// What the system says of an existing file, for telling whether it changed and for giving a
+// replacement what the file had.
+struct FileFacts
+{
+    bool exists = false;
+    std::string identity; // as FileIdentity
+    unsigned long long size = 0;
+    long long modified = 0;  // modification time, in the system's finest unit
+    unsigned long links = 1; // names (hard links) the file has
+};
+FileFacts InspectFile(const std::string& path);
+
+// Gives `replacement` (a complete temporary file) what the file at `original` has beside its
+// content, where the system allows: POSIX permissions, owner and group; Windows attributes
+// (but read-only) and security descriptor. Nothing when `original` does not exist.
+void KeepFileAccess(const std::string& original, const std::string& replacement);
+
+// An unnamed file in `folder` (Linux: O_TMPFILE), which nothing can leave behind: a process
+// that ends, however it ends, takes it with it. Answers a handle, and in `path` a name that
+// opens the same file (for writers that take a path); -1 where the system or the file system
+// has no unnamed files.
+int OpenUnnamedFile(const std::string& folder, std::string& path);
+// Gives the unnamed file `handle` the name `path` (a name that does not exist yet). False
+// with the system's reason in `error`.
+bool NameUnnamedFile(int handle, const std::string& path, std::string& error);
+void CloseUnnamedFile(int handle);
+
+// Whether the process `id` of this machine still runs (true when that cannot be told).
+bool ProcessRuns(unsigned long id);
+unsigned long ThisProcess();
+// A short text that tells this machine from others sharing a folder (a hash of its name).
+std::string MachineTag();
+
 // What stands at an output's path, looked at without opening it (a FIFO is never waited on)
 // and without following a link.
 enum class OutputTarget

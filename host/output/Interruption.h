@@ -19,6 +19,16 @@ namespace calvento::host
 
 constexpr int kInterruptGraceMilliseconds = 2000;
 
+// What an interrupted render leaves, for its message: its own files go, the plug-in's exchange
+// file and in-flight mark stay (the companion may still write the file) until a later render
+// finds the companion done with them.
+constexpr const char kWhatStays[] =
+    "its own temporary files were removed and nothing was written; when the companion had been "
+    "sent the audio, the plug-in's exchange file and its in-flight mark stay in the profile's "
+    "\"Calvento DX\" folder while the companion may "
+    "still write them, and a later render removes them once the companion is done (30 s after "
+    "its last write) or after an hour";
+
 // Installs the handlers and starts the watcher; later calls do nothing.
 void WatchInterruptions();
 

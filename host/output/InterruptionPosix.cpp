@@ -102,8 +102,7 @@ void Say(const std::string& text)
     TemporaryFiles::RemoveAllAndHold();
     RemoveHeldLockFiles();
     Say(std::string("calvento-host: interrupted by ") + InterruptName() +
-        ": the render was abandoned; its temporary files were removed and nothing was "
-        "written\n");
+        ": the render was abandoned; " + kWhatStays + "\n");
     _exit(InterruptExitStatus());
 }
 

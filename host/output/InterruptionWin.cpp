@@ -29,8 +29,7 @@ DWORD FirstEvent()
 {
     TemporaryFiles::RemoveAllAndHold();
     const std::string text = std::string("calvento-host: interrupted by ") + InterruptName() +
-                             ": the render was abandoned; its temporary files were removed "
-                             "and nothing was written\n";
+                             ": the render was abandoned; " + kWhatStays + "\n";
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);

@@ -1,5 +1,6 @@
 #include "host/output/OutputSet.h"
 
+#include "host/output/HostSystem.h"
 #include "host/output/TemporaryFiles.h"
 
 #include <cstdio>
@@ -31,7 +32,7 @@ bool Exists(const std::string& path)
 // Keeps the file at `path` under a temporary name beside it; null when it cannot be kept.
 std::unique_ptr<OutputFile> KeepPrevious(const std::string& path)
 {
-    auto backup = std::make_unique<OutputFile>(path, "keep");
+    auto backup = std::make_unique<OutputFile>(path, "keep", false);
     std::error_code code;
     fs::create_hard_link(path, backup->temporaryPath(), code);
     return code ? nullptr : std::move(backup);
@@ -80,14 +81,29 @@ bool OutputSet::commit(std::string& error)
         Moved step;
         step.file = file;
         step.replaced = Exists(file->finalPath());
+        if (step.replaced)
+        {
+            // Other names of the file (hard links) keep the earlier content: the file is
+            // replaced, not written through, so that a failure never leaves it half-written.
+            const FileFacts facts = InspectFile(file->finalPath());
+            if (facts.links > 1)
+            {
+                mNotes += (mNotes.empty() ? "" : "\n") + std::string("note: ") + file->finalPath() +
+                          " had " + std::to_string(facts.links - 1) + " other name" +
+                          (facts.links > 2 ? "s" : "") +
+                          " (hard links); the new file replaces this name only, the others "
+                          "keep the earlier content";
+            }
+        }
         // The last move is never undone: it needs no copy.
         if (step.replaced && file != mFiles.back())
         {
             step.backup = KeepPrevious(file->finalPath());
         }
-        // A file that replaces another (a recording rendered in place, an earlier output)
-        // reaches the disk before the rename, and the rename before the next step.
-        if (!file->commit(error, step.replaced))
+        // Every output reaches the disk before its rename, and the rename before the next
+        // step, so that a crash leaves the old file or the new one, whole, and never an empty
+        // name.
+        if (!file->commit(error, true))
         {
             if (!moved.empty())
             {

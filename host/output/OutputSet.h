@@ -3,8 +3,9 @@
 // The outputs of one run (audio, saved state, report), each written under its temporary name,
 // moved into place together: all of them or none. Before an output replaces a file, the file
 // is kept under a temporary name (a hard link), so that a failed move later in the set can put
-// it back. An output that replaces a file is moved durably (flushed before the move, the move
-// flushed after), so that a crash leaves the old file or the new one, whole.
+// it back. Every output is moved durably (flushed before the move, the move flushed after), so
+// that a crash leaves the old file or the new one, whole; a replacement keeps the permissions,
+// owner and group of the file it replaces.
 
 #include "host/output/OutputFile.h"
 
@@ -26,8 +27,13 @@ public:
     // was undone, or what could not be.
     bool commit(std::string& error);
 
+    // What the user should hear about a commit that succeeded (a replaced file's other
+    // names); empty when nothing.
+    const std::string& notes() const { return mNotes; }
+
 private:
     std::vector<OutputFile*> mFiles;
+    std::string mNotes;
 };
 
 } // namespace calvento::host

@@ -202,6 +202,19 @@ int RunBatchRender(const CommandLine& given, PluginSession& session, bool showPr
     {
         return placed;
     }
+    SweepAbandonedFiles(line.outDir);
+    if (line.noClobber)
+    {
+        std::vector<std::string> every = outputs;
+        every.insert(every.end(), {line.reportFile, line.saveStateFile, line.pngFile});
+        for (const std::string& path : every)
+        {
+            if (!path.empty() && path != "-" && !CheckNotThere(path, message))
+            {
+                return kExitError;
+            }
+        }
+    }
 
     // Every input looked at first: its length makes the overall progress, and the first one
     // that opens gives the editor's sample rate.

@@ -6,6 +6,7 @@
 #include "host/driver/ChunkRecord.h"
 #include "host/driver/PluginInstance.h"
 #include "host/editor/EditorCommand.h"
+#include "host/output/HostSystem.h"
 #include "host/output/Interruption.h"
 #include "host/output/OutputFile.h"
 #include "host/output/OutputSet.h"
@@ -35,14 +36,32 @@ namespace calvento::host
 namespace
 {
 
-bool FileExists(const std::string& path)
+// Whether the output holds integer samples, which clip beyond -1 to 1; float and lossy
+// encodings hold such values.
+bool HoldsIntegers(const AudioInfo& info)
+{
+    std::string text = info.description;
+    for (char& c : text)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const char* kind : {"float", "double", "vorbis", "opus", "mpeg"})
+    {
+        if (text.find(kind) != std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+// Whether something was written at `path` (an unnamed temporary file exists from the start).
+bool FileWritten(const std::string& path)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file != nullptr)
+    if (file == nullptr)
     {
-        std::fclose(file);
+        return false;
     }
-    return file != nullptr;
+    const bool written = std::fgetc(file) != EOF;
+    std::fclose(file);
+    return written;
 }
 
 // kExitPassedThrough with one line per channel whose audio passed through after a failure,
@@ -87,7 +106,18 @@ int RenderRun::run(std::string& message)
     {
         if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, error))
             return fail(message, error);
+        // What killed renders left beside this output goes now.
+        if (!path->empty() && *path != "-")
+            SweepAbandonedFiles(*path);
+        // --no-clobber: nothing that exists is replaced. The side outputs of a run over
+        // several files were checked by that run.
+        if (mLine.noClobber && !path->empty() && *path != "-" &&
+            (path == &mOutput || mSettings == nullptr) && !CheckNotThere(*path, error))
+            return fail(message, error);
     }
+    // The input as it is before the first read: the render checks at its end that every
+    // channel read this same file.
+    const FileFacts inputBefore = InspectFile(mInput);
     mReader = OpenAudioReader(mInput, error);
     if (mReader == nullptr)
     {
@@ -205,6 +235,8 @@ int RenderRun::run(std::string& message)
     mProgress->setOverall(mOverall);
     mSource = std::make_unique<ChannelSource>(*mReader, mLine.blockFrames);
 
+    mClips = HoldsIntegers(outputInfo);
+    mClipped.assign(static_cast<size_t>(info.channels), 0);
     ChannelSinks sinks(*writer, mOutput, info.channels);
     const int jobs = std::min(info.channels, mLine.jobs > 0 ? mLine.jobs : DefaultJobs());
     if (jobs > 1)
@@ -242,16 +274,42 @@ int RenderRun::run(std::string& message)
     {
         return fail(message, "cannot write " + mOutput + ": " + error);
     }
-    // Audio, saved state and report are moved into place together once all are written. A
-    // recording rendered in place is replaced only by processed audio: audio passed through
-    // leaves it as it was.
+    // Channels rendered side by side (and one after another) each read the input: a file
+    // changed meanwhile would give an output made of two versions.
+    const FileFacts inputAfter = InspectFile(mInput);
+    if (inputBefore.exists &&
+        (inputAfter.identity != inputBefore.identity || inputAfter.size != inputBefore.size ||
+         inputAfter.modified != inputBefore.modified))
+    {
+        return fail(message, mInput +
+                                 " changed while it was rendered (it was written to or replaced); "
+                                 "nothing was written: render it again once it is complete");
+    }
+    const bool passedThrough = std::any_of(mReport.channels.begin(), mReport.channels.end(),
+                                           [](const ChannelReport& channel)
+                                           { return IsFailureStatus(channel.statusCode); });
+    // Unprocessed audio never lands under the output's name unasked, and a recording is
+    // never rewritten with its own audio.
+    const bool writeAudio = !passedThrough || (mLine.allowPassThrough && !mLine.inPlace);
+    if (!writeAudio)
+    {
+        mReport.notWritten =
+            mLine.inPlace ? mOutput + " was left as it was: its audio was not processed"
+                          : mOutput + " was not written" +
+                                (InspectOutputPath(mOutput) == OutputTarget::Missing
+                                     ? std::string()
+                                     : std::string(" (the existing file was left as it was)")) +
+                                ": audio passed through unprocessed; --allow-pass-through "
+                                "writes it";
+    }
+    noteLevels(writeAudio);
+    // Audio, saved state and report are moved into place together once all are written.
     OutputSet outputs;
-    bool passedThrough = false;
-    for (const ChannelReport& channel : mReport.channels)
-        passedThrough = passedThrough || IsFailureStatus(channel.statusCode);
-    const bool keepInput = mLine.inPlace && passedThrough;
-    if (!keepInput)
+    if (writeAudio)
+    {
         outputs.add(output);
+    }
+    mReport.outputWritten = writeAudio;
     std::unique_ptr<OutputFile> stateFile;
     if (!mLine.saveStateFile.empty() && mSettings == nullptr)
     {
@@ -293,7 +351,7 @@ int RenderRun::run(std::string& message)
             {
                 return pictured;
             }
-            if (FileExists(temporary))
+            if (FileWritten(temporary))
             {
                 outputs.add(*pictureFile);
             }
@@ -325,6 +383,10 @@ int RenderRun::run(std::string& message)
     {
         return fail(message, error);
     }
+    if (!outputs.notes().empty())
+    {
+        mWarning += std::string(mWarning.empty() ? "" : "\n") + outputs.notes();
+    }
     if (mLine.reportFile == "-")
     {
         const std::string json = RenderReportJson(mReport);
@@ -332,11 +394,44 @@ int RenderRun::run(std::string& message)
         std::fflush(stdout);
     }
     const int status = PassedThroughStatus(mReport, message);
-    if (keepInput)
-        message += std::string(message.empty() ? "" : "\n") + mInput +
-                   " was left as it was: rendered in place, it is replaced only by processed "
-                   "audio";
+    if (!mReport.notWritten.empty())
+    {
+        message += "\n" + mReport.notWritten;
+    }
     return status;
+}
+
+// The levels of the summary and the report, the output's from the samples written, and a
+// warning for samples an integer output clipped.
+void RenderRun::noteLevels(bool written)
+{
+    const auto rms = [](const Levels& levels)
+    { return levels.samples > 0 ? std::sqrt(levels.squares / levels.samples) : 0.0; };
+    mReport.inputPeak = mIn.peak;
+    mReport.inputRms = rms(mIn);
+    mReport.outputPeak = mOut.peak;
+    mReport.outputRms = rms(mOut);
+    int64_t clipped = 0;
+    std::string perChannel;
+    for (ChannelReport& channel : mReport.channels)
+    {
+        const auto index = static_cast<size_t>(channel.channel);
+        channel.clippedSamples = index < mClipped.size() ? mClipped[index] : 0;
+        clipped += channel.clippedSamples;
+        if (channel.clippedSamples > 0)
+        {
+            perChannel += std::string(perChannel.empty() ? "" : ", ") + "channel " +
+                          std::to_string(channel.channel + 1) + ": " +
+                          std::to_string(channel.clippedSamples);
+        }
+    }
+    if (clipped > 0 && written)
+    {
+        mWarning += std::string(mWarning.empty() ? "" : "\n") + "warning: " + mOutput + ": " +
+                    std::to_string(clipped) + " sample" + (clipped == 1 ? "" : "s") +
+                    " beyond full scale clipped (" + perChannel +
+                    "); lower the level, or write a float file";
+    }
 }
 
 namespace

@@ -110,48 +110,93 @@ void RenderRun::copyValues(PluginInstance& from, PluginInstance& to)
     }
 }
 
+namespace
+{
+
+// The presets the tool's menu offers (the entries but the one the editor adds for a stored
+// number it does not offer); -1 when the editor shows no menu for the tool.
+int OfferedPresets(const LayoutDescription& shown, int tool)
+{
+    for (const ToolRow& row : shown.toolRows())
+    {
+        if (row.tool != tool || row.menu == nullptr)
+            continue;
+        int offered = 0;
+        for (const std::string& entry : row.menu->entries)
+        {
+            const std::string mark = " (not offered)";
+            if (entry.size() < mark.size() ||
+                entry.compare(entry.size() - mark.size(), mark.size(), mark) != 0)
+                ++offered;
+        }
+        return offered;
+    }
+    return -1;
+}
+
+} // namespace
+
 int RefuseUnlistedTools(const CommandLine& line, PluginInstance& instance, PluginEditor& editor,
                         RenderReport& report, std::string& message)
 {
-    double value = 0.0;
-    if (instance.parameters().GetParameterNormalizedValue(kToolCountId, &value) != AAX_SUCCESS)
+    (void)line;
+    AAX_IEffectParameters& parameters = instance.parameters();
+    const auto read = [&parameters](const char* id)
     {
-        value = 0.0;
-    }
-    const int listed = std::clamp(DecodeWholeNumber(value), 1, kToolCount);
+        double value = 0.0;
+        return parameters.GetParameterNormalizedValue(id, &value) == AAX_SUCCESS ? value : 0.0;
+    };
+    const double count = read(kToolCountId);
+    const int listed = std::clamp(DecodeWholeNumber(count), 1, kToolCount);
+    const LayoutDescription shown = editor.layout();
     std::string unlisted;
-    for (const ParameterSetting& setting : line.settings)
+    std::string unoffered;
+    for (int tool = 1; tool <= kToolCount; ++tool)
     {
-        for (int tool = listed + 1; tool <= kToolCount; ++tool)
+        if (!(read(ToolSwitchId(tool)) > 0.5))
+            continue;
+        if (tool > listed)
         {
-            double on = 0.0;
-            if (setting.id == ToolSwitchId(tool) &&
-                unlisted.find(setting.id + " ") == std::string::npos &&
-                instance.parameters().GetParameterNormalizedValue(setting.id.c_str(), &on) ==
-                    AAX_SUCCESS &&
-                on >= 0.5)
-            {
-                unlisted += setting.id + " ";
-            }
+            unlisted += std::string(unlisted.empty() ? "" : " ") + ToolSwitchId(tool);
+            continue;
+        }
+        const int preset = DecodeWholeNumber(read(ToolPresetId(tool)));
+        const int offered = OfferedPresets(shown, tool);
+        if (offered >= 0 && (preset < 0 || preset >= offered))
+        {
+            unoffered += std::string(unoffered.empty() ? "" : "; ") + "tool " +
+                         std::to_string(tool) + " has preset " + std::to_string(preset) + " (" +
+                         ToolPresetId(tool) + "), but the companion offers " +
+                         (offered == 1 ? std::string("only preset 0")
+                                       : "presets 0 to " + std::to_string(offered - 1));
         }
     }
-    if (unlisted.empty())
+    if (unlisted.empty() && unoffered.empty())
     {
         return kExitOk;
     }
-    unlisted.pop_back();
     editor.timer();
-    const LayoutDescription shown = editor.layout();
-    if (const EditorView* status = shown.statusLine())
+    const LayoutDescription after = editor.layout();
+    if (const EditorView* status = after.statusLine())
     {
         report.hasStatusLine = true;
         report.statusText = status->text;
         report.statusColour = status->fontColor;
     }
-    message = "--set switches on " + unlisted + ", but the process request lists only tool" +
-              (listed == 1 ? " 1" : "s 1 to " + std::to_string(listed)) + " (\"" + kToolCountId +
-              "\" is " + std::to_string(DecodeWholeNumber(value)) + "); the editor says: \"" +
-              report.statusText + "\"; nothing was rendered";
+    if (!unlisted.empty())
+    {
+        message = unlisted + (unlisted.find(' ') == std::string::npos ? " is" : " are") +
+                  " switched on (by the saved state, --set or --tool), but the process request "
+                  "lists only tool" +
+                  (listed == 1 ? " 1" : "s 1 to " + std::to_string(listed)) + " (\"" +
+                  kToolCountId + "\" is " + std::to_string(DecodeWholeNumber(count)) +
+                  "); the editor says: \"" + report.statusText + "\"; nothing was rendered";
+    }
+    else
+    {
+        message = unoffered + "; choose one it offers (see 'calvento-host tools'); nothing was "
+                              "rendered";
+    }
     report.error = message;
     return kExitError;
 }

@@ -225,6 +225,7 @@ bool RenderRun::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSo
         return false;
     }
     int64_t rendered = 0;
+    int64_t clipped = 0;
     const auto render = [&](const float* input, int64_t got)
     {
         if (rendered + got > frames)
@@ -241,7 +242,10 @@ bool RenderRun::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSo
             error = ResultText("RenderAudio", status);
             return false;
         }
-        levels.add(outputs[0], got);
+        if (mClips)
+            clipped += levels.addClipped(outputs[0], got);
+        else
+            levels.add(outputs[0], got);
         if (!sink.write(outputs[0], got, error))
         {
             return false;
@@ -261,6 +265,8 @@ bool RenderRun::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSo
         return false;
     }
     mergeLevels(mOut, levels);
+    if (static_cast<size_t>(channel) < mClipped.size())
+        mClipped[static_cast<size_t>(channel)] = clipped;
     status = processor.PostRender();
     if (status != AAX_SUCCESS)
     {

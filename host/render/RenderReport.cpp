@@ -4,6 +4,8 @@
 #include "host/output/OutputFile.h"
 #include "plugin/protocol/StatusCodes.h"
 
+#include <cmath>
+
 namespace calvento::host
 {
 
@@ -50,6 +52,29 @@ void WriteRenderReportJson(JsonWriter& json, const RenderReport& report)
     {
         json.key("error").string(report.error);
     }
+    json.key("outputWritten").boolean(report.outputWritten);
+    if (!report.notWritten.empty())
+    {
+        json.key("notWritten").string(report.notWritten);
+    }
+    if (report.outputPeak >= 0.0)
+    {
+        // Levels in dBFS (null for silence), the output's from the samples written.
+        json.key("levels").beginObject();
+        const std::pair<const char*, double> levels[] = {{"inputPeak", report.inputPeak},
+                                                         {"inputRms", report.inputRms},
+                                                         {"outputPeak", report.outputPeak},
+                                                         {"outputRms", report.outputRms}};
+        for (const auto& [name, level] : levels)
+        {
+            json.key(name);
+            if (level > 0.0)
+                json.number(std::round(200.0 * std::log10(level)) / 10.0);
+            else
+                json.null();
+        }
+        json.endObject();
+    }
     json.key("instances").number(static_cast<int64_t>(report.channels.size()));
     json.key("liveObjects").beginObject();
     json.key("before").number(report.liveObjectsBefore);
@@ -65,6 +90,7 @@ void WriteRenderReportJson(JsonWriter& json, const RenderReport& report)
         json.key("comm").number(channel.statusCode);
         json.key("meaning").string(DescribeLinkStatus(channel.statusCode));
         json.key("processed").boolean(!IsFailureStatus(channel.statusCode));
+        json.key("clippedSamples").number(channel.clippedSamples);
         json.key("parameters").beginObject();
         for (const auto& [id, value] : channel.values)
         {

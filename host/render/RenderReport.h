@@ -20,7 +20,8 @@ struct ChannelReport
 {
     int channel = 0;
     int64_t frames = 0;
-    int statusCode = 0;                                 // the final "Comm" value as a status code
+    int statusCode = 0;         // the final "Comm" value as a status code
+    int64_t clippedSamples = 0; // samples beyond -1 to 1 clipped by an integer output
     std::vector<std::pair<std::string, double>> values; // every parameter, in index order
 };
 
@@ -47,6 +48,17 @@ struct RenderReport
     ChoicesRan choices;
     // Why the render was refused before it began; empty for a render that ran.
     std::string error;
+    // The audio was written to `output` (false after a refusal, a failure, or audio passed
+    // through that the render would not write).
+    bool outputWritten = false;
+    // Why no audio was written after a render that ran; empty otherwise.
+    std::string notWritten;
+    // Peak and RMS levels in dBFS-ready amplitude of the input and of the samples written
+    // (after clipping), over every channel; negative when not measured.
+    double inputPeak = -1.0;
+    double inputRms = -1.0;
+    double outputPeak = -1.0;
+    double outputRms = -1.0;
 };
 
 // The JSON report of a render.

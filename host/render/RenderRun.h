@@ -53,8 +53,8 @@ private:
     {
         if (InterruptRequested())
         {
-            message = std::string("interrupted by ") + InterruptName() +
-                      ": the render stopped and nothing was written";
+            message = std::string("interrupted by ") + InterruptName() + ": the render stopped; " +
+                      kWhatStays;
             return InterruptExitStatus();
         }
         message = text;
@@ -88,6 +88,7 @@ private:
     bool stopRequested() const { return InterruptRequested() || mStop.load(); }
     bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
     int checkListedTools(PluginInstance& instance, std::string& message);
+    void noteLevels(bool written);
 
     const CommandLine& mLine;
     PluginSession& mSession;
@@ -104,6 +105,10 @@ private:
     std::string mWarning;
     std::atomic<bool> mStop{false};
     bool mSideBySide = false; // channels render at the same time: one label for them all
+    // The output holds integer samples: values beyond -1 to 1 are clipped when written.
+    bool mClips = false;
+    // Samples clipped, per channel; each channel writes its own slot.
+    std::vector<int64_t> mClipped;
 
 public:
     // Peak and sum of squares of the samples handed in (analysis) and out (render).
@@ -116,6 +121,25 @@ public:
         {
             AccumulateLevels(data, count, peak, squares);
             samples += count;
+        }
+        // The samples as an integer file holds them: beyond -1 to 1 clipped. Answers how
+        // many were clipped.
+        int64_t addClipped(const float* data, int64_t count)
+        {
+            int64_t clipped = 0;
+            for (int64_t i = 0; i < count; ++i)
+            {
+                double value = std::fabs(static_cast<double>(data[i]));
+                if (value > 1.0)
+                {
+                    value = 1.0;
+                    ++clipped;
+                }
+                peak = std::max(peak, value);
+                squares += value * value;
+            }
+            samples += count;
+            return clipped;
         }
     };
     // Both merged from the channels, side by side or not, under mLevelsMutex.

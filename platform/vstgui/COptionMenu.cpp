@@ -44,6 +44,21 @@ int32 COptionMenu::addEntry(const char* title, int32 index)
     return position;
 }
 
+void COptionMenu::removeEntry(int32 index)
+{
+    if (index < 0 || index >= getNbEntries())
+    {
+        return;
+    }
+    mEntries.erase(mEntries.begin() + index);
+    const int32 last = getNbEntries() > 0 ? getNbEntries() - 1 : 0;
+    setMax(static_cast<float>(last));
+    if (getCurrentIndex() > last)
+    {
+        setValueDirect(static_cast<float>(last));
+    }
+}
+
 const char* COptionMenu::getEntryText(int32 index) const
 {
     if (index < 0 || index >= getNbEntries())

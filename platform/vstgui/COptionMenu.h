@@ -23,6 +23,9 @@ public:
     // Inserts the entry at index, or appends it when index is -1 or not below the number of
     // entries. Answers the entry's position. The range becomes 0 to entries - 1.
     int32 addEntry(const char* title, int32 index = -1);
+    // Removes the entry at index (nothing for an index with no entry). The range becomes 0
+    // to entries - 1, and the current entry stays within it.
+    void removeEntry(int32 index);
     int32 getNbEntries() const { return static_cast<int32>(mEntries.size()); }
     // The entry's text; "" for an index with no entry.
     const char* getEntryText(int32 index) const;

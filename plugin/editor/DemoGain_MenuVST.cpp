@@ -2,6 +2,8 @@
 
 #include "plugin/editor/HostFirstMouse.h"
 
+#include <string>
+
 using namespace VSTGUI;
 
 DemoGain_MenuVST::DemoGain_MenuVST(const CRect& size, IControlListener* listener, int32 tag)
@@ -10,6 +12,37 @@ DemoGain_MenuVST::DemoGain_MenuVST(const CRect& size, IControlListener* listener
 }
 
 DemoGain_MenuVST::~DemoGain_MenuVST() = default;
+
+void DemoGain_MenuVST::showPreset(int preset)
+{
+    const int offered = offeredCount();
+    if (preset >= 0 && preset < offered)
+    {
+        if (mNotOffered >= 0)
+        {
+            removeEntry(offered);
+            mNotOffered = -1;
+        }
+        setValue(static_cast<float>(preset));
+        return;
+    }
+    if (mNotOffered != preset)
+    {
+        if (mNotOffered >= 0)
+        {
+            removeEntry(offered);
+        }
+        addEntry((std::to_string(preset) + " (not offered)").c_str());
+        mNotOffered = preset;
+    }
+    setValue(static_cast<float>(offered));
+}
+
+int DemoGain_MenuVST::chosenPreset() const
+{
+    const int index = getCurrentIndex();
+    return mNotOffered >= 0 && index >= offeredCount() ? mNotOffered : index;
+}
 
 CMouseEventResult DemoGain_MenuVST::onMouseDown(CPoint& where, const CButtonState& buttons)
 {

@@ -23,9 +23,21 @@ public:
     VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where,
                                            const VSTGUI::CButtonState& buttons) override;
 
+    // Shows preset number `preset`: its entry when the menu offers it; otherwise an extra last
+    // entry, "29 (not offered)", that stands for the stored number, which nothing rewrites.
+    void showPreset(int preset);
+    // The preset number the current entry stands for: its index, or the number shown as not
+    // offered.
+    int chosenPreset() const;
+    // The entries the companion offers (those added before any showPreset).
+    int offeredCount() const { return mNotOffered >= 0 ? getNbEntries() - 1 : getNbEntries(); }
+
     // Borrowed; the host step runs only when both are set.
     AAX_IViewContainer* viewContainer = nullptr;
     const char* paramID = nullptr;
 
     const char* getParameterIdentifier() const override { return paramID; }
+
+private:
+    int mNotOffered = -1; // the number the extra entry stands for; -1 when there is none
 };

@@ -82,9 +82,12 @@ void DemoGain_View::valueChanged(CControl* control)
     }
     else if (tag >= kFirstMenuTag && tag <= kLastToolTag)
     {
-        parameters->SetParameterNormalizedValue(
-            calvento::kToolParameterIds[tag - 1],
-            calvento::EncodeWholeNumber(static_cast<int>(control->getValue())));
+        // The extra entry of a stored number not offered stands for that number.
+        const auto* menu = dynamic_cast<DemoGain_MenuVST*>(control);
+        const int preset =
+            menu != nullptr ? menu->chosenPreset() : static_cast<int>(control->getValue());
+        parameters->SetParameterNormalizedValue(calvento::kToolParameterIds[tag - 1],
+                                                calvento::EncodeWholeNumber(preset));
     }
     else if (tag == kRangeSwitchTag)
     {

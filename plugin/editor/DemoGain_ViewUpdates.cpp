@@ -48,20 +48,10 @@ void DemoGain_View::UpdatePresetMenu(int tool)
     if (parameters->GetParameterNormalizedValue(
             calvento::kToolParameterIds[calvento::kToolCount + tool], &value) != AAX_SUCCESS)
         return;
-    DemoGain_MenuVST* menu = presetMenus[tool];
-    const int index = calvento::DecodeWholeNumber(value);
-    if (index < 0 || index >= menu->getNbEntries())
-    {
-        // A choice this companion does not offer (a project made with another one): the menu
-        // stays on its entry, and the parameter follows it, so that a render sends the preset
-        // the window shows.
-        parameters->SetParameterNormalizedValue(
-            calvento::kToolParameterIds[calvento::kToolCount + tool],
-            calvento::EncodeWholeNumber(menu->getCurrentIndex()));
-        return;
-    }
-    menu->setValue(static_cast<float>(index));
-    menu->invalid();
+    // A number this companion does not offer (a project made with another one) is shown as
+    // such and kept: opening the window never changes a saved setting.
+    presetMenus[tool]->showPreset(calvento::DecodeWholeNumber(value));
+    presetMenus[tool]->invalid();
 }
 
 void DemoGain_View::UpdateRangeSwitch()

@@ -13,6 +13,8 @@ namespace
 {
 
 constexpr float kNyquistFactor = 0.5f;
+// The narrowest band the editor's fields allow, in hertz.
+constexpr int kNarrowestBand = 20;
 
 double Read(const AAX_IEffectParameters& parameters, AAX_CParamID id)
 {
@@ -73,6 +75,7 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
 
     int low = RequestFrequency(Read(parameters, kMinFrequencyId));
     int high = RequestFrequency(Read(parameters, kMaxFrequencyId));
+    const int nyquist = TruncateToInt(sampleRate * kNyquistFactor);
 #ifdef CALVENTO_FAULT_BAND_IGNORES_SWITCH
     // Test-only fault (tests/host/validate): the band is sent whether it is switched on or not.
     if (false)
@@ -81,7 +84,15 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
 #endif
     {
         low = 0;
-        high = TruncateToInt(sampleRate * kNyquistFactor);
+        high = nyquist;
+    }
+    else if (high < low + kNarrowestBand)
+    {
+        // A stored band narrower than the fields allow, or upside down (a state written by
+        // hand or by another program): the upper edge becomes the limit, as the editor's
+        // build makes it; a lower edge beyond the limit keeps the narrowest band below it.
+        high = std::max(nyquist, kNarrowestBand);
+        low = std::min(low, high - kNarrowestBand);
     }
 
     text += ",rangeLow: " + std::to_string(low) + ", rangeHigh: " + std::to_string(high) +

@@ -25,7 +25,8 @@ constexpr StatusText kStatusTexts[] = {
     {kStatusProcessConnect, "the companion application is not running (connection refused)"},
     {kStatusProcessSend, "sending the process request failed"},
     {kStatusProcessHalfClose, "closing the request direction failed"},
-    {kStatusProcessReceive, "the companion application closed the connection without answering"},
+    {kStatusProcessReceive, "the companion application did not answer within the request's "
+                            "deadline, or closed the connection without answering"},
     {kStatusCreateFile, "the exchange file could not be created"},
     {kStatusFinishFile, "the exchange file could not be finished"},
     {kStatusWriteSamples, "writing samples to the exchange file failed"},

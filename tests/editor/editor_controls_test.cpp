@@ -261,25 +261,33 @@ TEST(EditorListener, HostUpdatesReachTheControls)
     EXPECT_EQ(editor.container.window.invalidRects().size(), before);
 }
 
-// A preset index the companion does not offer (a project made with another one): the menu stays
-// on its entry and the parameter follows it, so that a render sends what the window shows.
-TEST(EditorListener, APresetBeyondTheMenuFollowsTheEntryShown)
+// A preset index the companion does not offer (a project made with another one): the menu
+// shows it as not offered, an extra last entry, and nothing writes the parameter back; choosing
+// that entry keeps the stored number, an offered entry replaces it.
+TEST(EditorListener, APresetNotOfferedIsShownAsSuchAndKept)
 {
     OpenEditor stored = ToolEditor(3);
-    stored.set("Men2", 0.07);
+    stored.set("Men2", static_cast<float>(0.29));
     stored.Reopen();
     auto* menu = dynamic_cast<COptionMenu*>(stored.control(22));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->getCurrentIndex(), 0);
-    EXPECT_EQ(calvento::DecodeWholeNumber(stored.value("Men2")), 0);
+    const int offered = menu->getNbEntries() - 1;
+    EXPECT_EQ(menu->getCurrentIndex(), offered);
+    EXPECT_STREQ(menu->getEntryText(offered), "29 (not offered)");
+    EXPECT_EQ(calvento::DecodeWholeNumber(stored.value("Men2")), 29);
+    EXPECT_EQ(stored.host.touchCount("Men2"), 0);
 
     stored.set("Men2", 0.02);
     EXPECT_EQ(menu->getCurrentIndex(), 2);
+    EXPECT_EQ(menu->getNbEntries(), offered);
     for (double beyond : {0.03, 0.99})
     {
         stored.set("Men2", beyond);
-        EXPECT_EQ(menu->getCurrentIndex(), 2) << beyond;
-        EXPECT_EQ(calvento::DecodeWholeNumber(stored.value("Men2")), 2) << beyond;
+        EXPECT_EQ(menu->getNbEntries(), offered + 1) << beyond;
+        EXPECT_EQ(menu->getCurrentIndex(), offered) << beyond;
+        EXPECT_EQ(calvento::DecodeWholeNumber(stored.value("Men2")),
+                  calvento::DecodeWholeNumber(beyond))
+            << beyond;
     }
 }
 

@@ -395,8 +395,10 @@ TEST_F(HostEndToEnd, WithoutACompanionEveryChannelPassesThroughAndExitsThree)
 {
     const Audio input = MakeAudio(2, 30000, 44100, 1);
     WriteWav(path("in.wav"), input, WavEncoding::Pcm16);
-    const RunResult result = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
-                                   "--report", path("report.json"), "--block", "1000"});
+    // Audio passed through is written only when asked for (see render_policy_test.cpp).
+    const RunResult result =
+        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--report",
+              path("report.json"), "--block", "1000", "--allow-pass-through"});
     EXPECT_EQ(result.exitCode, 3) << result.err;
     EXPECT_NE(result.err.find("channel 1: the audio passed through unprocessed: status 20, the "
                               "companion application is not running"),
@@ -429,8 +431,9 @@ TEST_F(HostEndToEnd, WithoutACompanionEveryChannelPassesThroughAndExitsThree)
         << report;
     EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
 
-    // Rendering a file onto itself (--in-place) replaces it only once the render is complete.
-    const RunResult inPlace = host({"--plugin", kBundle, "render", "--in-place", path("out.wav")});
+    // A recording is never rewritten with its own audio.
+    const RunResult inPlace = host(
+        {"--plugin", kBundle, "render", "--in-place", path("out.wav"), "--allow-pass-through"});
     EXPECT_EQ(inPlace.exitCode, 3) << inPlace.err;
     EXPECT_EQ(ReadWav(path("out.wav")).samples, output.samples);
     EXPECT_EQ(strayFiles({"in.wav", "out.wav", "report.json"}), std::vector<std::string>{});
@@ -498,7 +501,7 @@ TEST_F(HostEndToEnd, AChannelThatFailsBesideAnotherPassesItsOwnAudioThrough)
     WriteWav(path("in.wav"), input, WavEncoding::Float32);
     const RunResult result =
         host(Join({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--jobs", "2",
-                   "--band", "300:3000", "--report", path("report.json")},
+                   "--band", "300:3000", "--report", path("report.json"), "--allow-pass-through"},
                   kToolSettings));
     ASSERT_EQ(result.exitCode, 3) << result.err;
     EXPECT_EQ(Count(result.err, "passed through unprocessed: status 24"), 1u) << result.err;
@@ -575,8 +578,8 @@ TEST_F(HostEndToEnd, SeveralFilesAreRenderedIntoAFolder)
 
     // Without a companion every file passes its audio through: 3.
     mCompanion.stop();
-    const RunResult through = host(
-        {"--plugin", kBundle, "render", "--out-dir", path("out"), path("a.wav"), path("b.wav")});
+    const RunResult through = host({"--plugin", kBundle, "render", "--out-dir", path("out"),
+                                    path("a.wav"), path("b.wav"), "--allow-pass-through"});
     EXPECT_EQ(through.exitCode, 3) << through.err;
     EXPECT_EQ(Count(through.out, ": passed through: channel 1: the audio passed through"), 2u)
         << through.out;
@@ -660,7 +663,8 @@ TEST_F(HostEndToEnd, NativeBuildKeepsTheMetadataSoxWrites)
         if (made.exitCode != 0)
             GTEST_SKIP() << "sox is not installed";
     }
-    const RunResult flac = host({"--plugin", kBundle, "render", path("in.flac"), path("out.flac")});
+    const RunResult flac = host(
+        {"--plugin", kBundle, "render", path("in.flac"), path("out.flac"), "--allow-pass-through"});
     EXPECT_EQ(flac.exitCode, 3) << flac.err;
     EXPECT_EQ(flac.err.find("warning"), std::string::npos) << flac.err;
     std::string error;
@@ -669,7 +673,8 @@ TEST_F(HostEndToEnd, NativeBuildKeepsTheMetadataSoxWrites)
     EXPECT_EQ(reader->info().metadata.strings,
               (std::vector<std::pair<int, std::string>>{{5, "Take 7, room B"}}));
 
-    const RunResult aiff = host({"--plugin", kBundle, "render", path("in.aiff"), path("out.aiff")});
+    const RunResult aiff = host(
+        {"--plugin", kBundle, "render", path("in.aiff"), path("out.aiff"), "--allow-pass-through"});
     EXPECT_EQ(aiff.exitCode, 3) << aiff.err;
     EXPECT_EQ(aiff.err.find("warning"), std::string::npos) << aiff.err;
     auto in = host::OpenAudioReader(path("in.aiff"), error);
@@ -750,9 +755,9 @@ TEST_F(HostEndToEnd, ARequestTheCompanionRefusesPassesTheAudioThroughWithCode23)
     startCompanion();
     const Audio input = MakeAudio(1, 24000, 48000, 6);
     WriteWav(path("in.wav"), input, WavEncoding::Float32);
-    const RunResult result =
-        host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--report",
-              path("report.json"), "--set", "NTools=0.07", "--set", "Par7=1"});
+    const RunResult result = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
+                                   "--report", path("report.json"), "--set", "NTools=0.07", "--set",
+                                   "Par7=1", "--allow-pass-through"});
     EXPECT_EQ(result.exitCode, 3) << result.err;
     EXPECT_NE(result.err.find("status 23"), std::string::npos) << result.err;
     EXPECT_EQ(ReadWav(path("out.wav")).samples, input.samples);
@@ -927,17 +932,18 @@ TEST_F(HostEndToEnd, MistakesGiveOneLineAndTheirExitStatus)
     EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
 }
 
-// A companion that takes the query and never answers: the same message, with the wait.
+// A program that takes the query and never answers is not "not installed": it is named as a
+// listener that did not answer within the query's 5 s, with the wait.
 TEST_F(HostEndToEnd, ASilentCompanionIsNamedWithHowLongTheEditorWaited)
 {
     startCompanion({"--fault", "silent"});
     const RunResult result = host({"--plugin", kBundle, "tools"});
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find("calvento-host: no companion application answers on localhost "
-                              "port 51121 (start it, or see README); the editor waited "),
+    EXPECT_NE(result.err.find("calvento-host: a program listens on localhost port 51121 but did "
+                              "not answer the editor's query within 5 s (it waited "),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find(" s for an answer and says \""), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("not installed"), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
 }
 
@@ -1482,14 +1488,15 @@ TEST_F(HostEndToEnd, ToolsTheRequestCannotListAfterAFailedQueryAreRefused)
     const RunResult result = host({"--plugin", kBundle, "render", path("in.wav"), path("out.wav"),
                                    "--set", "Par3=1", "--report", path("report.json")});
     EXPECT_EQ(result.exitCode, 1) << result.err;
-    EXPECT_NE(result.err.find("--set switches on Par3, but the process request lists only tool 1"),
+    EXPECT_NE(result.err.find("Par3 is switched on (by the saved state, --set or --tool), but the "
+                              "process request lists only tool 1"),
               std::string::npos)
         << result.err;
     const std::string report = ReadTextFile(path("report.json"));
     const std::string status = JsonField(report, "text");
     EXPECT_FALSE(status.empty()) << report;
     EXPECT_NE(result.err.find("the editor says: " + status), std::string::npos) << result.err;
-    EXPECT_NE(report.find("\"error\": \"--set switches on Par3"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"error\": \"Par3 is switched on"), std::string::npos) << report;
     EXPECT_FALSE(fs::exists(path("out.wav")));
 
     // The same over several files: the settings are refused once, before any file.
@@ -1497,7 +1504,7 @@ TEST_F(HostEndToEnd, ToolsTheRequestCannotListAfterAFailedQueryAreRefused)
     const RunResult several = host({"--plugin", kBundle, "render", "--out-dir", path("outs"),
                                     path("in.wav"), "--set", "Par3=1"});
     EXPECT_EQ(several.exitCode, 1) << several.err;
-    EXPECT_NE(several.err.find("--set switches on Par3"), std::string::npos) << several.err;
+    EXPECT_NE(several.err.find("Par3 is switched on"), std::string::npos) << several.err;
     EXPECT_TRUE(fs::is_empty(path("outs")));
 
     // Listed by an explicit tool count, the tool passes through visibly (no companion).
@@ -1807,6 +1814,12 @@ TEST_F(HostEndToEnd, AnInterruptedRenderLeavesNothingBehind)
         EXPECT_NE(err.find(std::string("calvento-host: interrupted by ") + c.name),
                   std::string::npos)
             << err;
+        // What goes and what stays, and why.
+        EXPECT_NE(err.find("its own temporary files were removed and nothing was written; when "
+                           "the companion had been sent the audio, the plug-in's exchange file "
+                           "and its in-flight mark stay"),
+                  std::string::npos)
+            << err;
         EXPECT_EQ(strayFiles({"in.wav"}), std::vector<std::string>{});
         for (const auto& entry : fs::directory_iterator(mExchangeFolder))
             EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
@@ -1880,7 +1893,7 @@ TEST_F(HostEndToEnd, NativeBuildKeepsOtherFormats)
     if (made.exitCode != 0)
         GTEST_SKIP() << "sox is not installed";
     const RunResult result = host({"--plugin", kBundle, "render", path("in.aiff"), path("out.aiff"),
-                                   "--report", path("report.json")});
+                                   "--report", path("report.json"), "--allow-pass-through"});
     EXPECT_EQ(result.exitCode, 3) << result.err;
     const std::string report = ReadTextFile(path("report.json"));
     EXPECT_NE(report.find("\"format\": \"AIFF, Signed 24 bit PCM\""), std::string::npos) << report;

@@ -149,6 +149,31 @@ TEST_F(ProcessRequestTest, FrequencyBand)
         << "the band switch is on at exactly one half";
 }
 
+// A stored band narrower than 20 Hz or upside down is healed: the upper edge becomes half the
+// sample rate, and no request carries rangeHigh below rangeLow.
+TEST_F(ProcessRequestTest, ABandUpsideDownIsHealed)
+{
+    struct Case
+    {
+        double low, high; // hertz
+        const char* sent;
+    };
+    const Case cases[] = {
+        {5000, 4000, ",rangeLow: 5000, rangeHigh: 24000, "},
+        {5000, 5010, ",rangeLow: 5000, rangeHigh: 24000, "},
+        {5000, 5020, ",rangeLow: 5000, rangeHigh: 5020, "},
+        {30000, 100, ",rangeLow: 23980, rangeHigh: 24000, "},
+    };
+    Set("chkfr", 1.0);
+    for (const Case& c : cases)
+    {
+        Set("minfr", c.low / 192000.0);
+        Set("maxfr", c.high / 192000.0);
+        EXPECT_NE(Compose(48000.0f).text.find(c.sent), std::string::npos)
+            << c.low << ".." << c.high << ": " << Compose(48000.0f).text;
+    }
+}
+
 TEST_F(ProcessRequestTest, MoreThanTwentyToolsAreTwenty)
 {
     Set("NTools", 0.25);

@@ -253,27 +253,32 @@ void WriteFloatWav(const std::string& path, std::uint32_t frames)
     }
 }
 
-// A stored preset the companion does not offer: the window shows the tool's first preset, and
-// a render sends that one, which the companion processes instead of refusing.
-TEST_F(HostEditor, AStoredPresetBeyondTheMenuRendersWhatTheMenuShows)
+// A stored preset the companion does not offer: the window shows it as not offered and keeps
+// it (a state saved after opening the window still holds it), and a render refuses it before
+// any work.
+TEST_F(HostEditor, AStoredPresetNotOfferedIsKeptAndRefused)
 {
     startCompanion();
-    RunResult result = host({"editor", "--set", "Men3=0.05", "--set", "Par3=1", "--layout",
+    RunResult result = host({"editor", "--set", "Men3=0.29", "--set", "Par3=1", "--layout",
                              path("layout.json"), "--save-state", path("preset.chunk")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string layout = ReadTextFile(path("layout.json"));
-    EXPECT_EQ(JsonField(layout, "preset", layout.find("\"Polarity\"")), "\"Invert\"");
+    EXPECT_EQ(JsonField(layout, "preset", layout.find("\"Polarity\"")), "\"29 (not offered)\"");
     result = host({"state", "show", path("preset.chunk")});
-    EXPECT_NE(result.out.find("\"Men3\": 0,"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"Men3\": 0.29"), std::string::npos) << result.out;
 
-    // Polarity has one preset; the stored index 5 is beyond it.
+    // Polarity has one preset; the stored index 29 is beyond it.
     WriteFloatWav(path("in.wav"), 4800);
-    result = host({"render", path("in.wav"), path("out.wav"), "--set", "Par3=1", "--set",
-                   "Men3=0.05", "--report", path("report.json")});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    result = host({"render", path("in.wav"), path("out.wav"), "--state", path("preset.chunk"),
+                   "--report", path("report.json")});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(
+        result.err.find("tool 3 has preset 29 (Men3), but the companion offers only preset 0"),
+        std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(path("out.wav")));
     const std::string report = ReadTextFile(path("report.json"));
-    EXPECT_NE(report.find("\"processed\": true"), std::string::npos) << report;
-    EXPECT_NE(report.find("\"Men3\": 0,"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"error\": \"tool 3 has preset 29"), std::string::npos) << report;
 }
 
 } // namespace

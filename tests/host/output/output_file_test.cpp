@@ -50,7 +50,11 @@ TEST_F(OutputFileTest, ReplacesTheTargetOnlyOnCommit)
     Write(path("out.wav"), "old");
     {
         OutputFile output(path("out.wav"));
-        EXPECT_EQ(fs::path(output.temporaryPath()).parent_path(), mDir);
+        // Beside the output, or (Linux) an unnamed file that a killed process cannot leave.
+        const std::string temporary = output.temporaryPath();
+        EXPECT_TRUE(fs::path(temporary).parent_path() == mDir ||
+                    temporary.rfind("/proc/self/fd/", 0) == 0)
+            << temporary;
         Write(output.temporaryPath(), "half");
     }
     EXPECT_EQ(Read(path("out.wav")), "old");
