@@ -251,7 +251,13 @@ std::unique_ptr<AudioReader> OpenAudioReader(const std::string& path, std::strin
     {
         AudioInfo& info = wav->editInfo();
         info.format = SndfileFormatOf(info.builtinWavFormat);
-        info.description = DescribeSndfileFormat(info.format);
+        // RF64 and BW64 files keep the reader's own name for their form.
+        const std::string form = info.description.substr(0, info.description.find(", "));
+        const std::string described = DescribeSndfileFormat(info.format);
+        const size_t samples = described.find(", ");
+        info.description = form == "WAV" || samples == std::string::npos
+                               ? described
+                               : form + described.substr(samples);
         return wav;
     }
     if (wavFailure == WavOpenFailure::Refused)
@@ -297,10 +303,12 @@ std::unique_ptr<AudioWriter> CreateAudioWriter(const std::string& path, const Au
     {
         // WAV files are written by the built-in layer, as on Windows: the same bytes on both
         // systems, the speaker mask kept, the chunks as they are where they were, RF64 past
-        // 4 GiB.
+        // 4 GiB; an output named .rf64 (the only one given RF64 as its container) is RF64 whatever
+        // its length.
         AudioInfo builtin = like;
         builtin.format = builtinFormat;
-        return WavWriter::create(path, builtin, error);
+        const bool askedForRf64 = (like.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
+        return WavWriter::create(path, builtin, error, askedForRf64 ? 0 : wav::kMaxRiffBytes);
     }
     SF_INFO sf = {};
     sf.samplerate = like.sampleRate;

@@ -168,6 +168,12 @@ bool ChooseOutputFormat(const std::string& outputPath, AudioInfo& info, std::str
         info.description = DescribeSndfileFormat(sf.format);
         info.builtinWavFormat = 0; // another container: libsndfile writes it
     }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64 && major != SF_FORMAT_RF64)
+    {
+        // An RF64 input written under another WAV name: a WAV file, RF64 only past 4 GiB, as
+        // on Windows. Only an output named .rf64 is RF64 whatever its length.
+        info.format = (info.format & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_WAV;
+    }
     if (IsLossy(info.format) && IsLossy(inputFormat))
     {
         note += std::string(note.empty() ? "" : "\n") + "warning: the input is lossy and the " +

@@ -194,6 +194,8 @@ bool WavReader::parse(std::string& error, WavOpenFailure& failure)
     int64_t at = 12;
     mFormEnd = int64_t{8} + Le32(head + 4);
     mRf64 = IdOf(head) != "RIFF";
+    // How the file names itself: WAV, or RF64 and BW64 for the 64-bit forms.
+    mForm = mRf64 ? IdOf(head) : "WAV";
     if (mRf64)
     {
         if (!readDs64(cursor, at, error))
@@ -251,7 +253,7 @@ bool WavReader::parse(std::string& error, WavOpenFailure& failure)
             }
             mInfo.format |= static_cast<int>(mEncoding);
             mInfo.builtinWavFormat = mInfo.format;
-            mInfo.description = std::string("WAV, ") + WavEncodingName(mEncoding);
+            mInfo.description = mForm + ", " + WavEncodingName(mEncoding);
             mFramesLeft = mInfo.frames;
             if (!streaming && static_cast<uint64_t>(dataBytes) == size &&
                 !readTrailingChunks(cursor, bodyStart + dataBytes + (dataBytes & 1), chunks + 1,

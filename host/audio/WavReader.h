@@ -64,6 +64,7 @@ private:
     int64_t mFileSize = 0;
     int64_t mFormEnd = 0;
     bool mRf64 = false;
+    std::string mForm = "WAV";
     uint64_t mDs64Data = 0;
     std::vector<std::pair<std::string, uint64_t>> mDs64Table;
     WavChunkBudget mBudget;

@@ -73,7 +73,7 @@ bool CheckRows(const LayoutDescription& layout, const companion::Capabilities& o
 }
 
 // Every menu shows the entry its parameter stores: the first, the second, the last, and one
-// past the last (which the menu cannot show: it keeps a valid entry).
+// past the last (shown as not offered, the stored number kept).
 bool CheckMenus(PluginEditor& editor, PluginInstance& instance,
                 const companion::Capabilities& offer, const std::string& label, CheckResult& result)
 {
@@ -95,14 +95,34 @@ bool CheckMenus(PluginEditor& editor, PluginInstance& instance,
             if (menu == nullptr)
                 return false;
             const int shown = MenuIndex(*menu);
-            const bool agrees = stored < count ? shown == stored : shown >= 0 && shown < count;
-            if (!agrees)
+            if (stored < count)
             {
-                result.fail(label + ", tool " + std::to_string(tool) + ": \"" + ToolPresetId(tool) +
-                            "\" stores preset " + std::to_string(stored) + " of " +
-                            std::to_string(count) + ", but the menu shows entry " +
-                            std::to_string(shown) +
-                            (stored < count ? "" : " (no entry: it must keep a valid one)"));
+                if (shown != stored)
+                {
+                    result.fail(label + ", tool " + std::to_string(tool) + ": \"" +
+                                ToolPresetId(tool) + "\" stores preset " + std::to_string(stored) +
+                                " of " + std::to_string(count) + ", but the menu shows entry " +
+                                std::to_string(shown));
+                    return false;
+                }
+                continue;
+            }
+            // A stored number the companion does not offer is shown as such, in an extra
+            // entry after the offered ones, and the stored setting is never written back.
+            double after = -1.0;
+            instance.parameters().GetParameterNormalizedValue(ToolPresetId(tool), &after);
+            const bool extraEntry = shown == count &&
+                                    static_cast<int>(menu->entries.size()) == count + 1 &&
+                                    menu->entries.back().find("not offered") != std::string::npos;
+            if (!extraEntry || std::lround(after * 100.0) != stored)
+            {
+                result.fail(
+                    label + ", tool " + std::to_string(tool) + ": \"" + ToolPresetId(tool) +
+                    "\" stores preset " + std::to_string(stored) + ", which is not offered (" +
+                    std::to_string(count) + " presets), but the menu shows entry " +
+                    std::to_string(shown) + " of " + std::to_string(menu->entries.size()) +
+                    " and the parameter now stores " + std::to_string(std::lround(after * 100.0)) +
+                    " (it must show the stored number as not offered and keep it)");
                 return false;
             }
         }
