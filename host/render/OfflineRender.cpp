@@ -237,6 +237,8 @@ int RenderRun::run(std::string& message)
 
     mClips = HoldsIntegers(outputInfo);
     mClipped.assign(static_cast<size_t>(info.channels), 0);
+    mChannelIn.assign(static_cast<size_t>(info.channels), Levels());
+    mChannelOut.assign(static_cast<size_t>(info.channels), Levels());
     ChannelSinks sinks(*writer, mOutput, info.channels);
     const int jobs = std::min(info.channels, mLine.jobs > 0 ? mLine.jobs : DefaultJobs());
     if (jobs > 1)
@@ -417,6 +419,13 @@ void RenderRun::noteLevels(bool written)
     {
         const auto index = static_cast<size_t>(channel.channel);
         channel.clippedSamples = index < mClipped.size() ? mClipped[index] : 0;
+        if (index < mChannelIn.size() && index < mChannelOut.size())
+        {
+            channel.inputPeak = mChannelIn[index].peak;
+            channel.inputRms = rms(mChannelIn[index]);
+            channel.outputPeak = mChannelOut[index].peak;
+            channel.outputRms = rms(mChannelOut[index]);
+        }
         clipped += channel.clippedSamples;
         if (channel.clippedSamples > 0)
         {
@@ -455,6 +464,25 @@ std::string Seconds(double seconds)
 
 // "processed in.wav (2 channels, 48000 Hz, 6.0 s) into out.wav: peak -12.0 -> -1.0 dBFS,
 // RMS -20.1 -> -9.2 dBFS, in 0.4 s"
+// Each channel's levels on a line of its own, numbered as the report numbers them; nothing for
+// a single channel, whose levels are the summary's.
+std::string ChannelLevelLines(const RenderReport& report)
+{
+    if (report.channels.size() < 2)
+        return std::string();
+    std::string lines;
+    for (const ChannelReport& channel : report.channels)
+    {
+        lines +=
+            "\n  channel " + std::to_string(channel.channel + 1) + ": peak " +
+            Decibels(channel.inputPeak) + " -> " + Decibels(channel.outputPeak) + " dBFS, RMS " +
+            Decibels(channel.inputRms) + " -> " + Decibels(channel.outputRms) + " dBFS" +
+            (channel.clippedSamples > 0 ? ", " + std::to_string(channel.clippedSamples) + " clipped"
+                                        : std::string());
+    }
+    return lines;
+}
+
 std::string SummaryLine(const RenderReport& report, const RenderRun::Levels& in,
                         const RenderRun::Levels& out, double elapsed)
 {
@@ -469,7 +497,7 @@ std::string SummaryLine(const RenderReport& report, const RenderRun::Levels& in,
                                          : 0.0) +
            ") into " + report.output + ": peak " + Decibels(in.peak) + " -> " + Decibels(out.peak) +
            " dBFS, RMS " + Decibels(rms(in)) + " -> " + Decibels(rms(out)) + " dBFS, in " +
-           Seconds(elapsed);
+           Seconds(elapsed) + ChannelLevelLines(report);
 }
 
 } // namespace

@@ -169,6 +169,8 @@ bool RenderRun::analysisPass(AAX_CHostProcessor& processor, int channel, Channel
         return false;
     }
     mergeLevels(mIn, levels);
+    if (static_cast<size_t>(channel) < mChannelIn.size())
+        mChannelIn[static_cast<size_t>(channel)] = levels;
     status = processor.PostAnalyze();
     if (status != AAX_SUCCESS)
     {
@@ -265,6 +267,8 @@ bool RenderRun::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSo
         return false;
     }
     mergeLevels(mOut, levels);
+    if (static_cast<size_t>(channel) < mChannelOut.size())
+        mChannelOut[static_cast<size_t>(channel)] = levels;
     if (static_cast<size_t>(channel) < mClipped.size())
         mClipped[static_cast<size_t>(channel)] = clipped;
     status = processor.PostRender();

@@ -27,6 +27,31 @@ void WriteStatusLineJson(JsonWriter& json, const std::string& text, const VSTGUI
     json.endObject();
 }
 
+namespace
+{
+
+// Levels in dBFS (null for silence), the output's from the samples written.
+void WriteLevelsJson(JsonWriter& json, double inputPeak, double inputRms, double outputPeak,
+                     double outputRms)
+{
+    json.key("levels").beginObject();
+    const std::pair<const char*, double> levels[] = {{"inputPeak", inputPeak},
+                                                     {"inputRms", inputRms},
+                                                     {"outputPeak", outputPeak},
+                                                     {"outputRms", outputRms}};
+    for (const auto& [name, level] : levels)
+    {
+        json.key(name);
+        if (level > 0.0)
+            json.number(std::round(200.0 * std::log10(level)) / 10.0);
+        else
+            json.null();
+    }
+    json.endObject();
+}
+
+} // namespace
+
 void WriteRenderReportJson(JsonWriter& json, const RenderReport& report)
 {
     json.beginObject();
@@ -59,21 +84,8 @@ void WriteRenderReportJson(JsonWriter& json, const RenderReport& report)
     }
     if (report.outputPeak >= 0.0)
     {
-        // Levels in dBFS (null for silence), the output's from the samples written.
-        json.key("levels").beginObject();
-        const std::pair<const char*, double> levels[] = {{"inputPeak", report.inputPeak},
-                                                         {"inputRms", report.inputRms},
-                                                         {"outputPeak", report.outputPeak},
-                                                         {"outputRms", report.outputRms}};
-        for (const auto& [name, level] : levels)
-        {
-            json.key(name);
-            if (level > 0.0)
-                json.number(std::round(200.0 * std::log10(level)) / 10.0);
-            else
-                json.null();
-        }
-        json.endObject();
+        WriteLevelsJson(json, report.inputPeak, report.inputRms, report.outputPeak,
+                        report.outputRms);
     }
     json.key("instances").number(static_cast<int64_t>(report.channels.size()));
     json.key("liveObjects").beginObject();
@@ -91,6 +103,11 @@ void WriteRenderReportJson(JsonWriter& json, const RenderReport& report)
         json.key("meaning").string(DescribeLinkStatus(channel.statusCode));
         json.key("processed").boolean(!IsFailureStatus(channel.statusCode));
         json.key("clippedSamples").number(channel.clippedSamples);
+        if (channel.outputPeak >= 0.0)
+        {
+            WriteLevelsJson(json, channel.inputPeak, channel.inputRms, channel.outputPeak,
+                            channel.outputRms);
+        }
         json.key("parameters").beginObject();
         for (const auto& [id, value] : channel.values)
         {

@@ -22,6 +22,11 @@ struct ChannelReport
     int64_t frames = 0;
     int statusCode = 0;         // the final "Comm" value as a status code
     int64_t clippedSamples = 0; // samples beyond -1 to 1 clipped by an integer output
+    // Peak and RMS amplitude of the channel's input and of its samples as written; -1 unknown.
+    double inputPeak = -1.0;
+    double inputRms = -1.0;
+    double outputPeak = -1.0;
+    double outputRms = -1.0;
     std::vector<std::pair<std::string, double>> values; // every parameter, in index order
 };
 

@@ -126,6 +126,18 @@ public:
         // many were clipped.
         int64_t addClipped(const float* data, int64_t count)
         {
+            // Most blocks clip nothing: the meter's fast path, the sample loop only for a
+            // block that reaches beyond full scale.
+            double blockPeak = 0.0;
+            double blockSquares = 0.0;
+            AccumulateLevels(data, count, blockPeak, blockSquares);
+            if (!(blockPeak > 1.0))
+            {
+                peak = std::max(peak, blockPeak);
+                squares += blockSquares;
+                samples += count;
+                return 0;
+            }
             int64_t clipped = 0;
             for (int64_t i = 0; i < count; ++i)
             {
@@ -152,6 +164,9 @@ public:
     }
     Levels mIn;
     Levels mOut;
+    // The same per channel; each channel writes its own slot.
+    std::vector<Levels> mChannelIn;
+    std::vector<Levels> mChannelOut;
     std::mutex mLevelsMutex;
 };
 

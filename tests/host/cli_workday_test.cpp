@@ -341,6 +341,26 @@ TEST_F(CliWorkday, TheReportNamesWhatRan)
         << report;
 }
 
+// Each channel's levels before and after are in the report, numbered as on the terminal.
+TEST_F(CliWorkday, TheReportGivesEachChannelsLevels)
+{
+    startCompanion();
+    WriteTone(path("in.wav"), 2, 48000, 0.1);
+    const RunResult result =
+        host({"render", path("in.wav"), path("out.wav"), "--tool", "Gain=-6 dB", "--report", "-"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string report = WithoutReturns(result.out);
+    for (const char* channel : {"\"channel\": 1,", "\"channel\": 2,"})
+    {
+        const size_t at = report.find(channel);
+        ASSERT_NE(at, std::string::npos) << report;
+        const size_t levels = report.find("\"levels\": {", at);
+        ASSERT_NE(levels, std::string::npos) << report;
+        EXPECT_NE(report.find("\"inputPeak\": -8,", levels), std::string::npos) << report;
+        EXPECT_NE(report.find("\"outputPeak\": -14,", levels), std::string::npos) << report;
+    }
+}
+
 // Under --out-dir the band is kept per file within that file's own limit, whatever the order
 // of the inputs; a band wholly above a file's limit fails that file alone.
 TEST_F(CliWorkday, SeveralFilesTakeTheBandWithinTheirOwnLimit)
