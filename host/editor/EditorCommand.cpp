@@ -126,15 +126,18 @@ int ApplyTool(PluginEditor& editor, const ToolChoice& choice, std::string& messa
 std::string BandLimitReason(PluginEditor& editor, const BandChoice& band)
 {
     constexpr const char* kWidth = "the band must be at least 20 Hz wide";
-    std::vector<const EditorView*> fields = editor.layout().rangeFields();
+    // The fields point into the layout they were taken from: keep it while they are read.
+    const LayoutDescription before = editor.layout();
+    const std::vector<const EditorView*> fields = before.rangeFields();
     std::string ignored;
     if (fields.size() != 2)
         return kWidth;
     const VSTGUI::CPoint high = fields[1]->centre();
     if (!editor.type(high.x, high.y, "1000000", ignored))
         return kWidth;
-    fields = editor.layout().rangeFields();
-    const long limit = fields.size() == 2 ? std::strtol(fields[1]->text.c_str(), nullptr, 10) : 0;
+    const LayoutDescription after = editor.layout();
+    const std::vector<const EditorView*> typed = after.rangeFields();
+    const long limit = typed.size() == 2 ? std::strtol(typed[1]->text.c_str(), nullptr, 10) : 0;
     if (limit <= 0 || band.high <= limit)
         return std::string(kWidth) + ", from 0 to " + std::to_string(limit) + " Hz";
     float rate = 0.0f;
