@@ -74,7 +74,7 @@ read -r out_peak out_rms < <(levels "$out/demo-processed.wav")
 comm=$(python3 - "$out/demo-report.json" <<'EOF' 2>/dev/null || echo "no report"
 import json, sys
 report = json.load(open(sys.argv[1]))
-print("; ".join("channel %d: status %d, %s" % (c["channel"] + 1, c["comm"], c["meaning"])
+print("; ".join("channel %d: status %d, %s" % (c["channel"], c["comm"], c["meaning"])
                 for c in report["channels"])
       + '; editor says "%s"' % report.get("statusLine", {}).get("text", ""))
 EOF
