@@ -6,6 +6,7 @@
 #include "host/audio/AudioFile.h"
 #include "host/audio/WavReader.h"
 #include "host/audio/WavWriter.h"
+#include "tests/host/HostProgramTest.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-const std::string kHostProgram = fs::absolute(CALVENTO_HOST_PROGRAM).string();
-const std::string kCompanionProgram = fs::absolute(CALVENTO_COMPANION_PROGRAM).string();
-const std::string kBundle = fs::absolute(CALVENTO_BUNDLE).string();
-
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 
 std::string WithoutReturns(std::string text)
 {
@@ -69,57 +60,8 @@ std::string FileBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-class CliWorkday : public ::testing::Test
+class CliWorkday : public HostProgramTest
 {
-protected:
-    void SetUp() override
-    {
-        mDir = fs::temp_directory_path() /
-               ("calvento-workday-" + std::to_string(std::random_device{}()));
-        fs::create_directories(mDir);
-        if (!kWindows)
-        {
-            fs::create_directories(mDir / "home");
-            mEnvironment = {{"HOME", (mDir / "home").string()}};
-        }
-    }
-
-    void TearDown() override
-    {
-        mCompanion.stop();
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
-    }
-
-    std::string path(const std::string& name) const { return (mDir / name).string(); }
-
-    // The host with the bundle named, unless the arguments ask for no command.
-    RunResult host(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), {"--plugin", kBundle});
-        return RunProgram(kHostProgram, args, mEnvironment, mDir.string());
-    }
-
-    void startCompanion(const std::vector<std::string>& arguments = {})
-    {
-        const std::string out = path("companion.out");
-        ASSERT_TRUE(mCompanion.start(kCompanionProgram, arguments, mEnvironment,
-                                     OutputFiles{out, path("companion.err")}))
-            << mCompanion.error();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (ReadTextFile(out).find("listening on") == std::string::npos)
-        {
-            ASSERT_TRUE(mCompanion.running())
-                << "the companion ended: " << ReadTextFile(path("companion.err"));
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-                << "the companion does not listen";
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    fs::path mDir;
-    Environment mEnvironment;
-    ChildProcess mCompanion;
 };
 
 TEST_F(CliWorkday, VersionIsOneLineAndTheDetailsAreAskedFor)

@@ -8,6 +8,7 @@
 #include "host/audio/WavReader.h"
 #include "host/audio/WavWriter.h"
 #include "host/output/HostSystem.h"
+#include "tests/host/HostProgramTest.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -36,16 +37,6 @@ namespace
 namespace fs = std::filesystem;
 using host::AudioInfo;
 using host::WavEncoding;
-
-const std::string kHostProgram = fs::absolute(CALVENTO_HOST_PROGRAM).string();
-const std::string kCompanionProgram = fs::absolute(CALVENTO_COMPANION_PROGRAM).string();
-const std::string kBundle = fs::absolute(CALVENTO_BUNDLE).string();
-
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 
 // A sine of `amplitude` in every channel (each at its own frequency).
 void WriteSine(const std::string& path, int channels, int64_t frames, double amplitude,
@@ -78,52 +69,9 @@ bool Has(const std::string& text, const std::string& piece)
     return text.find(piece) != std::string::npos;
 }
 
-class RenderPolicy : public ::testing::Test
+class RenderPolicy : public HostProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        mDir = fs::temp_directory_path() /
-               ("calvento-policy-" + std::to_string(std::random_device{}()));
-        fs::create_directories(mDir);
-        if (!kWindows)
-        {
-            fs::create_directories(mDir / "home");
-            mEnvironment = {{"HOME", (mDir / "home").string()}};
-        }
-    }
-
-    void TearDown() override
-    {
-        mCompanion.stop();
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
-    }
-
-    std::string path(const std::string& name) const { return (mDir / name).string(); }
-
-    RunResult host(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), {"--plugin", kBundle});
-        return RunProgram(kHostProgram, args, mEnvironment, mDir.string());
-    }
-
-    void startCompanion(const std::vector<std::string>& arguments = {})
-    {
-        const std::string out = path("companion.out");
-        ASSERT_TRUE(mCompanion.start(kCompanionProgram, arguments, mEnvironment,
-                                     OutputFiles{out, path("companion.err")}))
-            << mCompanion.error();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!Has(ReadTextFile(out), "listening on"))
-        {
-            ASSERT_TRUE(mCompanion.running())
-                << "the companion ended: " << ReadTextFile(path("companion.err"));
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
     // The names in the test folder but the companion's logs and the profile.
     std::vector<std::string> files() const
     {
@@ -137,10 +85,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path mDir;
-    Environment mEnvironment;
-    ChildProcess mCompanion;
 };
 
 // No companion: every channel passes its audio through. By default nothing lands under the

@@ -3,6 +3,7 @@
 // editor driven by scripted events and read back through its layout JSON and saved state. The
 // same tests run natively and, with the Windows binaries, under Wine.
 
+#include "tests/host/HostProgramTest.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-const std::string kHostProgram = CALVENTO_HOST_PROGRAM;
-const std::string kCompanionProgram = CALVENTO_COMPANION_PROGRAM;
-const std::string kBundle = CALVENTO_BUNDLE;
-
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 
 // The value of the first `"key": ` after `from`, up to the next comma or line end.
 std::string JsonField(const std::string& json, const std::string& key, size_t from = 0)
@@ -53,64 +44,15 @@ std::string TextOfTag(const std::string& layout, int tag)
     return JsonField(layout, "text", at);
 }
 
-class HostEditor : public ::testing::Test
+class HostEditor : public HostProgramTest
 {
 protected:
-    void SetUp() override
-    {
-        mDir = fs::temp_directory_path() /
-               ("calvento-editor-" + std::to_string(std::random_device{}()));
-        fs::create_directories(mDir);
-        if (!kWindows)
-        {
-            fs::create_directories(mDir / "home");
-            mEnvironment = {{"HOME", (mDir / "home").string()}};
-        }
-    }
-
-    void TearDown() override
-    {
-        mCompanion.stop();
-        std::error_code ignored;
-        fs::remove_all(mDir, ignored);
-    }
-
-    std::string path(const std::string& name) const { return (mDir / name).string(); }
-
-    RunResult host(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), {"--plugin", kBundle});
-        return RunProgram(kHostProgram, args, mEnvironment, mDir.string());
-    }
-
-    // The reference companion on port 51121, once it listens.
-    void startCompanion(const std::vector<std::string>& arguments = {})
-    {
-        const std::string out = path("companion.out");
-        ASSERT_TRUE(mCompanion.start(kCompanionProgram, arguments, mEnvironment,
-                                     OutputFiles{out, path("companion.err")}))
-            << mCompanion.error();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (ReadTextFile(out).find("listening on") == std::string::npos)
-        {
-            ASSERT_TRUE(mCompanion.running())
-                << "the companion ended: " << ReadTextFile(path("companion.err"));
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
-                << "the companion does not listen";
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
     // The companion answering the parameters query with `answer`.
     void startCompanionAnswering(const std::string& answer)
     {
         std::ofstream(path("answer.txt"), std::ios::binary) << answer;
         startCompanion({"--parameters-answer", path("answer.txt")});
     }
-
-    fs::path mDir;
-    Environment mEnvironment;
-    ChildProcess mCompanion;
 };
 
 // The reference companion's own tools and presets, with another range limit.
