@@ -7,6 +7,7 @@
 #include "host/audio/WavFormat.h"
 #include "host/audio/WavReader.h"
 #include "host/audio/WavWriter.h"
+#include "tests/host/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -30,54 +31,13 @@ namespace
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-void Put16(Bytes& out, uint32_t v)
-{
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-void Put32(Bytes& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-void Put64(Bytes& out, uint64_t v)
-{
-    Put32(out, static_cast<uint32_t>(v));
-    Put32(out, static_cast<uint32_t>(v >> 32));
-}
-
-Bytes Text(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Chunk(const std::string& id, const Bytes& body)
-{
-    Bytes out = Text(id);
-    Put32(out, static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    if (body.size() % 2 != 0)
-        out.push_back(0);
-    return out;
-}
-
-Bytes Join(const std::vector<Bytes>& parts)
-{
-    Bytes out;
-    for (const Bytes& part : parts)
-        out.insert(out.end(), part.begin(), part.end());
-    return out;
-}
-
-Bytes Riff(const std::vector<Bytes>& chunks)
-{
-    const Bytes body = Join(chunks);
-    Bytes out = Text("RIFF");
-    Put32(out, static_cast<uint32_t>(body.size() + 4));
-    return Join({out, Text("WAVE"), body});
-}
+using test::Chunk;
+using test::Join;
+using test::Put16;
+using test::Put32;
+using test::Put64;
+using test::Riff;
+using test::Text;
 
 // PCM at 48000 Hz; extensible with `mask` when given.
 Bytes Format(int channels, int bits, int64_t mask = -1)
