@@ -19,6 +19,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -27,6 +28,8 @@ ARGS = None
 BOOT_TIMEOUT = 1200
 MSIEXEC_TIMEOUT = 900
 PROGRAM_TIMEOUT = 600
+WINE_START_ATTEMPTS = 4
+WINE_NOT_STARTED = "ShellExecuteEx failed"
 
 INSTALL_DIR = r"C:\Program Files\Calvento DX"
 PLUGINS_DIR = r"C:\Program Files\Common Files\Avid\Audio\Plug-Ins"
@@ -142,7 +145,15 @@ class WinePrefix:
         return rc, log.read_text(errors="replace")
 
     def wine(self, args, timeout=PROGRAM_TIMEOUT):
-        return self.run(["wine"] + args, timeout)
+        """A Windows program of the prefix. Wine's loader sometimes fails to map a program on a
+        loaded machine and hands it to start.exe, which gives up with "ShellExecuteEx failed":
+        the program never ran, so it is started again, a few times at most."""
+        for attempt in range(WINE_START_ATTEMPTS):
+            rc, output = self.run(["wine"] + args, timeout)
+            if rc == 0 or WINE_NOT_STARTED not in output:
+                break
+            time.sleep(2 * (attempt + 1))
+        return rc, output
 
     def msiexec(self, action, msi):
         """msiexec with no user interface, and its verbose log for the failure messages."""
@@ -230,6 +241,15 @@ class Installer(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.prefix.close()
+
+    def setUp(self):
+        self.addCleanup(self.remove_what_a_failed_test_left)
+
+    def remove_what_a_failed_test_left(self):
+        """A test that stopped half-way leaves its package installed; the next test starts
+        from the prefix as it was before any install."""
+        for product_code in self.prefix.registered_products():
+            self.prefix.wine(["msiexec", "/x", product_code, "/qn"], MSIEXEC_TIMEOUT)
 
     def run_msiexec(self, action, msi):
         rc, output = self.prefix.msiexec(action, msi)
