@@ -7,6 +7,10 @@
  *                  one per sample of IN) in pieces of 65536 frames;
  *   render pass:   read IN again, read the exchange file back, write OUT (a copy of IN)
  *                  in pieces of 65536 frames.
+ *   finishing:     what every render does so that a user never finds half an output, nor
+ *                  loses a finished one to a power cut: OUT is written under a temporary name
+ *                  beside it, flushed to the disk (fsync), renamed over OUT, and OUT's folder
+ *                  is flushed; the exchange file is removed.
  *
  * Usage: calvento_raw_pipeline IN OUT EXCHANGE
  * IN is a RIFF WAVE file of any sample format; only its format and data chunks are looked at.
@@ -15,6 +19,7 @@
 
 #define _FILE_OFFSET_BITS 64
 #include <fcntl.h>
+#include <libgen.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -127,6 +132,19 @@ static int Pass(int in, const struct Layout* layout, char* piece,
     return 1;
 }
 
+/* Flushes the folder that holds `path`, so that a rename in it is on the disk. */
+static int FlushFolderOf(const char* path)
+{
+    char copy[4096];
+    if (snprintf(copy, sizeof copy, "%s", path) >= (int)sizeof copy)
+        return 0;
+    const int folder = open(dirname(copy), O_RDONLY | O_DIRECTORY);
+    if (folder < 0)
+        return 0;
+    const int ok = fsync(folder) == 0;
+    return close(folder) == 0 && ok;
+}
+
 /* Analysis: one float per sample of the piece into the exchange file. */
 static int Analyse(const char* piece, size_t bytes, const struct Files* files)
 {
@@ -172,8 +190,10 @@ int main(int argc, char** argv)
          Pass(in, &layout, piece, Analyse, &files);
     ok = files.exchange >= 0 && close(files.exchange) == 0 && ok;
 
+    char partial[4096];
+    ok = ok && snprintf(partial, sizeof partial, "%s.part.tmp", argv[2]) < (int)sizeof partial;
     files.exchange = open(argv[3], O_RDONLY);
-    files.out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    files.out = ok ? open(partial, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
     ok = ok && files.exchange >= 0 && files.out >= 0 &&
          ReadAll(files.exchange, header, sizeof header);
     /* OUT starts with the header of IN. */
@@ -181,7 +201,10 @@ int main(int argc, char** argv)
          WriteAll(files.out, piece, (size_t)layout.dataOffset);
     ok = ok && Pass(in, &layout, piece, Render, &files);
     ok = files.exchange >= 0 && close(files.exchange) == 0 && ok;
+    ok = ok && fsync(files.out) == 0;
     ok = files.out >= 0 && close(files.out) == 0 && ok;
+    ok = ok && rename(partial, argv[2]) == 0 && FlushFolderOf(argv[2]);
+    ok = unlink(argv[3]) == 0 && ok;
     close(in);
     free(piece);
     free(files.samples);
