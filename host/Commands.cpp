@@ -5,6 +5,7 @@
 #include "host/driver/PluginSession.h"
 #include "host/editor/ChoiceNames.h"
 #include "host/editor/EditorCommand.h"
+#include "host/editor/EditorSession.h"
 #include "host/output/HostSystem.h"
 #include "host/output/JsonWriter.h"
 #include "host/output/OutputPaths.h"
@@ -388,14 +389,11 @@ int StateShowWithNames(const CommandLine& line, std::string& message)
     std::string json;
     int status = kExitOk;
     {
-        std::unique_ptr<PluginInstance> instance =
-            PluginInstance::create(*session, 192000.0f, false, message);
-        if (instance == nullptr)
-            return kExitError;
-        std::unique_ptr<PluginEditor> editor = PluginEditor::open(*session, *instance, message);
+        std::unique_ptr<EditorSession> editor = EditorSession::open(
+            *session, EditorSession::Instances{192000.0f, false, 1}, "", status, message);
         if (editor == nullptr)
-            return kExitError;
-        const LayoutDescription layout = editor->layout();
+            return status;
+        const LayoutDescription layout = editor->editor().layout();
         status = StateShowJson(line.chunkFile, json, message, &layout);
     }
     std::string closing;

@@ -3,8 +3,10 @@
 
 #include "host/driver/PluginInstance.h"
 #include "host/driver/PluginSession.h"
-#include "host/editor/EditorCommand.h"
+#include "host/editor/EditorChoices.h"
+#include "host/editor/EditorSession.h"
 #include "host/output/JsonWriter.h"
+#include "plugin/protocol/CompanionAddress.h"
 #include "plugin/protocol/ParameterIds.h"
 #include "plugin/protocol/ValueEncoding.h"
 
@@ -20,12 +22,13 @@ int RunTools(const CommandLine& line, PluginSession& session, std::string& text,
              std::string& message)
 {
     // At the highest rate the editor takes, so that its band shows the companion's own limit.
-    auto instance = PluginInstance::create(session, 192000.0f, false, message);
-    if (instance == nullptr)
-        return kExitError;
-    std::unique_ptr<PluginEditor> editor = PluginEditor::open(session, *instance, message);
-    if (editor == nullptr)
-        return kExitError;
+    int opening = kExitOk;
+    std::unique_ptr<EditorSession> opened = EditorSession::open(
+        session, EditorSession::Instances{192000.0f, false, 1}, "", opening, message);
+    if (opened == nullptr)
+        return opening;
+    PluginInstance* instance = &opened->first();
+    PluginEditor* editor = &opened->editor();
     const LayoutDescription layout = editor->layout();
     const std::vector<ToolRow> rows = layout.toolRows();
     const bool answered = CompanionAnswered(layout);

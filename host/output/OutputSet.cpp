@@ -71,6 +71,12 @@ void OutputSet::add(OutputFile& file)
     mFiles.push_back(&file);
 }
 
+void OutputSet::add(std::unique_ptr<OutputFile> file)
+{
+    add(*file);
+    mOwned.push_back(std::move(file));
+}
+
 bool OutputSet::commit(std::string& error)
 {
     // An interrupted run cannot remove temporary files in the middle of the moves.

@@ -9,6 +9,7 @@
 
 #include "host/output/OutputFile.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     // `file` (its temporary file complete) is moved in the order of the calls; it must
     // outlive commit().
     void add(OutputFile& file);
+    // The same for a file the set keeps until it is destroyed.
+    void add(std::unique_ptr<OutputFile> file);
 
     // Moves every file into place. On a failure the files moved before it are undone (the
     // files they replaced put back, new ones removed) and `error` says what failed and what
@@ -33,6 +36,7 @@ public:
 
 private:
     std::vector<OutputFile*> mFiles;
+    std::vector<std::unique_ptr<OutputFile>> mOwned;
     std::string mNotes;
 };
 

@@ -3,8 +3,7 @@
 #include "host/audio/AudioFile.h"
 #include "host/driver/PluginInstance.h"
 #include "host/editor/ChoiceNames.h"
-#include "host/editor/EditorCommand.h"
-#include "host/editor/PluginEditor.h"
+#include "host/editor/EditorSession.h"
 #include "host/output/Interruption.h"
 #include "host/output/JsonWriter.h"
 #include "host/output/OutputFile.h"
@@ -251,40 +250,27 @@ int RunBatchRender(const CommandLine& given, PluginSession& session, bool showPr
     RenderReport shown;
     int status = kExitOk;
     {
-        std::unique_ptr<PluginInstance> settings =
-            PluginInstance::create(session, static_cast<float>(editorRate), false, error);
-        if (settings == nullptr)
-        {
-            message = error;
-            return kExitError;
-        }
-        if (!line.stateFile.empty())
-        {
-            status = RestoreState(*settings, line.stateFile, message);
-            if (status != kExitOk)
-            {
-                return status;
-            }
-        }
-        std::unique_ptr<PluginEditor> editor = PluginEditor::open(session, *settings, message);
+        std::unique_ptr<EditorSession> editor = EditorSession::open(
+            session, EditorSession::Instances{static_cast<float>(editorRate), false, 1},
+            line.stateFile, status, message);
         if (editor == nullptr)
         {
-            return kExitError;
+            return status;
         }
-        status = ApplyEditorChoices(*editor, line.tools, line.band, message);
+        EditorChoices asked = EditorChoicesOf(line);
+        asked.events.clear();
+        status = editor->choose(asked, message);
         if (status == kExitOk)
         {
-            status = ApplySettings(*settings, line.settings, message);
-        }
-        if (status == kExitOk)
-        {
-            status = RefuseUnlistedTools(line, *settings, *editor, shown, message);
+            ShownStatus ignored;
+            status = editor->refuseUnrenderable(ignored, message);
         }
         if (status != kExitOk)
         {
             return status;
         }
-        const LayoutDescription chosen = editor->layout();
+        PluginInstance* settings = &editor->first();
+        const LayoutDescription chosen = editor->editor().layout();
         const ChoicesRan choices = ChoicesOf(ValuesOf(*settings), &chosen);
 
         const auto start = std::chrono::steady_clock::now();
@@ -343,30 +329,19 @@ int RunBatchRender(const CommandLine& given, PluginSession& session, bool showPr
             doneWork += file.work;
         }
 
-        editor->timer();
-        const LayoutDescription layout = editor->layout();
-        if (const EditorView* statusLine = layout.statusLine())
-        {
-            shown.hasStatusLine = true;
-            shown.statusText = statusLine->text;
-            shown.statusColour = statusLine->fontColor;
-        }
+        const ShownStatus shownStatus = editor->status();
+        shown.hasStatusLine = shownStatus.shown;
+        shown.statusText = shownStatus.text;
+        shown.statusColour = shownStatus.colour;
         if (!InterruptRequested())
         {
             OutputSet extras;
-            std::unique_ptr<OutputFile> stateFile;
             std::unique_ptr<OutputFile> reportFile;
-            if (!line.saveStateFile.empty())
+            status = editor->addSavedState(line.saveStateFile, extras, message);
+            if (status == kExitOk)
             {
-                stateFile = std::make_unique<OutputFile>(line.saveStateFile);
-                if (!settings->saveState(session, *stateFile, error))
-                {
-                    message = error;
-                    return kExitError;
-                }
-                extras.add(*stateFile);
+                status = editor->addPicture(line.pngFile, extras, message);
             }
-            status = WriteRequestedPicture(*editor, line.pngFile, message);
             if (status != kExitOk)
             {
                 return status;

@@ -51,19 +51,6 @@ bool HoldsIntegers(const AudioInfo& info)
     return true;
 }
 
-// Whether something was written at `path` (an unnamed temporary file exists from the start).
-bool FileWritten(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-    {
-        return false;
-    }
-    const bool written = std::fgetc(file) != EOF;
-    std::fclose(file);
-    return written;
-}
-
 // kExitPassedThrough with one line per channel whose audio passed through after a failure,
 // otherwise kExitOk.
 int PassedThroughStatus(const RenderReport& report, std::string& message)
@@ -183,46 +170,23 @@ int RenderRun::run(std::string& message)
     }
 
     mReport.liveObjectsBefore = mSession.liveObjects();
-    // One instance per channel, all alive together as in a multi-mono insert.
-    std::vector<std::unique_ptr<PluginInstance>> instances;
-    // The editor closes before the instances go, whichever way the render ends.
-    struct EditorCloser
-    {
-        std::unique_ptr<PluginEditor>& editor;
-        ~EditorCloser() { editor.reset(); }
-    } closeEditor{mEditor};
-    for (int channel = 0; channel < info.channels; ++channel)
-    {
-        auto instance =
-            PluginInstance::create(mSession, static_cast<float>(info.sampleRate), true, error);
-        if (instance == nullptr)
-        {
-            return fail(message, error);
-        }
-        if (!mLine.stateFile.empty() && mSettings == nullptr)
-        {
-            const int status = RestoreState(*instance, mLine.stateFile, message);
-            if (status != kExitOk)
-            {
-                return status;
-            }
-        }
-        instances.push_back(std::move(instance));
-    }
-    const int prepared = openEditor(instances, message);
+    // One instance per channel, all alive together as in a multi-mono insert: a render of one
+    // file holds them in its editor session, a file of a run over several holds its own.
+    std::vector<std::unique_ptr<PluginInstance>> ownInstances;
+    const float rate = static_cast<float>(info.sampleRate);
+    const int prepared = mSettings == nullptr
+                             ? openEditor(info.channels, rate, message)
+                             : takeSettings(info.channels, rate, ownInstances, message);
     if (prepared != kExitOk)
     {
         return prepared;
     }
-    const int listed = checkListedTools(*instances.front(), message);
-    if (listed != kExitOk)
-    {
-        return listed;
-    }
+    std::vector<std::unique_ptr<PluginInstance>>& instances =
+        mEditor != nullptr ? mEditor->instances() : ownInstances;
     if (mEditor != nullptr)
     {
         // What the request will ask for, named as the editor's rows name it.
-        const LayoutDescription layout = mEditor->layout();
+        const LayoutDescription layout = mEditor->editor().layout();
         mReport.choices = ChoicesOf(ValuesOf(*instances.front()), &layout);
         mReport.hasChoices = true;
     }
@@ -312,55 +276,27 @@ int RenderRun::run(std::string& message)
         outputs.add(output);
     }
     mReport.outputWritten = writeAudio;
-    std::unique_ptr<OutputFile> stateFile;
-    if (!mLine.saveStateFile.empty() && mSettings == nullptr)
-    {
-        stateFile = std::make_unique<OutputFile>(mLine.saveStateFile);
-        if (!instances.front()->saveState(mSession, *stateFile, error))
-        {
-            return fail(message, error);
-        }
-        outputs.add(*stateFile);
-    }
-    std::unique_ptr<OutputFile> pictureFile;
     if (mEditor != nullptr)
     {
-        // What the user sees once the render is over: the next timer call shows its outcome.
-        mEditor->timer();
-        const LayoutDescription shown = mEditor->layout();
-        if (const EditorView* status = shown.statusLine())
+        const int saved = mEditor->addSavedState(mLine.saveStateFile, outputs, message);
+        if (saved != kExitOk)
         {
-            mReport.hasStatusLine = true;
-            mReport.statusText = status->text;
-            mReport.statusColour = status->fontColor;
+            return fail(message, message);
         }
+        // What the user sees once the render is over: the next timer call shows its outcome.
+        const ShownStatus shown = mEditor->status();
+        mReport.hasStatusLine = shown.shown;
+        mReport.statusText = shown.text;
+        mReport.statusColour = shown.colour;
         // The picture is one of the outputs moved into place together.
-        if (!mLine.pngFile.empty())
+        const int pictured = mEditor->addPicture(mLine.pngFile, outputs, message);
+        if (pictured != kExitOk)
         {
-            pictureFile = std::make_unique<OutputFile>(mLine.pngFile);
-            const std::string& temporary = pictureFile->temporaryPath();
-            int pictured = kExitOk;
-            {
-                TemporaryFiles::Guard guard;
-                pictured = WriteRequestedPicture(*mEditor, temporary, message);
-            }
-            for (size_t at = message.find(temporary); at != std::string::npos;
-                 at = message.find(temporary, at))
-            {
-                message.replace(at, temporary.size(), mLine.pngFile);
-            }
-            if (pictured != kExitOk)
-            {
-                return pictured;
-            }
-            if (FileWritten(temporary))
-            {
-                outputs.add(*pictureFile);
-            }
+            return pictured;
         }
     }
     mEditor.reset();
-    instances.clear();
+    ownInstances.clear();
     // The input may be the output's own path: it is closed before the output replaces it.
     mSource.reset();
     mReader.reset();

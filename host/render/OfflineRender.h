@@ -21,16 +21,6 @@ int RunRender(const CommandLine& line, PluginSession& session, bool showProgress
               RenderReport& report, std::string& message);
 
 class PluginInstance;
-class PluginEditor;
-
-// A switched-on tool that the process request cannot list (it lists tools 1 to "NTools", and
-// tool 1 when that is 0, as after a failed parameters query), or whose stored preset the
-// editor's menu does not offer, would give a render that is not what was asked for, whatever
-// switched the tool on: the saved state, --set, --tool. Returns kExitError with a message
-// naming the tools and quoting the status line of `editor` (also put into `report`, with the
-// message as its error) when `instance` has such a tool on; kExitOk otherwise.
-int RefuseUnlistedTools(const CommandLine& line, PluginInstance& instance, PluginEditor& editor,
-                        RenderReport& report, std::string& message);
 
 // One file of a render over several files: `input` into `output` with the values of
 // `settings` (the instance whose editor the run opened once) on every instance; the saved

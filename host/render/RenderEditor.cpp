@@ -1,10 +1,10 @@
-// The render command's editor: opened on the first instance to choose the settings, the
-// values every instance takes, and the tools the request cannot list.
+// The render command's instances and settings: for a render of one file, an editor session on
+// one instance per channel; for a file of a render over several, instances that take the
+// values the run's editor chose.
 #include "host/render/RenderRun.h"
 
-#include "host/editor/EditorCommand.h"
+#include "host/editor/EditorSession.h"
 #include "plugin/protocol/ParameterIds.h"
-#include "plugin/protocol/StatusCodes.h"
 #include "plugin/protocol/ValueEncoding.h"
 
 namespace calvento::host
@@ -13,42 +13,60 @@ namespace calvento::host
 // The editor opens on the first instance, as a user opens the plug-in's window: the tools and
 // band are chosen there, and the other channels' instances take the first one's values, as
 // the instances of a multi-mono insert move together. The --set values come last, on every
-// instance.
-int RenderRun::openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances,
-                          std::string& message)
+// instance. A tool the process request cannot list is refused before the render starts, with
+// a report of the refusal when one is asked for.
+int RenderRun::openEditor(int channels, float sampleRate, std::string& message)
 {
-    if (mSettings != nullptr)
-    {
-        for (const auto& instance : instances)
-        {
-            copyValues(*mSettings, *instance);
-        }
-        return keepBandWithinRate(instances, message);
-    }
-    PluginInstance& first = *instances.front();
-    mEditor = PluginEditor::open(mSession, first, message);
+    int status = kExitOk;
+    mEditor = EditorSession::open(mSession, EditorSession::Instances{sampleRate, true, channels},
+                                  mLine.stateFile, status, message);
     if (mEditor == nullptr)
     {
-        return kExitError;
+        return status == kExitError ? fail(message, message) : status;
     }
-    int status = ApplyEditorChoices(*mEditor, mLine.tools, mLine.band, message);
+    EditorChoices choices = EditorChoicesOf(mLine);
+    choices.events.clear();
+    status = mEditor->choose(choices, message);
     if (status != kExitOk)
     {
         return status;
     }
-    for (size_t i = 1; i < instances.size(); ++i)
+    ShownStatus shown;
+    status = mEditor->refuseUnrenderable(shown, message);
+    if (status == kExitOk)
     {
-        copyValues(first, *instances[i]);
+        return kExitOk;
     }
-    for (const auto& instance : instances)
+    mReport.hasStatusLine = shown.shown;
+    mReport.statusText = shown.text;
+    mReport.statusColour = shown.colour;
+    mReport.error = message;
+    std::string error;
+    if (!mLine.reportFile.empty() && !SaveRenderReport(mReport, mLine.reportFile, error))
     {
-        status = ApplySettings(*instance, mLine.settings, message);
-        if (status != kExitOk)
+        message += "\n" + error;
+    }
+    return status;
+}
+
+// A file of a run over several: every instance takes the values of the instance whose editor
+// chose them.
+int RenderRun::takeSettings(int channels, float sampleRate,
+                            std::vector<std::unique_ptr<PluginInstance>>& instances,
+                            std::string& message)
+{
+    std::string error;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto instance = PluginInstance::create(mSession, sampleRate, true, error);
+        if (instance == nullptr)
         {
-            return status;
+            return fail(message, error);
         }
+        CopyValues(*mSettings, *instance);
+        instances.push_back(std::move(instance));
     }
-    return kExitOk;
+    return keepBandWithinRate(instances, message);
 }
 
 // A run over several files chose its band in an editor at the highest rate of the inputs: a
@@ -75,130 +93,6 @@ int RenderRun::keepBandWithinRate(std::vector<std::unique_ptr<PluginInstance>>& 
         instance->setParameter(kMaxFrequencyId, EncodeFrequency(static_cast<double>(limit)));
     }
     return kExitOk;
-}
-
-// A tool that --set switched on but that the process request cannot list is refused before
-// the render starts (see RefuseUnlistedTools), with a report of the refusal when asked for.
-// A render over several files was checked once, when its editor chose the settings.
-int RenderRun::checkListedTools(PluginInstance& instance, std::string& message)
-{
-    if (mEditor == nullptr)
-    {
-        return kExitOk;
-    }
-    const int status = RefuseUnlistedTools(mLine, instance, *mEditor, mReport, message);
-    std::string error;
-    if (status != kExitOk && !mLine.reportFile.empty() &&
-        !SaveRenderReport(mReport, mLine.reportFile, error))
-    {
-        message += "\n" + error;
-    }
-    return status;
-}
-
-void RenderRun::copyValues(PluginInstance& from, PluginInstance& to)
-{
-    std::vector<ParameterInfo> list;
-    std::string ignored;
-    if (!from.listParameters(list, ignored))
-    {
-        return;
-    }
-    for (const ParameterInfo& info : list)
-    {
-        to.setParameter(info.id, info.value);
-    }
-}
-
-namespace
-{
-
-// The presets the tool's menu offers (the entries but the one the editor adds for a stored
-// number it does not offer); -1 when the editor shows no menu for the tool.
-int OfferedPresets(const LayoutDescription& shown, int tool)
-{
-    for (const ToolRow& row : shown.toolRows())
-    {
-        if (row.tool != tool || row.menu == nullptr)
-            continue;
-        int offered = 0;
-        for (const std::string& entry : row.menu->entries)
-        {
-            const std::string mark = " (not offered)";
-            if (entry.size() < mark.size() ||
-                entry.compare(entry.size() - mark.size(), mark.size(), mark) != 0)
-                ++offered;
-        }
-        return offered;
-    }
-    return -1;
-}
-
-} // namespace
-
-int RefuseUnlistedTools(const CommandLine& line, PluginInstance& instance, PluginEditor& editor,
-                        RenderReport& report, std::string& message)
-{
-    (void)line;
-    AAX_IEffectParameters& parameters = instance.parameters();
-    const auto read = [&parameters](const char* id)
-    {
-        double value = 0.0;
-        return parameters.GetParameterNormalizedValue(id, &value) == AAX_SUCCESS ? value : 0.0;
-    };
-    const double count = read(kToolCountId);
-    const int listed = std::clamp(DecodeWholeNumber(count), 1, kToolCount);
-    const LayoutDescription shown = editor.layout();
-    std::string unlisted;
-    std::string unoffered;
-    for (int tool = 1; tool <= kToolCount; ++tool)
-    {
-        if (!(read(ToolSwitchId(tool)) > 0.5))
-            continue;
-        if (tool > listed)
-        {
-            unlisted += std::string(unlisted.empty() ? "" : " ") + ToolSwitchId(tool);
-            continue;
-        }
-        const int preset = DecodeWholeNumber(read(ToolPresetId(tool)));
-        const int offered = OfferedPresets(shown, tool);
-        if (offered >= 0 && (preset < 0 || preset >= offered))
-        {
-            unoffered += std::string(unoffered.empty() ? "" : "; ") + "tool " +
-                         std::to_string(tool) + " has preset " + std::to_string(preset) + " (" +
-                         ToolPresetId(tool) + "), but the companion offers " +
-                         (offered == 1 ? std::string("only preset 0")
-                                       : "presets 0 to " + std::to_string(offered - 1));
-        }
-    }
-    if (unlisted.empty() && unoffered.empty())
-    {
-        return kExitOk;
-    }
-    editor.timer();
-    const LayoutDescription after = editor.layout();
-    if (const EditorView* status = after.statusLine())
-    {
-        report.hasStatusLine = true;
-        report.statusText = status->text;
-        report.statusColour = status->fontColor;
-    }
-    if (!unlisted.empty())
-    {
-        message = unlisted + (unlisted.find(' ') == std::string::npos ? " is" : " are") +
-                  " switched on (by the saved state, --set or --tool), but the process request "
-                  "lists only tool" +
-                  (listed == 1 ? " 1" : "s 1 to " + std::to_string(listed)) + " (\"" +
-                  kToolCountId + "\" is " + std::to_string(DecodeWholeNumber(count)) +
-                  "); the editor says: \"" + report.statusText + "\"; nothing was rendered";
-    }
-    else
-    {
-        message = unoffered + "; choose one it offers (see 'calvento-host tools'); nothing was "
-                              "rendered";
-    }
-    report.error = message;
-    return kExitError;
 }
 
 } // namespace calvento::host

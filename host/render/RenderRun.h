@@ -2,12 +2,12 @@
 
 // The render command's run over one input, shared by the files of the render room:
 // OfflineRender.cpp (the run), RenderPasses.cpp (the analysis and render passes over every
-// channel) and RenderEditor.cpp (the editor that chooses the settings).
+// channel) and RenderEditor.cpp (the instances and the settings they take).
 
 #include "host/audio/AudioFile.h"
 #include "host/driver/PluginInstance.h"
 #include "host/editor/ChoiceNames.h"
-#include "host/editor/PluginEditor.h"
+#include "host/editor/EditorSession.h"
 #include "host/output/Interruption.h"
 #include "host/output/Progress.h"
 #include "host/render/ChannelSinks.h"
@@ -60,8 +60,9 @@ private:
         message = text;
         return status;
     }
-    int openEditor(std::vector<std::unique_ptr<PluginInstance>>& instances, std::string& message);
-    void copyValues(PluginInstance& from, PluginInstance& to);
+    int openEditor(int channels, float sampleRate, std::string& message);
+    int takeSettings(int channels, float sampleRate,
+                     std::vector<std::unique_ptr<PluginInstance>>& instances, std::string& message);
     int keepBandWithinRate(std::vector<std::unique_ptr<PluginInstance>>& instances,
                            std::string& message);
     bool renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
@@ -87,7 +88,6 @@ private:
     // A render stops between blocks on an interruption, or when another channel failed.
     bool stopRequested() const { return InterruptRequested() || mStop.load(); }
     bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
-    int checkListedTools(PluginInstance& instance, std::string& message);
     void noteLevels(bool written);
 
     const CommandLine& mLine;
@@ -101,7 +101,8 @@ private:
     std::unique_ptr<AudioReader> mReader;
     std::unique_ptr<ChannelSource> mSource;
     std::unique_ptr<Progress> mProgress;
-    std::unique_ptr<PluginEditor> mEditor;
+    // A render of one file: its instances, with the editor open on the first.
+    std::unique_ptr<EditorSession> mEditor;
     std::string mWarning;
     std::atomic<bool> mStop{false};
     bool mSideBySide = false; // channels render at the same time: one label for them all
