@@ -1,7 +1,6 @@
 // calvento-host: loads the Calvento plug-in through its entry points and drives it as a
 // workstation's offline processing does. See the usage text (calvento-host --help).
 
-#include "host/Commands.h"
 #include "host/cli/CommandLine.h"
 #include "host/output/HostSystem.h"
 #include "host/validate/Validate.h"
@@ -23,23 +22,15 @@ int main(int argc, char** argv)
                      UsageHint(parsed.line.command).c_str());
         return kExitUsage;
     }
-    if (parsed.line.command == Command::Help)
-    {
-        const CommandRow* topic = FindCommand(parsed.line.helpTopic);
-        std::fputs(topic != nullptr ? CommandHelpText(*topic).c_str() : UsageText().c_str(),
-                   stdout);
-        return kExitOk;
-    }
     if (parsed.line.command == Command::Version)
     {
         std::fputs(VersionText(parsed.line.verbose).c_str(), stdout);
         return kExitOk;
     }
-    std::string message;
     if (parsed.line.command == Command::Validate)
         PrepareValidate(argv);
-    const int status = parsed.line.command == Command::Validate ? RunValidate(parsed.line, message)
-                                                                : RunCommand(parsed.line, message);
+    std::string message;
+    const int status = FindCommand(parsed.line.command)->run(parsed.line, message);
     if (!message.empty())
     {
         // One prefixed line per line of the message; a usage error ends with the hint.

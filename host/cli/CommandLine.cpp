@@ -1,7 +1,6 @@
 #include "host/cli/CommandLine.h"
 
-#include "host/audio/AudioFile.h"
-#include "host/cli/OptionValues.h"
+#include "host/output/Wording.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <thread>
+#include <utility>
 
 namespace calvento::host
 {
@@ -64,29 +63,18 @@ private:
         return false;
     }
     bool option(const std::string& name, const std::string* inlineValue, size_t& i);
-    bool apply(const OptionRow& row, const std::string& value);
-    bool setFile(const std::string& name, const std::string& value, std::string& field);
+    bool take(const OptionRow& row, const std::string& value);
     bool operands(const CommandRow& row);
     const CommandRow* commandNamed() const;
 
     const std::vector<std::string>& mArgs;
     ParsedCommandLine mResult;
     std::vector<std::string> mPositional;
-    std::vector<const OptionRow*> mOptionsSeen; // in order
+    std::vector<std::pair<const OptionRow*, std::string>> mGiven; // with their values, in order
     std::map<std::string, int> mTimesGiven;
     bool mHelp = false;
     bool mVersion = false;
 };
-
-bool Parser::setFile(const std::string& name, const std::string& value, std::string& field)
-{
-    if (value.empty())
-    {
-        return fail(name + " needs a file name");
-    }
-    field = value;
-    return true;
-}
 
 bool Parser::option(const std::string& name, const std::string* inlineValue, size_t& i)
 {
@@ -104,178 +92,38 @@ bool Parser::option(const std::string& name, const std::string* inlineValue, siz
     {
         return fail(name + " given twice");
     }
-    mOptionsSeen.push_back(row);
     if (row->value == nullptr)
     {
         if (inlineValue != nullptr)
             return fail(name + " takes no value");
-        return apply(*row, "");
+        return take(*row, "");
     }
     if (inlineValue != nullptr)
     {
-        return apply(*row, *inlineValue);
+        return take(*row, *inlineValue);
     }
     if (i + 1 >= mArgs.size())
     {
         return fail(name + " needs a value (" + name + " " + row->value + ")");
     }
-    return apply(*row, mArgs[++i]);
+    return take(*row, mArgs[++i]);
 }
 
-bool Parser::apply(const OptionRow& row, const std::string& value)
+// The options the parser reads itself; the others wait for the command to be known.
+bool Parser::take(const OptionRow& row, const std::string& value)
 {
-    CommandLine& line = mResult.line;
     const std::string name = row.name;
     if (name == "--help")
-    {
         mHelp = true;
-        return true;
-    }
-    if (name == "--version")
-    {
+    else if (name == "--version")
         mVersion = true;
-        return true;
-    }
-    if (name == "--verbose")
-        return line.verbose = true;
-    if (name == "--plugin")
-        return setFile(name, value, line.pluginPath);
-    if (name == "--window")
-        return line.window = true;
-    if (name == "--quiet")
-        return line.quiet = true;
-    if (name == "--dither")
-        return line.dither = true;
-    if (name == "--in-place")
-        return line.inPlace = true;
-    if (name == "--allow-pass-through")
-        return line.allowPassThrough = true;
-    if (name == "--no-clobber")
-        return line.noClobber = true;
-    if (name == "--json")
-        return line.json = true;
-    if (name == "--names")
-        return line.names = true;
-    if (name == "--event")
-    {
-        EditorEvent event;
-        return ParseEditorEvent(value, event, mResult.error) ? (line.events.push_back(event), true)
-                                                             : false;
-    }
-    if (name == "--tool")
-    {
-        ToolChoice choice;
-        if (!ParseToolChoice(value, choice, mResult.error))
-            return false;
-        auto lower = [](std::string text)
-        {
-            for (char& c : text)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return text;
-        };
-        for (const ToolChoice& earlier : line.tools)
-        {
-            if (lower(earlier.name) == lower(choice.name))
-            {
-                const std::string first =
-                    earlier.name + (earlier.hasPreset ? "=" + earlier.preset : "");
-                return fail("--tool " + Quoted(choice.name) + " given twice (" + Quoted(first) +
-                            " and " + Quoted(value) + "): a tool runs once, with one preset");
-            }
-        }
-        line.tools.push_back(choice);
-        return true;
-    }
-    if (name == "--band")
-        return ParseBandChoice(value, line.band, mResult.error);
-    if (name == "--png")
-        return setFile(name, value, line.pngFile);
-    if (name == "--layout")
-        return setFile(name, value, line.layoutFile);
-    if (name == "--rate")
-        return ParseSampleRate(value, line.sampleRate, mResult.error);
-    if (name == "--strictness")
-    {
-        long strictness = 0;
-        if (!ParseWholeNumber(value, kMaxStrictness, strictness) || strictness < kMinStrictness)
-            return fail("--strictness needs a whole number from 1 to 10");
-        line.strictness = static_cast<int>(strictness);
-        return true;
-    }
-    if (name == "--seed")
-    {
-        char* end = nullptr;
-        errno = 0;
-        line.seed = std::strtoull(value.c_str(), &end, 10);
-        if (value.empty() || value[0] < '0' || value[0] > '9' || errno != 0 ||
-            end != value.c_str() + value.size())
-            return fail("--seed needs a whole number from 0 to 18446744073709551615");
-        line.seedGiven = true;
-        return true;
-    }
-    if (name == "--only")
-    {
-        if (value.empty())
-            return fail("--only needs a check name");
-        line.onlyChecks.push_back(value);
-        return true;
-    }
-    if (name == "--set")
-    {
-        const size_t equals = value.find('=');
-        ParameterSetting setting;
-        if (equals == std::string::npos || equals == 0)
-        {
-            return fail("--set needs ID=VALUE, got \"" + value + "\"");
-        }
-        setting.id = value.substr(0, equals);
-        if (!ParseValue(value.substr(equals + 1), setting.value) || setting.value < 0.0 ||
-            setting.value > 1.0)
-        {
-            return fail("--set " + setting.id + ": the value must be a number from 0 to 1");
-        }
-        line.settings.push_back(setting);
-        return true;
-    }
-    if (name == "--block")
-    {
-        if (!ParseCount(value, kMaxBlockFrames, line.blockFrames))
-        {
-            return fail("--block needs a whole number of frames from 1 to " +
-                        std::to_string(kMaxBlockFrames));
-        }
-        return true;
-    }
-    if (name == "--jobs")
-    {
-        if (!ParseCount(value, kMaxJobs, line.jobs))
-            return fail("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs));
-        return true;
-    }
-    if (name == "--timeout")
-    {
-        if (!ParseCount(value, kMaxTimeoutSeconds, line.timeoutSeconds))
-            return fail("--timeout needs a whole number of seconds from 1 to " +
-                        std::to_string(kMaxTimeoutSeconds));
-        return true;
-    }
-    if (name == "--out-dir")
-        return setFile(name, value, line.outDir);
-    if (name == "--suffix")
-    {
-        if (value.find_first_of("/\\:") != std::string::npos || value == "." || value == "..")
-            return fail("--suffix must not hold a path separator");
-        line.suffixGiven = true;
-        line.suffix = value;
-        return true;
-    }
-    if (name == "--state")
-        return setFile(name, value, line.stateFile);
-    if (name == "--save-state")
-        return setFile(name, value, line.saveStateFile);
-    if (name == "--report")
-        return setFile(name, value, line.reportFile);
-    return fail("option " + name + " is not handled"); // a row without its case here
+    else if (name == "--verbose")
+        mResult.line.verbose = true;
+    else if (row.apply != nullptr)
+        mGiven.emplace_back(&row, value);
+    else
+        return fail("option " + name + " is not handled"); // a row without its reader
+    return true;
 }
 
 // The command the positional arguments name, once they are all read.
@@ -292,9 +140,9 @@ bool Parser::operands(const CommandRow& row)
     switch (row.command)
     {
     case Command::Render:
-        if (!line.outDir.empty())
+        if (!line.render.outDir.empty())
         {
-            if (line.inPlace)
+            if (line.render.inPlace)
                 return fail("--in-place and --out-dir cannot be used together");
             if (given == 0)
                 return fail("render --out-dir needs at least one input file (none given)");
@@ -302,13 +150,13 @@ bool Parser::operands(const CommandRow& row)
             {
                 if (mPositional[i].empty() || mPositional[i] == "-")
                     return fail("render reads and writes files, not standard input or output");
-                line.inputs.push_back(mPositional[i]);
+                line.render.inputs.push_back(mPositional[i]);
             }
             return true;
         }
-        if (line.suffixGiven)
+        if (line.render.suffixGiven)
             return fail("--suffix applies only with --out-dir");
-        if (line.inPlace)
+        if (line.render.inPlace)
         {
             if (given == 0)
                 return fail("render --in-place needs an input file: it is replaced by the "
@@ -320,11 +168,11 @@ bool Parser::operands(const CommandRow& row)
             }
             if (given == 1)
             {
-                line.input = line.output = mPositional[1];
+                line.render.input = line.render.output = mPositional[1];
                 return true;
             }
             // Several files, each replaced by its own result once it is processed.
-            line.inputs.assign(mPositional.begin() + 1, mPositional.end());
+            line.render.inputs.assign(mPositional.begin() + 1, mPositional.end());
             return true;
         }
         if (given != 2)
@@ -335,15 +183,15 @@ bool Parser::operands(const CommandRow& row)
             return fail("render reads and writes files, not standard input or output");
         if (mPositional[1].empty() || mPositional[2].empty())
             return fail("render needs an input and an output file (an empty name was given)");
-        line.input = mPositional[1];
-        line.output = mPositional[2];
+        line.render.input = mPositional[1];
+        line.render.output = mPositional[2];
         return true;
     case Command::StateShow:
         if (given == 0 || mPositional[1] != "show")
             return fail("state has one subcommand: state show FILE");
         if (given != 2 || mPositional[2].empty())
             return fail("state show takes one chunk file (" + CountWord(given - 1) + " given)");
-        line.chunkFile = mPositional[2];
+        line.stateShow.chunkFile = mPositional[2];
         return true;
     case Command::Help:
         if (given > 1)
@@ -445,13 +293,26 @@ ParsedCommandLine Parser::run()
                             : " (did you mean " + close.front() + "?)"));
         return mResult;
     }
+    // Each value into the options of the command named; an option it does not take is said
+    // once its operands are read.
+    for (const auto& given : mGiven)
+    {
+        std::string error;
+        if ((given.first->commands & row->bit) != 0 &&
+            !given.first->apply(line, given.second, error))
+        {
+            fail(error);
+            return mResult;
+        }
+    }
     if (!operands(*row))
         return mResult;
-    for (const OptionRow* option : mOptionsSeen)
+    for (const auto& given : mGiven)
     {
-        if ((option->commands & row->bit) == 0)
+        const OptionRow& option = *given.first;
+        if ((option.commands & row->bit) == 0)
         {
-            fail(std::string(option->name) + " applies only to " + CommandNames(option->commands));
+            fail(std::string(option.name) + " applies only to " + CommandNames(option.commands));
             return mResult;
         }
     }
@@ -460,12 +321,6 @@ ParsedCommandLine Parser::run()
 }
 
 } // namespace
-
-int DefaultJobs()
-{
-    const unsigned count = std::thread::hardware_concurrency();
-    return count == 0 ? 1 : static_cast<int>(std::min<unsigned>(count, kMaxJobs));
-}
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args)
 {

@@ -4,6 +4,7 @@
 
 #include "host/driver/ChunkRecord.h"
 #include "host/driver/PluginInstance.h"
+#include "host/output/Wording.h"
 #include "plugin/protocol/CompanionAddress.h"
 
 #include <algorithm>

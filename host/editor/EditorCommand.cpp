@@ -10,26 +10,26 @@
 namespace calvento::host
 {
 
-int RunEditor(const CommandLine& line, PluginSession& session, std::string& json,
+int RunEditor(const EditorOptions& options, PluginSession& session, std::string& json,
               std::string& message)
 {
-    if (line.window && !EditorWindowsSupported())
+    if (options.window && !EditorWindowsSupported())
     {
         message = "--window needs Windows (the editor opens in a real window only there)";
         return kExitUsage;
     }
-    for (const std::string* path : {&line.layoutFile, &line.pngFile, &line.saveStateFile})
+    for (const std::string* path : {&options.layoutFile, &options.pngFile, &options.saveStateFile})
     {
         if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, message))
             return kExitError;
     }
     int status = kExitOk;
-    const EditorSession::Instances instances{static_cast<float>(line.sampleRate), false, 1};
+    const EditorSession::Instances instances{static_cast<float>(options.sampleRate), false, 1};
     std::unique_ptr<EditorSession> editor =
-        EditorSession::open(session, instances, line.stateFile, status, message);
+        EditorSession::open(session, instances, options.choices.stateFile, status, message);
     if (editor == nullptr)
         return status;
-    status = editor->choose(EditorChoicesOf(line), message);
+    status = editor->choose(options.choices, message);
     if (status != kExitOk)
         return status;
 
@@ -37,32 +37,32 @@ int RunEditor(const CommandLine& line, PluginSession& session, std::string& json
     // is saved once the user has closed the window.
     const std::string layout = LayoutDescriptionJson(editor->editor().layout());
     OutputSet outputs;
-    status = editor->addPicture(line.pngFile, outputs, message);
-    if (status == kExitOk && !line.window)
-        status = editor->addSavedState(line.saveStateFile, outputs, message);
+    status = editor->addPicture(options.pngFile, outputs, message);
+    if (status == kExitOk && !options.window)
+        status = editor->addSavedState(options.saveStateFile, outputs, message);
     if (status != kExitOk)
         return status;
     std::unique_ptr<OutputFile> layoutFile;
-    if (line.layoutFile == "-")
+    if (options.layoutFile == "-")
     {
         json = layout;
     }
-    else if (!line.layoutFile.empty())
+    else if (!options.layoutFile.empty())
     {
-        layoutFile = std::make_unique<OutputFile>(line.layoutFile);
+        layoutFile = std::make_unique<OutputFile>(options.layoutFile);
         if (!layoutFile->write(layout.data(), layout.size(), message))
             return kExitError;
         outputs.add(*layoutFile);
     }
     if (!outputs.commit(message))
         return kExitError;
-    if (!line.window)
+    if (!options.window)
         return kExitOk;
     editor->closeEditor();
     if (!RunEditorWindow(session, editor->first(), message))
         return kExitError;
-    if (!line.saveStateFile.empty() &&
-        !editor->first().saveState(session, line.saveStateFile, message))
+    if (!options.saveStateFile.empty() &&
+        !editor->first().saveState(session, options.saveStateFile, message))
         return kExitError;
     return kExitOk;
 }

@@ -1,6 +1,5 @@
 #include "host/editor/EditorSession.h"
 
-#include "host/editor/EditorChoices.h"
 #include "host/output/TemporaryFiles.h"
 #include "plugin/protocol/ParameterIds.h"
 #include "plugin/protocol/ValueEncoding.h"
@@ -61,11 +60,6 @@ int OfferedPresets(const LayoutDescription& shown, int tool)
 }
 
 } // namespace
-
-EditorChoices EditorChoicesOf(const CommandLine& line)
-{
-    return EditorChoices{line.stateFile, line.tools, line.band, line.settings, line.events};
-}
 
 std::unique_ptr<EditorSession> EditorSession::open(PluginSession& session,
                                                    const Instances& instances,

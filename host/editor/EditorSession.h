@@ -8,9 +8,9 @@
 // outputs, to be moved into place together with them. The editor, tools, render and
 // render --out-dir commands all go through it.
 
-#include "host/cli/CommandLine.h"
 #include "host/driver/PluginInstance.h"
 #include "host/driver/PluginSession.h"
+#include "host/editor/EditorChoices.h"
 #include "host/editor/PluginEditor.h"
 #include "host/output/OutputFile.h"
 #include "host/output/OutputSet.h"
@@ -21,19 +21,6 @@
 
 namespace calvento::host
 {
-
-// What a command asks of the editor, in the order it is applied.
-struct EditorChoices
-{
-    std::string stateFile;                  // --state, on every instance; empty: none
-    std::vector<ToolChoice> tools;          // --tool, through the rows' switches and menus
-    BandChoice band;                        // --band, through the range fields and switch
-    std::vector<ParameterSetting> settings; // --set, on every instance, after the editor's
-    std::vector<EditorEvent> events;        // --event, last
-};
-
-// The choices of a command line.
-EditorChoices EditorChoicesOf(const CommandLine& line);
 
 // Every parameter of `from` set on `to`.
 void CopyValues(PluginInstance& from, PluginInstance& to);
@@ -90,9 +77,9 @@ public:
 
     // --save-state (the first instance's values) and --png (the editor as shown) written
     // under temporary names and added to `outputs` (which keeps them), to be committed with
-    // the caller's own outputs; nothing for an empty path. kExitOk, or kExitError with a message naming the
-    // final path. Where this build draws no pictures, standard error says so and no picture
-    // is added.
+    // the caller's own outputs; nothing for an empty path. kExitOk, or kExitError with a message
+    // naming the final path. Where this build draws no pictures, standard error says so and no
+    // picture is added.
     int addSavedState(const std::string& path, OutputSet& outputs, std::string& message);
     int addPicture(const std::string& path, OutputSet& outputs, std::string& message);
 

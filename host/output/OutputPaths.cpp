@@ -7,43 +7,12 @@ namespace calvento::host
 namespace
 {
 
-void AddIfGiven(std::vector<NamedFile>& files, const char* what, const std::string& path)
-{
-    if (!path.empty())
-    {
-        files.push_back(NamedFile{what, path, true});
-    }
-}
-
 std::string Described(const NamedFile& file)
 {
     return file.what + " (" + file.path + ")";
 }
 
 } // namespace
-
-std::vector<NamedFile> CommandFiles(const CommandLine& line)
-{
-    std::vector<NamedFile> files;
-    if (line.command == Command::Render)
-    {
-        // Rendered in place, the input is the output too. A render over several files checks
-        // its inputs and outputs itself, once it knows the outputs' names.
-        if (!line.input.empty())
-        {
-            files.push_back(NamedFile{"IN", line.input, line.inPlace});
-        }
-        if (!line.inPlace)
-        {
-            AddIfGiven(files, "OUT", line.output);
-        }
-        AddIfGiven(files, "--report", line.reportFile);
-    }
-    AddIfGiven(files, "--save-state", line.saveStateFile);
-    AddIfGiven(files, "--png", line.pngFile);
-    AddIfGiven(files, "--layout", line.layoutFile);
-    return files;
-}
 
 int CheckCommandFiles(const std::vector<NamedFile>& files, std::string& message)
 {

@@ -4,7 +4,7 @@
 // the same file (after links and relative parts), and an output must be a regular file or
 // not exist yet. A link as an output is refused (the output would replace the link itself).
 
-#include "host/cli/CommandLine.h"
+#include "host/output/ExitStatus.h"
 
 #include <string>
 #include <vector>
@@ -18,9 +18,6 @@ struct NamedFile
     std::string path;
     bool output = false;
 };
-
-// The files of a render or editor command line, in command-line terms.
-std::vector<NamedFile> CommandFiles(const CommandLine& line);
 
 // kExitUsage when two files are the same file (the message names both); kExitError when an
 // output exists and is not a regular file, or is a link (the message says what it is and

@@ -41,68 +41,69 @@ bool SameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
-std::vector<std::string> BatchOutputPaths(const CommandLine& line, std::string& error)
+std::vector<std::string> BatchOutputPaths(const RenderOptions& options, std::string& error)
 {
-    if (line.inPlace)
+    if (options.inPlace)
     {
         // Each input replaced by its own result: no file may be named twice, nor be the
         // report, saved state or picture.
-        for (size_t i = 0; i < line.inputs.size(); ++i)
+        for (size_t i = 0; i < options.inputs.size(); ++i)
         {
             for (size_t j = 0; j < i; ++j)
             {
-                if (SameFile(line.inputs[i], line.inputs[j]))
+                if (SameFile(options.inputs[i], options.inputs[j]))
                 {
-                    error = "render --in-place: " + line.inputs[j] + " and " + line.inputs[i] +
-                            " name the same file";
+                    error = "render --in-place: " + options.inputs[j] + " and " +
+                            options.inputs[i] + " name the same file";
                     return {};
                 }
             }
-            for (const std::string* other : {&line.reportFile, &line.saveStateFile, &line.pngFile})
+            for (const std::string* other :
+                 {&options.reportFile, &options.saveStateFile, &options.pngFile})
             {
-                if (!other->empty() && *other != "-" && SameFile(*other, line.inputs[i]))
+                if (!other->empty() && *other != "-" && SameFile(*other, options.inputs[i]))
                 {
                     error = "render --in-place: " + *other + " would replace the input " +
-                            line.inputs[i];
+                            options.inputs[i];
                     return {};
                 }
             }
         }
-        return line.inputs;
+        return options.inputs;
     }
     std::vector<std::string> outputs;
-    std::string folder = line.outDir;
+    std::string folder = options.outDir;
     if (folder.find_last_of(kSeparators) != folder.size() - 1)
     {
         folder += '/';
     }
-    for (size_t i = 0; i < line.inputs.size(); ++i)
+    for (size_t i = 0; i < options.inputs.size(); ++i)
     {
-        const std::string name = FileName(line.inputs[i]);
+        const std::string name = FileName(options.inputs[i]);
         if (name.empty() || name == "." || name == "..")
         {
-            error = "render --out-dir: " + line.inputs[i] + " names no file";
+            error = "render --out-dir: " + options.inputs[i] + " names no file";
             return {};
         }
         const size_t dot = name.rfind('.');
         const bool hasExtension = dot != std::string::npos && dot > 0;
         const std::string stem = hasExtension ? name.substr(0, dot) : name;
         const std::string extension = hasExtension ? name.substr(dot) : std::string();
-        const std::string output = folder + stem + line.suffix + extension;
+        const std::string output = folder + stem + options.suffix + extension;
         for (size_t j = 0; j < outputs.size(); ++j)
         {
             if (NameKey(FileName(outputs[j])) == NameKey(FileName(output)))
             {
-                error = "render --out-dir: " + line.inputs[j] + " and " + line.inputs[i] +
+                error = "render --out-dir: " + options.inputs[j] + " and " + options.inputs[i] +
                         " would both be written to " + output;
                 return {};
             }
         }
         outputs.push_back(output);
     }
-    for (const std::string* other : {&line.reportFile, &line.saveStateFile, &line.pngFile})
+    for (const std::string* other : {&options.reportFile, &options.saveStateFile, &options.pngFile})
     {
-        for (const std::string& input : line.inputs)
+        for (const std::string& input : options.inputs)
         {
             if (!other->empty() && *other != "-" && SameFile(*other, input))
             {
@@ -113,7 +114,7 @@ std::vector<std::string> BatchOutputPaths(const CommandLine& line, std::string& 
     }
     for (const std::string& output : outputs)
     {
-        for (const std::string& input : line.inputs)
+        for (const std::string& input : options.inputs)
         {
             if (SameFile(output, input))
             {
@@ -122,7 +123,8 @@ std::vector<std::string> BatchOutputPaths(const CommandLine& line, std::string& 
                 return {};
             }
         }
-        for (const std::string* other : {&line.reportFile, &line.saveStateFile, &line.pngFile})
+        for (const std::string* other :
+             {&options.reportFile, &options.saveStateFile, &options.pngFile})
         {
             if (!other->empty() && SameFile(output, *other))
             {

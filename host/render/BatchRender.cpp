@@ -139,12 +139,12 @@ std::string BatchReportJson(const std::vector<FileResult>& files, const RenderRe
 
 } // namespace
 
-int RunBatchRender(const CommandLine& given, PluginSession& session, bool showProgress,
+int RunBatchRender(const RenderOptions& given, PluginSession& session, bool showProgress,
                    std::string& summary, std::string& message)
 {
     WatchInterruptions();
     std::error_code code;
-    CommandLine expanded = given;
+    RenderOptions expanded = given;
     if (!given.inPlace)
     {
         // A folder among the inputs gives its audio files, in the order of their names.
@@ -173,17 +173,17 @@ int RunBatchRender(const CommandLine& given, PluginSession& session, bool showPr
             expanded.inputs.insert(expanded.inputs.end(), found.begin(), found.end());
         }
     }
-    const CommandLine& line = expanded;
-    if (!line.inPlace && !fs::is_directory(fs::u8path(line.outDir), code))
+    const RenderOptions& options = expanded;
+    if (!options.inPlace && !fs::is_directory(fs::u8path(options.outDir), code))
     {
-        message = "cannot write into " + line.outDir + ": " +
-                  (fs::exists(fs::u8path(line.outDir), code)
+        message = "cannot write into " + options.outDir + ": " +
+                  (fs::exists(fs::u8path(options.outDir), code)
                        ? "not a folder"
-                       : "the folder " + line.outDir + " does not exist");
+                       : "the folder " + options.outDir + " does not exist");
         return kExitError;
     }
     std::string error;
-    const std::vector<std::string> outputs = BatchOutputPaths(line, error);
+    const std::vector<std::string> outputs = BatchOutputPaths(options, error);
     if (outputs.empty())
     {
         message = error;
@@ -201,11 +201,11 @@ int RunBatchRender(const CommandLine& given, PluginSession& session, bool showPr
     {
         return placed;
     }
-    SweepAbandonedFiles(line.outDir);
-    if (line.noClobber)
+    SweepAbandonedFiles(options.outDir);
+    if (options.noClobber)
     {
         std::vector<std::string> every = outputs;
-        every.insert(every.end(), {line.reportFile, line.saveStateFile, line.pngFile});
+        every.insert(every.end(), {options.reportFile, options.saveStateFile, options.pngFile});
         for (const std::string& path : every)
         {
             if (!path.empty() && path != "-" && !CheckNotThere(path, message))
@@ -217,15 +217,15 @@ int RunBatchRender(const CommandLine& given, PluginSession& session, bool showPr
 
     // Every input looked at first: its length makes the overall progress, and the first one
     // that opens gives the editor's sample rate.
-    std::vector<FileResult> files(line.inputs.size());
+    std::vector<FileResult> files(options.inputs.size());
     double editorRate = 48000.0;
     bool rateFound = false;
     int64_t totalWork = 0;
     for (size_t i = 0; i < files.size(); ++i)
     {
-        files[i].input = line.inputs[i];
+        files[i].input = options.inputs[i];
         files[i].output = outputs[i];
-        std::unique_ptr<AudioReader> reader = OpenAudioReader(line.inputs[i], error, false);
+        std::unique_ptr<AudioReader> reader = OpenAudioReader(options.inputs[i], error, false);
         if (reader == nullptr)
         {
             files[i].outcome = FileOutcome::Failed;
@@ -252,14 +252,12 @@ int RunBatchRender(const CommandLine& given, PluginSession& session, bool showPr
     {
         std::unique_ptr<EditorSession> editor = EditorSession::open(
             session, EditorSession::Instances{static_cast<float>(editorRate), false, 1},
-            line.stateFile, status, message);
+            options.choices.stateFile, status, message);
         if (editor == nullptr)
         {
             return status;
         }
-        EditorChoices asked = EditorChoicesOf(line);
-        asked.events.clear();
-        status = editor->choose(asked, message);
+        status = editor->choose(options.choices, message);
         if (status == kExitOk)
         {
             ShownStatus ignored;
@@ -299,8 +297,8 @@ int RunBatchRender(const CommandLine& given, PluginSession& session, bool showPr
             overall += " | ";
             std::string fileMessage;
             file.exitStatus =
-                RenderOneOfSeveral(line, session, showProgress, file.input, file.output, *settings,
-                                   overall, file.report, fileMessage);
+                RenderOneOfSeveral(options, session, showProgress, file.input, file.output,
+                                   *settings, overall, file.report, fileMessage);
             file.message = fileMessage;
             file.rendered = file.exitStatus == kExitOk || file.exitStatus == kExitPassedThrough;
             file.outcome = file.exitStatus == kExitOk              ? FileOutcome::Processed
@@ -337,24 +335,24 @@ int RunBatchRender(const CommandLine& given, PluginSession& session, bool showPr
         {
             OutputSet extras;
             std::unique_ptr<OutputFile> reportFile;
-            status = editor->addSavedState(line.saveStateFile, extras, message);
+            status = editor->addSavedState(options.saveStateFile, extras, message);
             if (status == kExitOk)
             {
-                status = editor->addPicture(line.pngFile, extras, message);
+                status = editor->addPicture(options.pngFile, extras, message);
             }
             if (status != kExitOk)
             {
                 return status;
             }
-            if (line.reportFile == "-")
+            if (options.reportFile == "-")
             {
                 const std::string json = BatchReportJson(files, shown);
                 std::fwrite(json.data(), 1, json.size(), stdout);
                 std::fflush(stdout);
             }
-            else if (!line.reportFile.empty())
+            else if (!options.reportFile.empty())
             {
-                reportFile = std::make_unique<OutputFile>(line.reportFile);
+                reportFile = std::make_unique<OutputFile>(options.reportFile);
                 const std::string json = BatchReportJson(files, shown);
                 if (!reportFile->write(json.data(), json.size(), error))
                 {

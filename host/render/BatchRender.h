@@ -5,8 +5,8 @@
 // rendered and moved into place on its own, so that one file that fails does not stop the
 // others.
 
-#include "host/cli/CommandLine.h"
 #include "host/driver/PluginSession.h"
+#include "host/render/RenderOptions.h"
 
 #include <string>
 #include <vector>
@@ -17,14 +17,14 @@ namespace calvento::host
 // Where each input goes: DIR, the input's file name with `suffix` before its extension.
 // Empty with a usage message in `error` when two inputs would give one output, or an output
 // would be one of the inputs.
-std::vector<std::string> BatchOutputPaths(const CommandLine& line, std::string& error);
+std::vector<std::string> BatchOutputPaths(const RenderOptions& options, std::string& error);
 
 // Runs the render over every input. One line per file goes to `summary` (for standard
 // output); `message` holds warnings and what failed. Returns kExitOk when every file was
 // processed, kExitPassedThrough when some audio passed through unprocessed, kExitError when
 // a file could not be read or written (or the run could not start), kExitUsage for a usage
 // error, or the interruption's status.
-int RunBatchRender(const CommandLine& line, PluginSession& session, bool showProgress,
+int RunBatchRender(const RenderOptions& options, PluginSession& session, bool showProgress,
                    std::string& summary, std::string& message);
 
 } // namespace calvento::host

@@ -83,13 +83,19 @@ int PassedThroughStatus(const RenderReport& report, std::string& message)
 
 } // namespace
 
+int DefaultJobs()
+{
+    const unsigned count = std::thread::hardware_concurrency();
+    return count == 0 ? 1 : static_cast<int>(std::min<unsigned>(count, kMaxJobs));
+}
+
 int RenderRun::run(std::string& message)
 {
     std::string error;
     // Every place something is written is checked first, so that a mistyped side path does not
     // throw the render away at its end.
     for (const std::string* path :
-         {&mOutput, &mLine.reportFile, &mLine.saveStateFile, &mLine.pngFile})
+         {&mOutput, &mOptions.reportFile, &mOptions.saveStateFile, &mOptions.pngFile})
     {
         if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, error))
             return fail(message, error);
@@ -98,7 +104,7 @@ int RenderRun::run(std::string& message)
             SweepAbandonedFiles(*path);
         // --no-clobber: nothing that exists is replaced. The side outputs of a run over
         // several files were checked by that run.
-        if (mLine.noClobber && !path->empty() && *path != "-" &&
+        if (mOptions.noClobber && !path->empty() && *path != "-" &&
             (path == &mOutput || mSettings == nullptr) && !CheckNotThere(*path, error))
             return fail(message, error);
     }
@@ -116,7 +122,7 @@ int RenderRun::run(std::string& message)
     mReport.format = info.description;
     mReport.sampleRate = info.sampleRate;
     mReport.channelCount = info.channels;
-    mReport.blockFrames = mLine.blockFrames;
+    mReport.blockFrames = mOptions.blockFrames;
     mReport.inputDeclaredFrames = info.declaredFrames;
     if (info.declaredFrames >= 0)
     {
@@ -128,7 +134,7 @@ int RenderRun::run(std::string& message)
 
     // OUT's extension chooses its container; the rest of the format is the input's.
     AudioInfo outputInfo = info;
-    outputInfo.dither = mLine.dither;
+    outputInfo.dither = mOptions.dither;
     std::string formatNote;
     if (!ChooseOutputFormat(mOutput, outputInfo, formatNote, error))
     {
@@ -197,14 +203,14 @@ int RenderRun::run(std::string& message)
     mProgress =
         std::make_unique<Progress>(mShowProgress, knownFrames > 0 ? knownFrames * passes : 0);
     mProgress->setOverall(mOverall);
-    mSource = std::make_unique<ChannelSource>(*mReader, mLine.blockFrames);
+    mSource = std::make_unique<ChannelSource>(*mReader, mOptions.blockFrames);
 
     mClips = HoldsIntegers(outputInfo);
     mClipped.assign(static_cast<size_t>(info.channels), 0);
     mChannelIn.assign(static_cast<size_t>(info.channels), Levels());
     mChannelOut.assign(static_cast<size_t>(info.channels), Levels());
     ChannelSinks sinks(*writer, mOutput, info.channels);
-    const int jobs = std::min(info.channels, mLine.jobs > 0 ? mLine.jobs : DefaultJobs());
+    const int jobs = std::min(info.channels, mOptions.jobs > 0 ? mOptions.jobs : DefaultJobs());
     if (jobs > 1)
     {
         const int rendered = renderChannels(instances, sinks, jobs, message);
@@ -256,17 +262,17 @@ int RenderRun::run(std::string& message)
                                            { return IsFailureStatus(channel.statusCode); });
     // Unprocessed audio never lands under the output's name unasked, and a recording is
     // never rewritten with its own audio.
-    const bool writeAudio = !passedThrough || (mLine.allowPassThrough && !mLine.inPlace);
+    const bool writeAudio = !passedThrough || (mOptions.allowPassThrough && !mOptions.inPlace);
     if (!writeAudio)
     {
         mReport.notWritten =
-            mLine.inPlace ? mOutput + " was left as it was: its audio was not processed"
-                          : mOutput + " was not written" +
-                                (InspectOutputPath(mOutput) == OutputTarget::Missing
-                                     ? std::string()
-                                     : std::string(" (the existing file was left as it was)")) +
-                                ": audio passed through unprocessed; --allow-pass-through "
-                                "writes it";
+            mOptions.inPlace ? mOutput + " was left as it was: its audio was not processed"
+                             : mOutput + " was not written" +
+                                   (InspectOutputPath(mOutput) == OutputTarget::Missing
+                                        ? std::string()
+                                        : std::string(" (the existing file was left as it was)")) +
+                                   ": audio passed through unprocessed; --allow-pass-through "
+                                   "writes it";
     }
     noteLevels(writeAudio);
     // Audio, saved state and report are moved into place together once all are written.
@@ -278,7 +284,7 @@ int RenderRun::run(std::string& message)
     mReport.outputWritten = writeAudio;
     if (mEditor != nullptr)
     {
-        const int saved = mEditor->addSavedState(mLine.saveStateFile, outputs, message);
+        const int saved = mEditor->addSavedState(mOptions.saveStateFile, outputs, message);
         if (saved != kExitOk)
         {
             return fail(message, message);
@@ -289,7 +295,7 @@ int RenderRun::run(std::string& message)
         mReport.statusText = shown.text;
         mReport.statusColour = shown.colour;
         // The picture is one of the outputs moved into place together.
-        const int pictured = mEditor->addPicture(mLine.pngFile, outputs, message);
+        const int pictured = mEditor->addPicture(mOptions.pngFile, outputs, message);
         if (pictured != kExitOk)
         {
             return pictured;
@@ -308,9 +314,9 @@ int RenderRun::run(std::string& message)
                                  " live objects after every instance was released");
     }
     std::unique_ptr<OutputFile> reportFile;
-    if (!mLine.reportFile.empty() && mLine.reportFile != "-" && mSettings == nullptr)
+    if (!mOptions.reportFile.empty() && mOptions.reportFile != "-" && mSettings == nullptr)
     {
-        reportFile = std::make_unique<OutputFile>(mLine.reportFile);
+        reportFile = std::make_unique<OutputFile>(mOptions.reportFile);
         if (!WriteRenderReport(mReport, *reportFile, error))
         {
             return fail(message, error);
@@ -325,7 +331,7 @@ int RenderRun::run(std::string& message)
     {
         mWarning += std::string(mWarning.empty() ? "" : "\n") + outputs.notes();
     }
-    if (mLine.reportFile == "-")
+    if (mOptions.reportFile == "-")
     {
         const std::string json = RenderReportJson(mReport);
         std::fwrite(json.data(), 1, json.size(), stdout);
@@ -438,14 +444,14 @@ std::string SummaryLine(const RenderReport& report, const RenderRun::Levels& in,
 
 } // namespace
 
-int RunRender(const CommandLine& line, PluginSession& session, bool showProgress,
+int RunRender(const RenderOptions& options, PluginSession& session, bool showProgress,
               RenderReport& report, std::string& message)
 {
     WatchInterruptions();
     const auto started = std::chrono::steady_clock::now();
-    RenderRun render(line, session, showProgress, report, line.input, line.output);
+    RenderRun render(options, session, showProgress, report, options.input, options.output);
     const int status = render.run(message);
-    if (status == kExitOk && showProgress && !line.quiet)
+    if (status == kExitOk && showProgress && !options.quiet)
     {
         // On a terminal, one line on what was done; scripts read the report.
         const double elapsed =
@@ -461,12 +467,12 @@ int RunRender(const CommandLine& line, PluginSession& session, bool showProgress
     return status;
 }
 
-int RenderOneOfSeveral(const CommandLine& line, PluginSession& session, bool showProgress,
+int RenderOneOfSeveral(const RenderOptions& options, PluginSession& session, bool showProgress,
                        const std::string& input, const std::string& output,
                        PluginInstance& settings, const std::string& overall, RenderReport& report,
                        std::string& message)
 {
-    RenderRun render(line, session, showProgress, report, input, output, &settings, overall);
+    RenderRun render(options, session, showProgress, report, input, output, &settings, overall);
     const int status = render.run(message);
     const std::string warning = render.warning();
     if (!warning.empty())

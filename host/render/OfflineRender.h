@@ -4,8 +4,8 @@
 // workstation's multi-mono offline processing drives it. Streams block by block: memory
 // stays the same whatever the length of the file.
 
-#include "host/cli/CommandLine.h"
 #include "host/driver/PluginSession.h"
+#include "host/render/RenderOptions.h"
 #include "host/render/RenderReport.h"
 
 #include <string>
@@ -13,11 +13,11 @@
 namespace calvento::host
 {
 
-// Runs the render that `line` asks for with the plug-in of `session`. Returns the exit
+// Runs the render that `options` asks for with the plug-in of `session`. Returns the exit
 // status; `message` then holds what to tell the user (empty for a plain success). A usage
 // error (an unknown parameter identifier) gives kExitUsage. `report` receives what the
-// render did; it is also written to the command line's report file, if any.
-int RunRender(const CommandLine& line, PluginSession& session, bool showProgress,
+// render did; it is also written to the report file asked for, if any.
+int RunRender(const RenderOptions& options, PluginSession& session, bool showProgress,
               RenderReport& report, std::string& message);
 
 class PluginInstance;
@@ -27,7 +27,7 @@ class PluginInstance;
 // state, the report and the picture are left to the caller. `overall` is drawn before the
 // file's own progress. Returns the exit status as RunRender does; `message` holds what to
 // tell about this file.
-int RenderOneOfSeveral(const CommandLine& line, PluginSession& session, bool showProgress,
+int RenderOneOfSeveral(const RenderOptions& options, PluginSession& session, bool showProgress,
                        const std::string& input, const std::string& output,
                        PluginInstance& settings, const std::string& overall, RenderReport& report,
                        std::string& message);

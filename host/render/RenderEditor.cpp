@@ -19,14 +19,12 @@ int RenderRun::openEditor(int channels, float sampleRate, std::string& message)
 {
     int status = kExitOk;
     mEditor = EditorSession::open(mSession, EditorSession::Instances{sampleRate, true, channels},
-                                  mLine.stateFile, status, message);
+                                  mOptions.choices.stateFile, status, message);
     if (mEditor == nullptr)
     {
         return status == kExitError ? fail(message, message) : status;
     }
-    EditorChoices choices = EditorChoicesOf(mLine);
-    choices.events.clear();
-    status = mEditor->choose(choices, message);
+    status = mEditor->choose(mOptions.choices, message);
     if (status != kExitOk)
     {
         return status;
@@ -42,7 +40,7 @@ int RenderRun::openEditor(int channels, float sampleRate, std::string& message)
     mReport.statusColour = shown.colour;
     mReport.error = message;
     std::string error;
-    if (!mLine.reportFile.empty() && !SaveRenderReport(mReport, mLine.reportFile, error))
+    if (!mOptions.reportFile.empty() && !SaveRenderReport(mReport, mOptions.reportFile, error))
     {
         message += "\n" + error;
     }

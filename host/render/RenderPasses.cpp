@@ -143,7 +143,7 @@ bool RenderRun::analysisPass(AAX_CHostProcessor& processor, int channel, Channel
                              int64_t& frames, std::string& error)
 {
     Levels levels;
-    AAX_Result status = processor.PreAnalyze(1, mLine.blockFrames);
+    AAX_Result status = processor.PreAnalyze(1, mOptions.blockFrames);
     if (status != AAX_SUCCESS)
     {
         error = ResultText("PreAnalyze", status);
@@ -205,18 +205,18 @@ bool RenderRun::checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames,
 bool RenderRun::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
                            int64_t frames, ChannelSink& sink, std::string& error)
 {
-    const int32_t block = mLine.blockFrames;
+    const int32_t block = mOptions.blockFrames;
     // The plug-in hands the audio to the companion here and waits for its answer.
     // The wait's deadline: the plug-in's own, or the shorter one --timeout gives.
     std::chrono::milliseconds deadline = PluginAnswerDeadline(frames, mReport.sampleRate);
     const bool bounded =
-        mLine.timeoutSeconds > 0 && std::chrono::seconds(mLine.timeoutSeconds) < deadline;
+        mOptions.timeoutSeconds > 0 && std::chrono::seconds(mOptions.timeoutSeconds) < deadline;
     if (bounded)
-        deadline = std::chrono::seconds(mLine.timeoutSeconds);
+        deadline = std::chrono::seconds(mOptions.timeoutSeconds);
     mProgress->beginWaiting(deadline);
     AAX_Result status;
     {
-        BoundedWait wait(deadline, bounded ? mLine.timeoutSeconds : 0);
+        BoundedWait wait(deadline, bounded ? mOptions.timeoutSeconds : 0);
         status = processor.PreRender(1, 1, block);
     }
     mProgress->endWaiting();
@@ -358,7 +358,7 @@ int RenderRun::renderChannels(std::vector<std::unique_ptr<PluginInstance>>& inst
             }
             if (reader != nullptr)
             {
-                own = std::make_unique<ChannelSource>(*reader, mLine.blockFrames);
+                own = std::make_unique<ChannelSource>(*reader, mOptions.blockFrames);
                 source = own.get();
             }
         }

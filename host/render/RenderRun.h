@@ -35,10 +35,10 @@ public:
     // `settings`, when given, is the instance whose editor chose the settings of a run over
     // several files: every instance takes its values, and the outputs beside the audio
     // (saved state, report, picture) are left to that run.
-    RenderRun(const CommandLine& line, PluginSession& session, bool showProgress,
+    RenderRun(const RenderOptions& options, PluginSession& session, bool showProgress,
               RenderReport& report, std::string input, std::string output,
               PluginInstance* settings = nullptr, std::string overall = std::string())
-        : mLine(line), mSession(session), mShowProgress(showProgress), mReport(report),
+        : mOptions(options), mSession(session), mShowProgress(showProgress), mReport(report),
           mInput(std::move(input)), mOutput(std::move(output)), mSettings(settings),
           mOverall(std::move(overall))
     {
@@ -90,7 +90,7 @@ private:
     bool readChannelResult(PluginInstance& instance, ChannelReport& result, std::string& error);
     void noteLevels(bool written);
 
-    const CommandLine& mLine;
+    const RenderOptions& mOptions;
     PluginSession& mSession;
     bool mShowProgress;
     RenderReport& mReport;

@@ -4,6 +4,7 @@
 #include "host/driver/PluginSession.h"
 #include "host/output/JsonWriter.h"
 #include "host/output/OutputFile.h"
+#include "host/output/Wording.h"
 #include "host/validate/Check.h"
 #include "host/validate/ProcessProbe.h"
 #include "host/validate/SanitizerReports.h"
@@ -62,14 +63,14 @@ void PrintLine(const CheckResult& result)
     std::fflush(stdout);
 }
 
-std::string ReportJson(const CommandLine& line, const std::string& plugin, uint64_t seed,
+std::string ReportJson(const ValidateOptions& options, const std::string& plugin, uint64_t seed,
                        const std::string& peer, const std::vector<CheckResult>& results,
                        bool passed)
 {
     JsonWriter json;
     json.beginObject();
     json.key("plugin").string(plugin);
-    json.key("strictness").number(line.strictness);
+    json.key("strictness").number(options.strictness);
     json.key("seed").string(std::to_string(seed));
     json.key("companionPeer").string(peer);
     json.key("passed").boolean(passed);
@@ -108,19 +109,19 @@ std::string ReportJson(const CommandLine& line, const std::string& plugin, uint6
 
 } // namespace
 
-int RunValidate(const CommandLine& line, std::string& message)
+int RunValidate(const std::string& pluginPath, const ValidateOptions& options, std::string& message)
 {
     const std::vector<CheckEntry>& checks = validate::AllChecks();
     std::vector<const CheckEntry*> chosen;
     for (const CheckEntry& check : checks)
     {
-        bool wanted = line.onlyChecks.empty();
-        for (const std::string& name : line.onlyChecks)
+        bool wanted = options.onlyChecks.empty();
+        for (const std::string& name : options.onlyChecks)
             wanted = wanted || name == check.name;
         if (wanted)
             chosen.push_back(&check);
     }
-    for (const std::string& name : line.onlyChecks)
+    for (const std::string& name : options.onlyChecks)
     {
         bool known = false;
         for (const CheckEntry& check : checks)
@@ -142,24 +143,23 @@ int RunValidate(const CommandLine& line, std::string& message)
         }
     }
 
-    if (line.reportFile == "-")
+    if (options.reportFile == "-")
     {
         message = "--report -: validate prints its lines on standard output; name a file";
         return kExitUsage;
     }
     // The report's place is checked before the checks run, not after minutes of them.
-    if (!line.reportFile.empty() && !CheckOutputPlace(line.reportFile, message))
+    if (!options.reportFile.empty() && !CheckOutputPlace(options.reportFile, message))
         return kExitError;
 
-    const std::string plugin =
-        line.pluginPath.empty() ? PluginBundle::defaultPath() : line.pluginPath;
+    const std::string plugin = pluginPath.empty() ? PluginBundle::defaultPath() : pluginPath;
     if (plugin.empty())
     {
         message = "cannot tell where this program is; name the plug-in with --plugin PATH";
         return kExitError;
     }
-    const uint64_t seed = line.seedGiven ? line.seed : NewSeed();
-    std::printf("validate %s at strictness %d, seed %llu\n", plugin.c_str(), line.strictness,
+    const uint64_t seed = options.seedGiven ? options.seed : NewSeed();
+    std::printf("validate %s at strictness %d, seed %llu\n", plugin.c_str(), options.strictness,
                 static_cast<unsigned long long>(seed));
     std::fflush(stdout);
 
@@ -171,10 +171,10 @@ int RunValidate(const CommandLine& line, std::string& message)
         if (PluginSession::open(plugin, error) == nullptr)
         {
             message = "the bundle does not load: " + error + "; no check was run";
-            if (!line.reportFile.empty())
+            if (!options.reportFile.empty())
             {
-                const std::string json = ReportJson(line, plugin, seed, "none", results, false);
-                OutputFile file(line.reportFile);
+                const std::string json = ReportJson(options, plugin, seed, "none", results, false);
+                OutputFile file(options.reportFile);
                 std::string ignored;
                 if (file.write(json.data(), json.size(), ignored))
                     file.commit(ignored);
@@ -200,7 +200,7 @@ int RunValidate(const CommandLine& line, std::string& message)
     {
         CheckContext context;
         context.pluginPath = plugin;
-        context.strictness = line.strictness;
+        context.strictness = options.strictness;
         context.seed = seed;
         context.peer = &peer;
         context.random.seed(seed ^ NameHash(check->name));
@@ -236,15 +236,15 @@ int RunValidate(const CommandLine& line, std::string& message)
         notJudged == 0 ? std::string()
                        : "; " + std::to_string(notJudged) + " part(s) not judged, named above";
     std::printf("validate: %zu of %zu checks passed (strictness %d, seed %llu)%s\n", passed,
-                results.size(), line.strictness, static_cast<unsigned long long>(seed),
+                results.size(), options.strictness, static_cast<unsigned long long>(seed),
                 unjudged.c_str());
     std::fflush(stdout);
 
-    if (!line.reportFile.empty())
+    if (!options.reportFile.empty())
     {
         const std::string json =
-            ReportJson(line, plugin, seed, peer.description(), results, allPassed);
-        OutputFile file(line.reportFile);
+            ReportJson(options, plugin, seed, peer.description(), results, allPassed);
+        OutputFile file(options.reportFile);
         std::string error;
         if (!file.write(json.data(), json.size(), error) || !file.commit(error))
         {

@@ -1,4 +1,5 @@
 #include "host/cli/CommandLine.h"
+#include "host/output/Wording.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,21 @@ TEST(CommandLine, ReadsEveryCommandAndOption)
     const CommandLine& line = parsed.line;
     EXPECT_EQ(line.command, Command::Render);
     EXPECT_EQ(line.pluginPath, "/x/Calvento.aaxplugin");
-    EXPECT_EQ(line.input, "in.wav");
-    EXPECT_EQ(line.output, "out.wav");
-    ASSERT_EQ(line.settings.size(), 2u);
-    EXPECT_EQ(line.settings[0].id, "Par1");
-    EXPECT_EQ(line.settings[0].value, 1.0);
-    EXPECT_EQ(line.settings[1].id, "Men1");
-    EXPECT_EQ(line.settings[1].value, 0.03);
-    EXPECT_EQ(line.stateFile, "a.chunk");
-    EXPECT_EQ(line.saveStateFile, "b.chunk");
-    EXPECT_EQ(line.blockFrames, 512);
-    EXPECT_EQ(line.reportFile, "r.json");
+    EXPECT_EQ(line.render.input, "in.wav");
+    EXPECT_EQ(line.render.output, "out.wav");
+    ASSERT_EQ(line.render.choices.settings.size(), 2u);
+    EXPECT_EQ(line.render.choices.settings[0].id, "Par1");
+    EXPECT_EQ(line.render.choices.settings[0].value, 1.0);
+    EXPECT_EQ(line.render.choices.settings[1].id, "Men1");
+    EXPECT_EQ(line.render.choices.settings[1].value, 0.03);
+    EXPECT_EQ(line.render.choices.stateFile, "a.chunk");
+    EXPECT_EQ(line.render.saveStateFile, "b.chunk");
+    EXPECT_EQ(line.render.blockFrames, 512);
+    EXPECT_EQ(line.render.reportFile, "r.json");
 
     parsed = Parse({"render", "in.wav", "out.wav"});
     ASSERT_TRUE(parsed.ok);
-    EXPECT_EQ(parsed.line.blockFrames, 1024);
+    EXPECT_EQ(parsed.line.render.blockFrames, 1024);
     EXPECT_TRUE(parsed.line.pluginPath.empty());
 
     parsed = Parse({"describe", "--plugin=p"});
@@ -47,9 +48,10 @@ TEST(CommandLine, ReadsEveryCommandAndOption)
     parsed = Parse({"editor", "--window", "--set", "Par1=1"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.line.command, Command::Editor);
-    EXPECT_TRUE(parsed.line.window);
-    EXPECT_EQ(parsed.line.settings.size(), 1u);
-    EXPECT_FALSE(Parse({"editor"}).line.window);
+    EXPECT_TRUE(parsed.line.editor.window);
+    EXPECT_EQ(parsed.line.editor.choices.settings.size(), 1u);
+    EXPECT_TRUE(parsed.line.render.choices.settings.empty()); // each command has its own
+    EXPECT_FALSE(Parse({"editor"}).line.editor.window);
 
     parsed = Parse({"params"});
     ASSERT_TRUE(parsed.ok);
@@ -58,24 +60,25 @@ TEST(CommandLine, ReadsEveryCommandAndOption)
     parsed = Parse({"state", "show", "saved.chunk"});
     ASSERT_TRUE(parsed.ok);
     EXPECT_EQ(parsed.line.command, Command::StateShow);
-    EXPECT_EQ(parsed.line.chunkFile, "saved.chunk");
+    EXPECT_EQ(parsed.line.stateShow.chunkFile, "saved.chunk");
 
     parsed = Parse({"validate", "--strictness", "9", "--seed=18446744073709551615", "--only",
                     "state", "--only", "editor", "--report", "v.json"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.line.command, Command::Validate);
-    EXPECT_EQ(parsed.line.strictness, 9);
-    EXPECT_TRUE(parsed.line.seedGiven);
-    EXPECT_EQ(parsed.line.seed, 18446744073709551615ull);
-    EXPECT_EQ(parsed.line.onlyChecks, (std::vector<std::string>{"state", "editor"}));
-    EXPECT_EQ(parsed.line.reportFile, "v.json");
-    EXPECT_EQ(Parse({"validate"}).line.strictness, 5);
-    EXPECT_FALSE(Parse({"validate"}).line.seedGiven);
+    EXPECT_EQ(parsed.line.validate.strictness, 9);
+    EXPECT_TRUE(parsed.line.validate.seedGiven);
+    EXPECT_EQ(parsed.line.validate.seed, 18446744073709551615ull);
+    EXPECT_EQ(parsed.line.validate.onlyChecks, (std::vector<std::string>{"state", "editor"}));
+    EXPECT_EQ(parsed.line.validate.reportFile, "v.json");
+    EXPECT_TRUE(parsed.line.render.reportFile.empty());
+    EXPECT_EQ(Parse({"validate"}).line.validate.strictness, 5);
+    EXPECT_FALSE(Parse({"validate"}).line.validate.seedGiven);
 
     parsed = Parse({"render", "--", "-in.wav", "--out.wav"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(parsed.line.input, "-in.wav");
-    EXPECT_EQ(parsed.line.output, "--out.wav");
+    EXPECT_EQ(parsed.line.render.input, "-in.wav");
+    EXPECT_EQ(parsed.line.render.output, "--out.wav");
 
     for (const char* help : {"--help", "-h"})
     {
@@ -90,17 +93,17 @@ TEST(CommandLine, ReadsSeveralInputsAndTheJobCount)
     ParsedCommandLine parsed = Parse({"render", "--out-dir", "out", "a.wav", "b.flac", "--suffix",
                                       "-proc", "--jobs", "3", "--tool", "Gain"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(parsed.line.outDir, "out");
-    EXPECT_EQ(parsed.line.inputs, (std::vector<std::string>{"a.wav", "b.flac"}));
-    EXPECT_EQ(parsed.line.suffix, "-proc");
-    EXPECT_EQ(parsed.line.jobs, 3);
-    EXPECT_TRUE(parsed.line.input.empty());
+    EXPECT_EQ(parsed.line.render.outDir, "out");
+    EXPECT_EQ(parsed.line.render.inputs, (std::vector<std::string>{"a.wav", "b.flac"}));
+    EXPECT_EQ(parsed.line.render.suffix, "-proc");
+    EXPECT_EQ(parsed.line.render.jobs, 3);
+    EXPECT_TRUE(parsed.line.render.input.empty());
 
     parsed = Parse({"render", "in.wav", "out.wav"});
     ASSERT_TRUE(parsed.ok);
-    EXPECT_EQ(parsed.line.jobs, 0); // the processor count
+    EXPECT_EQ(parsed.line.render.jobs, 0); // the processor count
     EXPECT_GE(DefaultJobs(), 1);
-    EXPECT_TRUE(parsed.line.inputs.empty());
+    EXPECT_TRUE(parsed.line.render.inputs.empty());
 }
 
 TEST(CommandLine, RefusesMistakesWithAReason)
@@ -229,8 +232,8 @@ TEST(CommandLine, SetValuesAreDecimalNumbersFrom0To1)
         }
         else if (parsed.ok)
         {
-            ASSERT_EQ(parsed.line.settings.size(), 1u);
-            EXPECT_EQ(parsed.line.settings[0].value, c.value) << c.text;
+            ASSERT_EQ(parsed.line.render.choices.settings.size(), 1u);
+            EXPECT_EQ(parsed.line.render.choices.settings[0].value, c.value) << c.text;
         }
     }
 }

@@ -1,5 +1,5 @@
 // The `tools` command: what the companion offers, as the plug-in's editor shows it.
-#include "host/Commands.h"
+#include "host/cli/Commands.h"
 
 #include "host/driver/PluginInstance.h"
 #include "host/driver/PluginSession.h"
@@ -18,7 +18,7 @@
 namespace calvento::host
 {
 
-int RunTools(const CommandLine& line, PluginSession& session, std::string& text,
+int RunTools(const ToolsOptions& options, PluginSession& session, std::string& text,
              std::string& message)
 {
     // At the highest rate the editor takes, so that its band shows the companion's own limit.
@@ -47,7 +47,7 @@ int RunTools(const CommandLine& line, PluginSession& session, std::string& text,
     instance->parameters().GetParameterNormalizedValue(kMaxFrequencyId, &maxValue);
     const long bandHigh = std::lround(DecodeFrequency(maxValue));
 
-    if (line.json)
+    if (options.json)
     {
         JsonWriter json;
         json.beginObject();

@@ -1,4 +1,4 @@
-#include "host/Commands.h"
+#include "host/cli/Commands.h"
 
 #include "host/driver/ChunkRecord.h"
 #include "host/driver/PluginInstance.h"
@@ -74,11 +74,6 @@ std::string Hex64(uint64_t value)
     return text;
 }
 
-std::string PluginPath(const CommandLine& line)
-{
-    return line.pluginPath.empty() ? PluginBundle::defaultPath() : line.pluginPath;
-}
-
 // The tool number of "Par<n>" or "Men<n>" (1 to 20); 0 for other identifiers.
 int ToolNumber(const std::string& id, const char* prefix)
 {
@@ -115,12 +110,6 @@ std::string ResultName(ACFRESULT result)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(result));
     return text;
-}
-
-void Print(const std::string& text)
-{
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
 }
 
 } // namespace
@@ -367,134 +356,6 @@ int StateShowJson(const std::string& path, std::string& json, std::string& messa
     writer.endObject();
     json = writer.text();
     return kExitOk;
-}
-
-namespace
-{
-
-// state show --names: the tools' and presets' names from an editor that asks the companion
-// (at the highest rate, so that its band is the companion's own); plain numbers when none
-// answers.
-int StateShowWithNames(const CommandLine& line, std::string& message)
-{
-    const std::string path = PluginPath(line);
-    if (path.empty())
-    {
-        message = "cannot tell where this program is; name the plug-in with --plugin PATH";
-        return kExitError;
-    }
-    std::unique_ptr<PluginSession> session = PluginSession::open(path, message);
-    if (session == nullptr)
-        return kExitError;
-    std::string json;
-    int status = kExitOk;
-    {
-        std::unique_ptr<EditorSession> editor = EditorSession::open(
-            *session, EditorSession::Instances{192000.0f, false, 1}, "", status, message);
-        if (editor == nullptr)
-            return status;
-        const LayoutDescription layout = editor->editor().layout();
-        status = StateShowJson(line.chunkFile, json, message, &layout);
-    }
-    std::string closing;
-    if (!session->close(closing) && status == kExitOk)
-    {
-        message = closing;
-        status = kExitError;
-    }
-    if (status == kExitOk)
-        Print(json);
-    return status;
-}
-
-} // namespace
-
-int RunCommand(const CommandLine& line, std::string& message)
-{
-    if (line.command == Command::StateShow && line.names)
-        return StateShowWithNames(line, message);
-    if (line.command == Command::StateShow)
-    {
-        std::string json;
-        const int status = StateShowJson(line.chunkFile, json, message);
-        if (status == kExitOk)
-        {
-            Print(json);
-        }
-        return status;
-    }
-
-    if (line.command == Command::Render || line.command == Command::Editor)
-    {
-        const int checked = CheckCommandFiles(CommandFiles(line), message);
-        if (checked != kExitOk)
-        {
-            return checked;
-        }
-    }
-
-    const std::string path = PluginPath(line);
-    if (path.empty())
-    {
-        message = "cannot tell where this program is; name the plug-in with --plugin PATH";
-        return kExitError;
-    }
-    std::unique_ptr<PluginSession> session = PluginSession::open(path, message);
-    if (session == nullptr)
-    {
-        return kExitError;
-    }
-
-    int status = kExitOk;
-    std::string json;
-    switch (line.command)
-    {
-    case Command::Describe:
-        json = DescribeJson(*session);
-        break;
-    case Command::Params:
-        status = ParamsJson(*session, json, message);
-        break;
-    case Command::Render:
-    {
-        if (!line.outDir.empty() || !line.inputs.empty())
-        {
-            std::string summary;
-            status = RunBatchRender(line, *session, StderrIsTerminal(), summary, message);
-            // With --report - the report takes standard output; the lines go beside errors.
-            if (line.reportFile == "-")
-                std::fputs(summary.c_str(), stderr);
-            else
-                Print(summary);
-            break;
-        }
-        RenderReport report;
-        status = RunRender(line, *session, StderrIsTerminal(), report, message);
-        break;
-    }
-    case Command::Editor:
-        status = RunEditor(line, *session, json, message);
-        break;
-    case Command::Tools:
-        status = RunTools(line, *session, json, message);
-        if (status == kExitError && !json.empty())
-            Print(json); // --json: what the editor says, also when no companion answers
-        break;
-    default:
-        break;
-    }
-
-    std::string closing;
-    if (!session->close(closing) && status == kExitOk)
-    {
-        message = closing;
-        status = kExitError;
-    }
-    if (status == kExitOk && !json.empty())
-    {
-        Print(json);
-    }
-    return status;
 }
 
 } // namespace calvento::host

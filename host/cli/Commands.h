@@ -1,7 +1,8 @@
 #pragma once
 
-// The commands of calvento-host. Each writes its JSON to standard output and returns the
-// program's exit status; on failure `message` says why.
+// The commands of calvento-host, as the command table names them. Each runner takes the
+// command line with its command's options filled, writes what the command shows to standard
+// output and returns the program's exit status; on failure `message` says why.
 
 #include "host/cli/CommandLine.h"
 
@@ -10,8 +11,14 @@
 namespace calvento::host
 {
 
-// Runs any command but Help, loading the plug-in where the command needs it.
-int RunCommand(const CommandLine& line, std::string& message);
+int RunHelpCommand(const CommandLine& line, std::string& message);
+int RunDescribeCommand(const CommandLine& line, std::string& message);
+int RunParamsCommand(const CommandLine& line, std::string& message);
+int RunRenderCommand(const CommandLine& line, std::string& message);
+int RunEditorCommand(const CommandLine& line, std::string& message);
+int RunToolsCommand(const CommandLine& line, std::string& message);
+int RunStateShowCommand(const CommandLine& line, std::string& message);
+int RunValidateCommand(const CommandLine& line, std::string& message);
 
 // The JSON texts, for the commands and their tests.
 class PluginSession;
@@ -26,7 +33,7 @@ int StateShowJson(const std::string& path, std::string& json, std::string& messa
 // The tools command: the companion's tools, presets, version and band range as the editor
 // shows them, as text or (--json) JSON. kExitError with a message when no companion answers
 // (`text` then holds the JSON, with --json, or nothing).
-int RunTools(const CommandLine& line, PluginSession& session, std::string& text,
+int RunTools(const ToolsOptions& options, PluginSession& session, std::string& text,
              std::string& message);
 
 // What a parameter's normalized value means to a person: "tool 2 on", "band from 200 Hz";
