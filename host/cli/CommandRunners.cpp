@@ -112,7 +112,7 @@ int RunParamsCommand(const CommandLine& line, std::string& message)
 int RunRenderCommand(const CommandLine& line, std::string& message)
 {
     const RenderOptions& options = line.render;
-    const int checked = CheckCommandFiles(RenderFiles(options), message);
+    const int checked = CheckCommandFiles(RenderFiles(options), message, options.noClobber);
     if (checked != kExitOk)
         return checked;
     return WithPlugin(

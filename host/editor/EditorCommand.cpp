@@ -18,11 +18,6 @@ int RunEditor(const EditorOptions& options, PluginSession& session, std::string&
         message = "--window needs Windows (the editor opens in a real window only there)";
         return kExitUsage;
     }
-    for (const std::string* path : {&options.layoutFile, &options.pngFile, &options.saveStateFile})
-    {
-        if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, message))
-            return kExitError;
-    }
     int status = kExitOk;
     const EditorSession::Instances instances{static_cast<float>(options.sampleRate), false, 1};
     std::unique_ptr<EditorSession> editor =

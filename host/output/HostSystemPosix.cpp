@@ -139,7 +139,8 @@ OutputTarget InspectOutputPath(const std::string& path)
     };
     if (lstat(path.c_str(), &info) != 0)
     {
-        return errno == ENOENT ? OutputTarget::Missing : OutputTarget::NotAFile;
+        // A path through a file (ENOTDIR) holds nothing: its folder's check says why.
+        return errno == ENOENT || errno == ENOTDIR ? OutputTarget::Missing : OutputTarget::NotAFile;
     }
     if (S_ISREG(info.st_mode))
     {

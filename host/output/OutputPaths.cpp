@@ -1,6 +1,10 @@
 #include "host/output/OutputPaths.h"
 
 #include "host/output/HostSystem.h"
+#include "host/output/OutputFile.h"
+
+#include <filesystem>
+#include <set>
 
 namespace calvento::host
 {
@@ -14,8 +18,14 @@ std::string Described(const NamedFile& file)
 
 } // namespace
 
-int CheckCommandFiles(const std::vector<NamedFile>& files, std::string& message)
+int CheckCommandFiles(const std::vector<NamedFile>& given, std::string& message, bool noClobber)
 {
+    std::vector<NamedFile> files;
+    for (const NamedFile& file : given)
+    {
+        if (!file.path.empty() && file.path != "-")
+            files.push_back(file);
+    }
     std::vector<std::string> identities;
     for (const NamedFile& file : files)
     {
@@ -62,6 +72,27 @@ int CheckCommandFiles(const std::vector<NamedFile>& files, std::string& message)
         {
             message = "cannot write " + Described(file) + ": it " + refusal +
                       "; it was left as it is and nothing was written";
+            return kExitError;
+        }
+    }
+    std::set<std::string> swept;
+    for (const NamedFile& file : files)
+    {
+        if (!file.output)
+        {
+            continue;
+        }
+        if (!CheckOutputPlace(file.path, message))
+        {
+            return kExitError;
+        }
+        // What killed runs left beside this output goes now, once per folder.
+        if (swept.insert(std::filesystem::u8path(file.path).parent_path().u8string()).second)
+        {
+            SweepAbandonedFiles(file.path);
+        }
+        if (noClobber && !CheckNotThere(file.path, message))
+        {
             return kExitError;
         }
     }

@@ -196,23 +196,11 @@ int RunBatchRender(const RenderOptions& given, PluginSession& session, bool show
     {
         outputFiles.push_back(NamedFile{"the output", output, true});
     }
-    const int placed = CheckCommandFiles(outputFiles, message);
+    // The side outputs (--report, --save-state, --png) were checked with the command line.
+    const int placed = CheckCommandFiles(outputFiles, message, options.noClobber);
     if (placed != kExitOk)
     {
         return placed;
-    }
-    SweepAbandonedFiles(options.outDir);
-    if (options.noClobber)
-    {
-        std::vector<std::string> every = outputs;
-        every.insert(every.end(), {options.reportFile, options.saveStateFile, options.pngFile});
-        for (const std::string& path : every)
-        {
-            if (!path.empty() && path != "-" && !CheckNotThere(path, message))
-            {
-                return kExitError;
-            }
-        }
     }
 
     // Every input looked at first: its length makes the overall progress, and the first one

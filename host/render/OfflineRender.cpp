@@ -92,22 +92,7 @@ int DefaultJobs()
 int RenderRun::run(std::string& message)
 {
     std::string error;
-    // Every place something is written is checked first, so that a mistyped side path does not
-    // throw the render away at its end.
-    for (const std::string* path :
-         {&mOutput, &mOptions.reportFile, &mOptions.saveStateFile, &mOptions.pngFile})
-    {
-        if (!path->empty() && *path != "-" && !CheckOutputPlace(*path, error))
-            return fail(message, error);
-        // What killed renders left beside this output goes now.
-        if (!path->empty() && *path != "-")
-            SweepAbandonedFiles(*path);
-        // --no-clobber: nothing that exists is replaced. The side outputs of a run over
-        // several files were checked by that run.
-        if (mOptions.noClobber && !path->empty() && *path != "-" &&
-            (path == &mOutput || mSettings == nullptr) && !CheckNotThere(*path, error))
-            return fail(message, error);
-    }
+    // Every place something is written was checked before the run (CheckCommandFiles).
     // The input as it is before the first read: the render checks at its end that every
     // channel read this same file.
     const FileFacts inputBefore = InspectFile(mInput);

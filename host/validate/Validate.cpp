@@ -4,6 +4,7 @@
 #include "host/driver/PluginSession.h"
 #include "host/output/JsonWriter.h"
 #include "host/output/OutputFile.h"
+#include "host/output/OutputPaths.h"
 #include "host/output/Wording.h"
 #include "host/validate/Check.h"
 #include "host/validate/ProcessProbe.h"
@@ -149,7 +150,7 @@ int RunValidate(const std::string& pluginPath, const ValidateOptions& options, s
         return kExitUsage;
     }
     // The report's place is checked before the checks run, not after minutes of them.
-    if (!options.reportFile.empty() && !CheckOutputPlace(options.reportFile, message))
+    if (CheckCommandFiles({NamedFile{"--report", options.reportFile, true}}, message) != kExitOk)
         return kExitError;
 
     const std::string plugin = pluginPath.empty() ? PluginBundle::defaultPath() : pluginPath;
