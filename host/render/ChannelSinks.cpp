@@ -1,9 +1,9 @@
 #include "host/render/ChannelSinks.h"
 
-#include "host/output/Interruption.h"
 #include "host/output/OutputFile.h"
 #include "host/output/TemporaryFiles.h"
 #include "host/render/ChannelSource.h"
+#include "host/terminal/Interruption.h"
 
 #include <algorithm>
 #include <cerrno>

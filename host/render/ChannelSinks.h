@@ -5,7 +5,7 @@
 // raw floats beside the output, and a last pass interleaves those files into the output.
 
 #include "host/audio/AudioFile.h"
-#include "host/output/Progress.h"
+#include "host/terminal/Progress.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,12 +8,12 @@
 #include "host/driver/PluginInstance.h"
 #include "host/editor/ChoiceNames.h"
 #include "host/editor/EditorSession.h"
-#include "host/output/Interruption.h"
-#include "host/output/Progress.h"
 #include "host/render/ChannelSinks.h"
 #include "host/render/ChannelSource.h"
 #include "host/render/LevelMeter.h"
 #include "host/render/OfflineRender.h"
+#include "host/terminal/Interruption.h"
+#include "host/terminal/Progress.h"
 #include "platform/aax/AAX_CHostProcessor.h"
 
 #include <algorithm>

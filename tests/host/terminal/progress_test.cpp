@@ -1,6 +1,6 @@
 // The progress bar's note while a channel waits for the companion application.
 
-#include "host/output/Progress.h"
+#include "host/terminal/Progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/output/Progress.h"
+#include "host/terminal/Progress.h"
 
 #include <algorithm>
 #include <cstdio>

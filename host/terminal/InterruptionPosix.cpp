@@ -1,4 +1,4 @@
-#include "host/output/Interruption.h"
+#include "host/terminal/Interruption.h"
 
 #include "host/output/HostSystem.h"
 #include "host/output/TemporaryFiles.h"
