@@ -38,23 +38,11 @@ OfflinePasses::End OfflinePasses::analyse(BlockSource& source, std::string& erro
     {
         return End::Failed;
     }
-    for (;;)
+    const float* block = nullptr;
+    int64_t got = 0;
+    End ended = End::Done;
+    while (nextBlock(source, block, got, ended, error))
     {
-        if (mObserver.stopRequested())
-        {
-            error = "stopped";
-            return End::Stopped;
-        }
-        const float* block = nullptr;
-        const int64_t got = source.next(block, error);
-        if (got < 0)
-        {
-            return End::Failed;
-        }
-        if (got == 0)
-        {
-            break;
-        }
         const float* inputs[1] = {block};
         int32_t window = static_cast<int32_t>(got);
         status = mProcessor.AnalyzeAudio(inputs, 1, &window);
@@ -67,6 +55,10 @@ OfflinePasses::End OfflinePasses::analyse(BlockSource& source, std::string& erro
         mFrames += got;
         mObserver.blockDone(got);
     }
+    if (ended != End::Done)
+    {
+        return ended;
+    }
     status = mProcessor.PostAnalyze();
     if (status != AAX_SUCCESS)
     {
@@ -74,6 +66,20 @@ OfflinePasses::End OfflinePasses::analyse(BlockSource& source, std::string& erro
         return End::Failed;
     }
     return checkOutputBounds(error) ? End::Done : End::Failed;
+}
+
+bool OfflinePasses::nextBlock(BlockSource& source, const float*& block, int64_t& frames, End& ended,
+                              std::string& error)
+{
+    if (mObserver.stopRequested())
+    {
+        error = "stopped";
+        ended = End::Stopped;
+        return false;
+    }
+    frames = source.next(block, error);
+    ended = frames < 0 ? End::Failed : End::Done;
+    return frames > 0;
 }
 
 // This host renders clips of the selection's length only.
@@ -112,24 +118,11 @@ OfflinePasses::End OfflinePasses::render(BlockSource& source, BlockSink& sink, s
         return End::Failed;
     }
     int64_t rendered = 0;
-    for (;;)
+    const float* block = nullptr;
+    int64_t got = 0;
+    End ended = End::Done;
+    while (nextBlock(source, block, got, ended, error))
     {
-        if (mObserver.stopRequested())
-        {
-            mProcessor.PostRender();
-            error = "stopped";
-            return End::Stopped;
-        }
-        const float* block = nullptr;
-        const int64_t got = source.next(block, error);
-        if (got < 0)
-        {
-            return End::Failed;
-        }
-        if (got == 0)
-        {
-            break;
-        }
         // Only a file changed under the render hands out other frames than it did to the
         // analysis pass.
         if (rendered + got > mFrames)
@@ -153,6 +146,15 @@ OfflinePasses::End OfflinePasses::render(BlockSource& source, BlockSink& sink, s
         }
         rendered += got;
         mObserver.blockDone(got);
+    }
+    if (ended == End::Stopped)
+    {
+        // The plug-in ends its run (and gives up its claim) as after the last block.
+        mProcessor.PostRender();
+    }
+    if (ended != End::Done)
+    {
+        return ended;
     }
     status = mProcessor.PostRender();
     if (status != AAX_SUCCESS)

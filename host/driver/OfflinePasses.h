@@ -88,6 +88,10 @@ public:
     int64_t frames() const { return mFrames; }
 
 private:
+    // The next block of a pass into `block` and `frames`. False when the pass ends before it:
+    // `ended` says how (Done at the selection's end).
+    bool nextBlock(BlockSource& source, const float*& block, int64_t& frames, End& ended,
+                   std::string& error);
     bool checkOutputBounds(std::string& error);
 
     AAX_IHostProcessor& mProcessor;
