@@ -8,6 +8,7 @@
 #include "bench/BenchRatio.h"
 
 #include "host/driver/HostController.h"
+#include "host/driver/OfflinePasses.h"
 #include "platform/net/Listener.h"
 #include "plugin/exchange/ExchangeLocation.h"
 #include "plugin/parameters/DemoDelay_Parameters.h"
@@ -105,6 +106,44 @@ struct ReleaseObject
     void operator()(CACFUnknown* object) const { object->Release(); }
 };
 
+// The selection: one host block handed out again and again, kFrames in all.
+class RepeatedBlock final : public calvento::host::BlockSource
+{
+public:
+    explicit RepeatedBlock(const std::vector<float>& block) : block_(block) {}
+    bool rewind(std::string&) override
+    {
+        at_ = 0;
+        return true;
+    }
+    std::int64_t next(const float*& block, std::string&) override
+    {
+        const std::int64_t frames = std::min<std::int64_t>(kBlock, kFrames - at_);
+        at_ += frames;
+        block = block_.data();
+        return frames;
+    }
+
+private:
+    const std::vector<float>& block_;
+    std::int64_t at_ = 0;
+};
+
+// Every rendered block lands in the same host block.
+class BlockBuffer final : public calvento::host::BlockSink
+{
+public:
+    float* place(std::int64_t) override { return block_.data(); }
+    bool write(const float* samples, std::int64_t, std::string&) override
+    {
+        benchmark::DoNotOptimize(samples);
+        return true;
+    }
+
+private:
+    std::vector<float> block_ = std::vector<float>(kBlock);
+};
+
 void BM_ProcessorAnalysisAndRender(benchmark::State& state)
 {
     Home();
@@ -118,28 +157,17 @@ void BM_ProcessorAnalysisAndRender(benchmark::State& state)
     processor->Initialize(&host, nullptr, model.get());
 
     const std::vector<float> input = Block();
-    std::vector<float> output(kBlock);
-    const float* ins[] = {input.data()};
-    float* outs[] = {output.data()};
+    RepeatedBlock selection(input);
+    BlockBuffer output;
+    calvento::host::OfflinePasses passes(*processor, kBlock);
+    std::string error;
     for (auto _ : state)
     {
-        processor->PreAnalyze(1, kBlock);
-        for (std::int64_t at = 0; at < kFrames; at += kBlock)
+        if (passes.run(selection, output, error) != calvento::host::OfflinePasses::End::Done)
         {
-            int32_t frames = static_cast<int32_t>(std::min<std::int64_t>(kBlock, kFrames - at));
-            processor->AnalyzeAudio(ins, 1, &frames);
+            state.SkipWithError(error.c_str());
+            break;
         }
-        processor->PostAnalyze();
-        int64_t start = 0, end = 0;
-        processor->InitOutputBounds(0, kFrames, &start, &end);
-        processor->PreRender(1, 1, kBlock);
-        for (std::int64_t at = 0; at < kFrames; at += kBlock)
-        {
-            int32_t frames = static_cast<int32_t>(std::min<std::int64_t>(kBlock, kFrames - at));
-            processor->RenderAudio(ins, 1, outs, 1, &frames);
-            benchmark::DoNotOptimize(output.data());
-        }
-        processor->PostRender();
     }
     if (!processor->RenderOk())
         state.SkipWithError("the render failed");

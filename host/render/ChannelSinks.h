@@ -5,6 +5,7 @@
 // raw floats beside the output, and a last pass interleaves those files into the output.
 
 #include "host/audio/AudioFile.h"
+#include "host/driver/OfflinePasses.h"
 #include "host/terminal/Progress.h"
 
 #include <cstdint>
@@ -15,16 +16,8 @@
 namespace calvento::host
 {
 
-class ChannelSink
-{
-public:
-    virtual ~ChannelSink() = default;
-    // Room for the next `frames` samples, valid until the next write(): samples rendered there
-    // and handed to write() are taken without a copy where the sink can.
-    virtual float* place(int64_t frames) = 0;
-    // Takes the next `frames` samples, from place() or from any other buffer.
-    virtual bool write(const float* samples, int64_t frames, std::string& error) = 0;
-};
+// The sink of one channel: the offline passes render into it.
+using ChannelSink = BlockSink;
 
 class ChannelSinks
 {

@@ -2,6 +2,7 @@
 // channels side by side.
 #include "host/render/RenderRun.h"
 
+#include "host/driver/OfflinePasses.h"
 #include "plugin/protocol/ParameterIds.h"
 #include "plugin/protocol/StatusCodes.h"
 #include "plugin/protocol/ValueEncoding.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -16,11 +18,6 @@ namespace calvento::host
 {
 namespace
 {
-
-std::string ResultText(const char* operation, AAX_Result result)
-{
-    return std::string("the plug-in's ") + operation + " failed with " + std::to_string(result);
-}
 
 // The plug-in's own deadline on the companion's answer for `frames` at `sampleRate`: 10 minutes
 // plus 10 seconds for every second of audio, at most 48 hours.
@@ -77,212 +74,105 @@ private:
     std::thread mThread;
 };
 
+// The channel's blocks handed out where the source holds them.
+class ChannelBlocks final : public BlockSource
+{
+public:
+    ChannelBlocks(ChannelSource& source, int channel) : mSource(source), mChannel(channel) {}
+
+    bool rewind(std::string& error) override { return mSource.rewind(error); }
+    int64_t next(const float*& block, std::string& error) override
+    {
+        const int64_t got = mSource.next(mChannel, error);
+        block = mSource.channelBlock();
+        return got;
+    }
+
+private:
+    ChannelSource& mSource;
+    int mChannel;
+};
+
 } // namespace
+
+// The levels in and out of one channel, the progress after each block, and the wait on the
+// plug-in's answer, bounded by --timeout when it is shorter than the plug-in's own deadline.
+class RenderRun::ChannelPass final : public PassObserver
+{
+public:
+    explicit ChannelPass(RenderRun& run) : mRun(run) {}
+
+    bool stopRequested() override { return mRun.stopRequested(); }
+    void analysed(const float* input, int64_t frames) override { mIn.add(input, frames); }
+    void rendered(const float* output, int64_t frames) override
+    {
+        if (mRun.mClips)
+            mClipped += mOut.addClipped(output, frames);
+        else
+            mOut.add(output, frames);
+    }
+    void blockDone(int64_t frames) override { mRun.mProgress->advance(frames); }
+    void waitBegins(int64_t frames) override
+    {
+        const int seconds = mRun.mOptions.timeoutSeconds;
+        std::chrono::milliseconds deadline = PluginAnswerDeadline(frames, mRun.mReport.sampleRate);
+        const bool bounded = seconds > 0 && std::chrono::seconds(seconds) < deadline;
+        if (bounded)
+            deadline = std::chrono::seconds(seconds);
+        mRun.mProgress->beginWaiting(deadline);
+        mWait = std::make_unique<BoundedWait>(deadline, bounded ? seconds : 0);
+    }
+    void waitEnds() override
+    {
+        mWait.reset();
+        mRun.mProgress->endWaiting();
+    }
+
+    Levels mIn;
+    Levels mOut;
+    int64_t mClipped = 0;
+
+private:
+    RenderRun& mRun;
+    std::unique_ptr<BoundedWait> mWait;
+};
 
 bool RenderRun::renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
                               ChannelSink& sink, ChannelReport& result, std::string& error)
 {
-    AAX_CHostProcessor& processor = *instance.processor();
     const std::string label =
         "channel " + std::to_string(channel + 1) + "/" + std::to_string(mReport.channelCount);
-    int64_t frames = 0;
+    const auto index = static_cast<size_t>(channel);
+    ChannelBlocks blocks(source, channel);
+    ChannelPass pass(*this);
+    OfflinePasses passes(*instance.processor(), mOptions.blockFrames, &pass);
     if (!mSideBySide)
     {
         mProgress->setLabel(label + " analysis");
     }
-    if (!analysisPass(processor, channel, source, frames, error) ||
-        !checkOutputBounds(processor, frames, error))
+    if (passes.analyse(blocks, error) != OfflinePasses::End::Done)
     {
         return false;
     }
+    mergeLevels(mIn, pass.mIn);
+    if (index < mChannelIn.size())
+        mChannelIn[index] = pass.mIn;
     if (!mSideBySide)
     {
         mProgress->setLabel(label + " render");
     }
-    if (!renderPass(processor, channel, source, frames, sink, error))
+    if (passes.render(blocks, sink, error) != OfflinePasses::End::Done)
     {
         return false;
     }
+    mergeLevels(mOut, pass.mOut);
+    if (index < mChannelOut.size())
+        mChannelOut[index] = pass.mOut;
+    if (index < mClipped.size())
+        mClipped[index] = pass.mClipped;
     result.channel = channel;
-    result.frames = frames;
+    result.frames = passes.frames();
     return readChannelResult(instance, result, error);
-}
-
-RenderRun::Blocks RenderRun::eachBlock(int channel, ChannelSource& source, std::string& error,
-                                       const std::function<bool(const float*, int64_t)>& block)
-{
-    if (!source.rewind(error))
-    {
-        return Blocks::Failed;
-    }
-    for (;;)
-    {
-        if (stopRequested())
-        {
-            return Blocks::Stopped;
-        }
-        const int64_t got = source.next(channel, error);
-        if (got < 0)
-        {
-            return Blocks::Failed;
-        }
-        if (got == 0)
-        {
-            return Blocks::Ended;
-        }
-        if (!block(source.channelBlock(), got))
-        {
-            return Blocks::Failed;
-        }
-        mProgress->advance(got);
-    }
-}
-
-// The plug-in sees the whole selection first; `frames` receives its length.
-bool RenderRun::analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
-                             int64_t& frames, std::string& error)
-{
-    Levels levels;
-    AAX_Result status = processor.PreAnalyze(1, mOptions.blockFrames);
-    if (status != AAX_SUCCESS)
-    {
-        error = ResultText("PreAnalyze", status);
-        return false;
-    }
-    const auto analyse = [&](const float* input, int64_t got)
-    {
-        const float* inputs[1] = {input};
-        int32_t window = static_cast<int32_t>(got);
-        levels.add(inputs[0], got);
-        status = processor.AnalyzeAudio(inputs, 1, &window);
-        if (status != AAX_SUCCESS)
-        {
-            error = ResultText("AnalyzeAudio", status);
-            return false;
-        }
-        frames += got;
-        return true;
-    };
-    const Blocks ended = eachBlock(channel, source, error, analyse);
-    if (ended != Blocks::Ended)
-    {
-        return false;
-    }
-    mergeLevels(mIn, levels);
-    if (static_cast<size_t>(channel) < mChannelIn.size())
-        mChannelIn[static_cast<size_t>(channel)] = levels;
-    status = processor.PostAnalyze();
-    if (status != AAX_SUCCESS)
-    {
-        error = ResultText("PostAnalyze", status);
-        return false;
-    }
-    return true;
-}
-
-// This host renders clips of the selection's length only.
-bool RenderRun::checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames, std::string& error)
-{
-    int64_t start = 0;
-    int64_t end = 0;
-    const AAX_Result status = processor.InitOutputBounds(0, frames, &start, &end);
-    if (status != AAX_SUCCESS)
-    {
-        error = ResultText("InitOutputBounds", status);
-        return false;
-    }
-    if (start != 0 || end != frames)
-    {
-        error = "the plug-in asked for output bounds " + std::to_string(start) + " to " +
-                std::to_string(end) + " for a selection of " + std::to_string(frames) +
-                " frames; this host renders only clips of the selection's length";
-        return false;
-    }
-    return true;
-}
-
-// Renders the channel into `sink`; the input must still hold the `frames` analysed.
-bool RenderRun::renderPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
-                           int64_t frames, ChannelSink& sink, std::string& error)
-{
-    const int32_t block = mOptions.blockFrames;
-    // The plug-in hands the audio to the companion here and waits for its answer.
-    // The wait's deadline: the plug-in's own, or the shorter one --timeout gives.
-    std::chrono::milliseconds deadline = PluginAnswerDeadline(frames, mReport.sampleRate);
-    const bool bounded =
-        mOptions.timeoutSeconds > 0 && std::chrono::seconds(mOptions.timeoutSeconds) < deadline;
-    if (bounded)
-        deadline = std::chrono::seconds(mOptions.timeoutSeconds);
-    mProgress->beginWaiting(deadline);
-    AAX_Result status;
-    {
-        BoundedWait wait(deadline, bounded ? mOptions.timeoutSeconds : 0);
-        status = processor.PreRender(1, 1, block);
-    }
-    mProgress->endWaiting();
-    Levels levels;
-    if (status != AAX_SUCCESS)
-    {
-        error = ResultText("PreRender", status);
-        return false;
-    }
-    int64_t rendered = 0;
-    int64_t clipped = 0;
-    const auto render = [&](const float* input, int64_t got)
-    {
-        if (rendered + got > frames)
-        {
-            error = "the input file grew during the render";
-            return false;
-        }
-        const float* inputs[1] = {input};
-        float* outputs[1] = {sink.place(got)};
-        int32_t window = static_cast<int32_t>(got);
-        status = processor.RenderAudio(inputs, 1, outputs, 1, &window);
-        if (status != AAX_SUCCESS)
-        {
-            error = ResultText("RenderAudio", status);
-            return false;
-        }
-        if (mClips)
-            clipped += levels.addClipped(outputs[0], got);
-        else
-            levels.add(outputs[0], got);
-        if (!sink.write(outputs[0], got, error))
-        {
-            return false;
-        }
-        rendered += got;
-        return true;
-    };
-    const Blocks ended = eachBlock(channel, source, error, render);
-    if (ended == Blocks::Stopped)
-    {
-        // The plug-in ends its run (and gives up its claim) as after the last block.
-        processor.PostRender();
-        return false;
-    }
-    if (ended == Blocks::Failed)
-    {
-        return false;
-    }
-    mergeLevels(mOut, levels);
-    if (static_cast<size_t>(channel) < mChannelOut.size())
-        mChannelOut[static_cast<size_t>(channel)] = levels;
-    if (static_cast<size_t>(channel) < mClipped.size())
-        mClipped[static_cast<size_t>(channel)] = clipped;
-    status = processor.PostRender();
-    if (status != AAX_SUCCESS)
-    {
-        error = ResultText("PostRender", status);
-        return false;
-    }
-    if (rendered != frames)
-    {
-        error = "the input file changed during the render";
-        return false;
-    }
-    return true;
 }
 
 // The final "Comm" value and every parameter's value after the render.

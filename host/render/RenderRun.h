@@ -20,7 +20,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,22 +66,9 @@ private:
                            std::string& message);
     bool renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
                        ChannelSink& sink, ChannelReport& result, std::string& error);
-    bool analysisPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
-                      int64_t& frames, std::string& error);
-    bool checkOutputBounds(AAX_CHostProcessor& processor, int64_t frames, std::string& error);
-    bool renderPass(AAX_CHostProcessor& processor, int channel, ChannelSource& source,
-                    int64_t frames, ChannelSink& sink, std::string& error);
-    // How a pass over the channel's blocks ended.
-    enum class Blocks
-    {
-        Ended,   // the input's end
-        Stopped, // stopRequested
-        Failed,  // reading failed, or `block` refused (with `error` set)
-    };
-    // Hands the channel's blocks, from the input's start, to `block`, and advances the
-    // progress after each.
-    Blocks eachBlock(int channel, ChannelSource& source, std::string& error,
-                     const std::function<bool(const float* input, int64_t frames)>& block);
+    // What the offline passes over one channel tell the run: levels, progress, the wait on
+    // the plug-in's answer, and when to stop (RenderPasses.cpp).
+    class ChannelPass;
     int renderChannels(std::vector<std::unique_ptr<PluginInstance>>& instances, ChannelSinks& sinks,
                        int jobs, std::string& message);
     // A render stops between blocks on an interruption, or when another channel failed.
