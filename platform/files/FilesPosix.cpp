@@ -53,10 +53,14 @@ int OpenInFolder(int folder, const std::string& name, Access access)
     {
     };
     const int blocking = fcntl(fd, F_GETFL);
-    const bool usable =
-        fstat(fd, &info) == 0 && Acceptable(info) && blocking != -1 &&
-        fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK) == 0 &&
-        (access != Access::CreateForWriting || !S_ISREG(info.st_mode) || ftruncate(fd, 0) == 0);
+    // An empty file (the usual case: one just created) is not truncated: on ext4 a truncation
+    // to zero marks the file to be written out to the disk when it is closed (the file system's
+    // guard for programs that replace a file's contents without fsync), which for the exchange
+    // file costs the render milliseconds of system time at the close and the removal.
+    const bool usable = fstat(fd, &info) == 0 && Acceptable(info) && blocking != -1 &&
+                        fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK) == 0 &&
+                        (access != Access::CreateForWriting || !S_ISREG(info.st_mode) ||
+                         info.st_size == 0 || ftruncate(fd, 0) == 0);
     if (!usable)
     {
         close(fd);

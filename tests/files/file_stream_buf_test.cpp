@@ -158,6 +158,27 @@ TEST_P(FileStreamBufTest, SeeksAfterDirectReadsAndReadsPastTheEndGiveTheFilesByt
     EXPECT_EQ(in.pubseekoff(0, std::ios_base::cur), std::streampos(total));
 }
 
+TEST_P(FileStreamBufTest, WritingReplacesALongerFilesBytesAndCreatesAMissingOne)
+{
+    const std::size_t buffer = GetParam();
+    const std::vector<char> bytes = Pattern(3 * buffer);
+    {
+        std::ofstream file(path("f.bin"), std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    for (const char* name : {"f.bin", "new.bin"})
+    {
+        FileStreamBuf out(buffer);
+        ASSERT_TRUE(out.Open(path(name), Access::CreateForWriting)) << name;
+        ASSERT_EQ(out.PutBlock(bytes.data() + 5, buffer + 3), buffer + 3) << name;
+        ASSERT_TRUE(out.Close()) << name;
+        EXPECT_EQ(
+            FileBytes(path(name)),
+            std::vector<char>(bytes.begin() + 5, bytes.begin() + 8 + static_cast<long>(buffer)))
+            << name;
+    }
+}
+
 #ifndef _WIN32
 TEST_P(FileStreamBufTest, AFailingDirectWriteIsAnsweredAsFailed)
 {
