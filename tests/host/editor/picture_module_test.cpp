@@ -1,6 +1,7 @@
 // Natively the editor's pictures are drawn by a module of their own beside the program
-// (calvento-host-pictures.so), loaded only when a picture is asked for: a render maps none of
-// the picture libraries, --png still draws, and a program without its module says so.
+// (calvento-host-pictures.so), loaded only when a picture is asked for, and libsndfile is
+// loaded only for a file the built-in WAV layer does not read: a render of a WAV file maps none
+// of those libraries, --png still draws, and a program without its module says so.
 
 #include "tests/host/HostProgramTest.h"
 
@@ -60,7 +61,7 @@ uint32_t CompleteExchangeData(const fs::path& home)
     return 0;
 }
 
-TEST_F(PictureModule, ARenderMapsNoPictureLibraries)
+TEST_F(PictureModule, ARenderOfAWavFileMapsNoPictureOrCodecLibraries)
 {
     constexpr uint32_t kFrames = 48000;
     // The companion never answers: the render stays where it waits for the processed audio,
