@@ -1,18 +1,11 @@
 #include "host/render/LevelMeter.h"
 
-#include "host/audio/SampleCodec.h"
-
 #include <algorithm>
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define CALVENTO_LEVELS_SSE2 1
-#if defined(__GNUC__)
-// A function built for AVX2 and chosen at run time (HasAvx2).
-#include <immintrin.h>
-#define CALVENTO_LEVELS_AVX2 1
-#endif
 #endif
 
 namespace calvento::host
@@ -39,25 +32,11 @@ void accumulateScalar(const float* data, std::int64_t count, double& peak, doubl
     }
 }
 
+} // namespace
+
 #ifdef CALVENTO_LEVELS_SSE2
 
-// A run's sum of squares (`run`, from float lanes) goes into the double total, or the run is
-// summed again in double precision where the float sum cannot be trusted.
-void addRun(const float* data, std::int64_t size, double run, bool silent, double& total)
-{
-    if (silent || (run >= kSmallestExactRun && run <= kLargestExactRun))
-    {
-        total += run;
-    }
-    else
-    {
-        // Squares beyond the float range, lost below it, or a NaN: this run in double.
-        double unused = 0.0;
-        accumulateScalar(data, size, unused, total);
-    }
-}
-
-void accumulateSse2(const float* data, std::int64_t count, double& peak, double& squares)
+void AccumulateLevels(const float* data, std::int64_t count, double& peak, double& squares)
 {
     const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 max0 = _mm_setzero_ps();
@@ -90,7 +69,16 @@ void accumulateSse2(const float* data, std::int64_t count, double& peak, double&
             (static_cast<double>(lanes[0]) + lanes[1]) + (static_cast<double>(lanes[2]) + lanes[3]);
         const bool silent =
             run == 0.0 && _mm_movemask_ps(_mm_cmpgt_ps(runMax, _mm_setzero_ps())) == 0;
-        addRun(data + runStart, i - runStart, run, silent, total);
+        if (silent || (run >= kSmallestExactRun && run <= kLargestExactRun))
+        {
+            total += run;
+        }
+        else
+        {
+            // Squares beyond the float range, lost below it, or a NaN: this run in double.
+            double unused = 0.0;
+            accumulateScalar(data + runStart, i - runStart, unused, total);
+        }
     }
     float maxLanes[4];
     _mm_storeu_ps(maxLanes, max0);
@@ -98,81 +86,6 @@ void accumulateSse2(const float* data, std::int64_t count, double& peak, double&
         peak = std::max(peak, static_cast<double>(lane));
     squares += total;
     accumulateScalar(data + i, count - i, peak, squares);
-}
-
-#endif
-
-#ifdef CALVENTO_LEVELS_AVX2
-
-// The same in 32 lanes (four independent sums of eight), so that the adds do not wait on each
-// other: about four times the SSE2 loop's speed. The rest of a block (under 32 samples) goes
-// through the SSE2 loop.
-__attribute__((target("avx2"))) void accumulateAvx2(const float* data, std::int64_t count,
-                                                    double& peak, double& squares)
-{
-    const __m256 magnitudeMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-    const __m256 zero = _mm256_setzero_ps();
-    __m256 max = zero;
-    double total = 0.0;
-    std::int64_t i = 0;
-    while (count - i >= 32)
-    {
-        const std::int64_t runStart = i;
-        const std::int64_t runEnd =
-            i + std::min<std::int64_t>(kRun, (count - i) & ~std::int64_t{31});
-        __m256 sum[4] = {zero, zero, zero, zero};
-        __m256 runMaxes[4] = {zero, zero, zero, zero};
-        for (; i < runEnd; i += 32)
-        {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                const __m256 a = _mm256_and_ps(_mm256_loadu_ps(data + i + 8 * lane), magnitudeMask);
-                // With a NaN sample _mm256_max_ps returns its second operand: the peak so far.
-                runMaxes[lane] = _mm256_max_ps(a, runMaxes[lane]);
-                sum[lane] = _mm256_add_ps(sum[lane], _mm256_mul_ps(a, a));
-            }
-        }
-        const __m256 runMax = _mm256_max_ps(_mm256_max_ps(runMaxes[0], runMaxes[1]),
-                                            _mm256_max_ps(runMaxes[2], runMaxes[3]));
-        max = _mm256_max_ps(runMax, max);
-        const __m256 sums =
-            _mm256_add_ps(_mm256_add_ps(sum[0], sum[1]), _mm256_add_ps(sum[2], sum[3]));
-        float lanes[4];
-        _mm_storeu_ps(lanes,
-                      _mm_add_ps(_mm256_castps256_ps128(sums), _mm256_extractf128_ps(sums, 1)));
-        const double run =
-            (static_cast<double>(lanes[0]) + lanes[1]) + (static_cast<double>(lanes[2]) + lanes[3]);
-        const bool silent =
-            run == 0.0 && _mm256_movemask_ps(_mm256_cmp_ps(runMax, zero, _CMP_GT_OQ)) == 0;
-        addRun(data + runStart, i - runStart, run, silent, total);
-    }
-    float maxLanes[8];
-    _mm256_storeu_ps(maxLanes, max);
-    for (float lane : maxLanes)
-        peak = std::max(peak, static_cast<double>(lane));
-    squares += total;
-    accumulateSse2(data + i, count - i, peak, squares);
-}
-
-#endif
-
-} // namespace
-
-#if defined(CALVENTO_LEVELS_AVX2)
-
-void AccumulateLevels(const float* data, std::int64_t count, double& peak, double& squares)
-{
-    if (HasAvx2())
-        accumulateAvx2(data, count, peak, squares);
-    else
-        accumulateSse2(data, count, peak, squares);
-}
-
-#elif defined(CALVENTO_LEVELS_SSE2)
-
-void AccumulateLevels(const float* data, std::int64_t count, double& peak, double& squares)
-{
-    accumulateSse2(data, count, peak, squares);
 }
 
 #else
