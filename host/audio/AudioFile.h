@@ -1,10 +1,11 @@
 #pragma once
 
-// Streaming audio file access for the offline host, behind one small interface. Native
-// builds read and write through libsndfile (WAV, AIFF, FLAC and the other formats it
-// handles); the Windows build has a built-in reader and writer for WAV files with PCM 16,
-// 24 or 32-bit or float 32 or 64-bit samples. Samples travel as interleaved floats in the
-// range -1 to 1, block by block; nothing holds a whole file.
+// Streaming audio file access for the offline host, behind one small interface. Both builds
+// have a built-in reader and writer for WAV files with PCM 16, 24 or 32-bit or float 32 or
+// 64-bit samples; native builds read and write the other formats libsndfile handles (AIFF,
+// FLAC, ...) through libsndfile, loaded when a file first needs it (SndfileLoader.cpp).
+// Samples travel as interleaved floats in the range -1 to 1, block by block; nothing holds a
+// whole file.
 
 #include <cstdint>
 #include <memory>

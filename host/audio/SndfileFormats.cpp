@@ -34,9 +34,32 @@ const Container kContainers[] = {
     {"ogg", SF_FORMAT_OGG, "Ogg Vorbis"}, {"mp3", kMpeg, "MP3"},
 };
 
-// Whether this libsndfile writes the container at all (MP3 only from version 1.1).
+// The sample formats of the WAV files the built-in layer reads and writes, named as libsndfile
+// names them, so that a WAV file is described without loading libsndfile
+// (SndfileLoader.cpp); tests/host/audio holds them to libsndfile's own names.
+struct SampleName
+{
+    int subtype;
+    const char* name;
+};
+const SampleName kWavSampleNames[] = {
+    {SF_FORMAT_PCM_U8, "Unsigned 8 bit PCM"}, {SF_FORMAT_PCM_16, "Signed 16 bit PCM"},
+    {SF_FORMAT_PCM_24, "Signed 24 bit PCM"},  {SF_FORMAT_PCM_32, "Signed 32 bit PCM"},
+    {SF_FORMAT_FLOAT, "32 bit float"},        {SF_FORMAT_DOUBLE, "64 bit float"},
+};
+
+bool IsWavFamily(int major)
+{
+    return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
+}
+
+// Whether this libsndfile writes the container at all (MP3 only from version 1.1). WAV and
+// RF64 files are written by the built-in layer (and every libsndfile writes them): no need
+// to ask the library.
 bool Writes(int major)
 {
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_RF64)
+        return true;
     SF_INFO sf = {};
     sf.samplerate = 48000;
     sf.channels = 2;
@@ -85,6 +108,14 @@ std::string DescribeSndfileFormat(int format)
                        major.name != nullptr
                    ? major.name
                    : "audio";
+    if (IsWavFamily(majorFormat))
+    {
+        for (const SampleName& known : kWavSampleNames)
+        {
+            if (known.subtype == (format & SF_FORMAT_SUBMASK))
+                return text + ", " + known.name;
+        }
+    }
     SF_FORMAT_INFO minor = {};
     minor.format = format & SF_FORMAT_SUBMASK;
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &minor, sizeof minor) == 0 && minor.name)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace calvento::host
@@ -44,6 +45,10 @@ std::unique_ptr<WavReader> WavReader::open(const std::string& path, std::string&
         error = path + ": " + std::strerror(errno);
         return nullptr;
     }
+    // No stdio buffer: the chunk cursor buffers the header itself and the audio is read in
+    // large pieces, which then go from the file into the caller's memory in one read each
+    // instead of a buffer's worth copied and the rest read beside it.
+    std::setvbuf(reader->mFile, nullptr, _IONBF, 0);
     if (!reader->parse(error, why))
     {
         error = path + ": " + error;

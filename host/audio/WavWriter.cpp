@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace calvento::host
@@ -58,6 +59,10 @@ std::unique_ptr<WavWriter> WavWriter::create(const std::string& path, const Audi
         error = SystemError("cannot create", path);
         return nullptr;
     }
+    // No stdio buffer: the header goes out in a few writes, and the audio comes in large
+    // pieces, each then one write from the caller's memory instead of a buffer's worth copied
+    // and the rest written beside it.
+    std::setvbuf(writer->mFile, nullptr, _IONBF, 0);
     if (!writer->writeHeader())
     {
         error = SystemError("cannot write", path);

@@ -1,8 +1,9 @@
 #pragma once
 
-// Pictures of a frame living in an offscreen window: EditorPictureCairo.cpp draws PNG files
-// through the toolkit's Cairo context (native build); EditorPictureNone.cpp is the build
-// without pictures (Windows, until the editor lives in a real window there).
+// Pictures of a frame living in an offscreen window: natively EditorPictureLoaded.cpp hands the
+// frame to the picture module (EditorPictureModule.h), which draws PNG files through the
+// toolkit's Cairo context; EditorPictureNone.cpp is the build without pictures (Windows, whose
+// pictures are the real window's pixels).
 
 #include "platform/vstgui/hostwindow/HostWindow.h"
 

@@ -121,12 +121,11 @@ void Progress::tick(int generation)
 
 void Progress::advance(int64_t units)
 {
+    // Without a bar the count is never shown: a render's every block passes without the lock.
+    if (!mEnabled)
+        return;
     std::lock_guard<std::mutex> lock(mMutex);
     mDone += units;
-    if (!mEnabled)
-    {
-        return;
-    }
     const auto now = std::chrono::steady_clock::now();
     if (!mDrawn || now - mLastDraw >= kRedrawInterval)
     {

@@ -47,7 +47,7 @@ private:
     void clear();
     void tick(int generation);
 
-    bool mEnabled;
+    const bool mEnabled;
     int64_t mTotal;
     int64_t mDone = 0;
     std::string mLabel;

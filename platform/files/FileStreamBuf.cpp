@@ -113,8 +113,12 @@ std::streamsize FileStreamBuf::xsgetn(char* bytes, std::streamsize count)
         }
         if (mWriting || !mFile.IsOpen())
             break;
-        if (static_cast<std::size_t>(count - done) >= mBufferSize)
+        if (static_cast<std::size_t>(count) >= mBufferSize)
         {
+            // A request of at least a buffer's size: what the buffer held is taken, the rest
+            // comes from the file straight into the caller's memory, and the buffer stays empty,
+            // so that the next such request goes to the file whole.
+            setg(eback(), eback(), eback());
             const std::int64_t read =
                 mFile.Read(bytes + done, static_cast<std::size_t>(count - done));
             if (read <= 0)
@@ -148,19 +152,28 @@ std::streamsize FileStreamBuf::xsputn(const char* bytes, std::streamsize count)
     auto left = static_cast<std::size_t>(count);
     for (;;)
     {
+        if (left >= mBufferSize)
+        {
+            // At least a buffer's worth: straight to the file, after what is buffered (in one
+            // gathered write), without copying the block.
+            const auto buffered = static_cast<std::size_t>(pptr() - pbase());
+            const bool written = buffered == 0 ? mFile.Write(bytes, left)
+                                               : mFile.Write(pbase(), buffered, bytes, left);
+            if (!written)
+            {
+                // What failed to go out is dropped: the stream is failed from here on anyway.
+                Reset();
+                return 0;
+            }
+            mFilePosition += static_cast<std::int64_t>(buffered + left);
+            Reset();
+            return count;
+        }
         const auto room = static_cast<std::size_t>(epptr() - pptr());
         if (left <= room)
         {
             std::memcpy(pptr(), bytes, left);
             pbump(static_cast<int>(left));
-            return count;
-        }
-        if (pptr() == pbase() && left >= mBufferSize)
-        {
-            // Nothing buffered and at least a buffer's worth: straight to the file.
-            if (!mFile.Write(bytes, left))
-                return 0;
-            mFilePosition += static_cast<std::int64_t>(left);
             return count;
         }
         // The buffer is filled up before it goes out, so the file gets whole pieces of the

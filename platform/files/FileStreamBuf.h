@@ -2,9 +2,10 @@
 
 // A stream buffer over a File opened by File::OpenNoFollow, so that the exchange file's
 // code reads and writes through std::istream / std::ostream. One buffer of a size chosen at
-// construction serves reading or writing, whichever the file was opened for; reads and
-// writes at least that large go to the file directly. Seeking works in both directions and
-// past the end (a read there meets the end of the file). Not thread-safe.
+// construction serves reading or writing, whichever the file was opened for; a read or write
+// of at least that size goes between the caller's memory and the file directly (a write with
+// what is buffered before it in one gathered write; a read after what is buffered). Seeking works
+// in both directions and past the end (a read there meets the end of the file). Not thread-safe.
 
 #include "platform/files/Files.h"
 
@@ -37,12 +38,13 @@ public:
     // Closes without writing out what is buffered.
     void CloseDiscarding();
 
-    // sputn and sgetn for blocks of samples, inline: a block that fits the buffer is one
-    // copy, without the stream's checks or a virtual call; others take the general path.
+    // sputn and sgetn for blocks of samples, inline: a block smaller than the buffer that fits
+    // is one copy, without the stream's checks or a virtual call; others take the general path
+    // (blocks of at least the buffer's size go to the file without a copy).
     // Answer the bytes written or read.
     std::size_t PutBlock(const void* bytes, std::size_t count)
     {
-        if (count <= static_cast<std::size_t>(epptr() - pptr()) && count > 0)
+        if (count <= static_cast<std::size_t>(epptr() - pptr()) && count > 0 && count < mBufferSize)
         {
             std::memcpy(pptr(), bytes, count);
             pbump(static_cast<int>(count));

@@ -42,6 +42,10 @@ public:
     std::int64_t Read(void* bytes, std::size_t size);
     // All `size` bytes at the current position; false when a write fails.
     bool Write(const void* bytes, std::size_t size);
+    // All of `first`, then all of `second`, at the current position (POSIX: one gathered
+    // write where the system takes it whole); false when a write fails.
+    bool Write(const void* first, std::size_t firstSize, const void* second,
+               std::size_t secondSize);
     // Moves the position; answers the new position from the start, or -1 on failure.
     std::int64_t Seek(std::int64_t offset, Whence whence);
     // false when the close failed (or nothing was open); the file is closed either way.

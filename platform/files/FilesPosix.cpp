@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace calvento::files
@@ -52,10 +53,14 @@ int OpenInFolder(int folder, const std::string& name, Access access)
     {
     };
     const int blocking = fcntl(fd, F_GETFL);
-    const bool usable =
-        fstat(fd, &info) == 0 && Acceptable(info) && blocking != -1 &&
-        fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK) == 0 &&
-        (access != Access::CreateForWriting || !S_ISREG(info.st_mode) || ftruncate(fd, 0) == 0);
+    // An empty file (the usual case: one just created) is not truncated: on ext4 a truncation
+    // to zero marks the file to be written out to the disk when it is closed (the file system's
+    // guard for programs that replace a file's contents without fsync), which for the exchange
+    // file costs the render milliseconds of system time at the close and the removal.
+    const bool usable = fstat(fd, &info) == 0 && Acceptable(info) && blocking != -1 &&
+                        fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK) == 0 &&
+                        (access != Access::CreateForWriting || !S_ISREG(info.st_mode) ||
+                         info.st_size == 0 || ftruncate(fd, 0) == 0);
     if (!usable)
     {
         close(fd);
@@ -91,6 +96,45 @@ bool File::Write(const void* bytes, std::size_t size)
             return false;
         at += count;
         size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool File::Write(const void* first, std::size_t firstSize, const void* second,
+                 std::size_t secondSize)
+{
+    if (!IsOpen())
+        return false;
+    iovec pieces[2] = {{const_cast<void*>(first), firstSize},
+                       {const_cast<void*>(second), secondSize}};
+    iovec* at = pieces;
+    int left = 2;
+    while (left > 0)
+    {
+        if (at->iov_len == 0)
+        {
+            ++at;
+            --left;
+            continue;
+        }
+        const ssize_t count = writev(static_cast<int>(mHandle), at, left);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        // A write cut short goes on where it stopped.
+        auto written = static_cast<std::size_t>(count);
+        while (left > 0 && written >= at->iov_len)
+        {
+            written -= at->iov_len;
+            ++at;
+            --left;
+        }
+        if (left > 0)
+        {
+            at->iov_base = static_cast<char*>(at->iov_base) + written;
+            at->iov_len -= written;
+        }
     }
     return true;
 }

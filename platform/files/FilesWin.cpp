@@ -73,6 +73,12 @@ bool File::Write(const void* bytes, std::size_t size)
     return true;
 }
 
+bool File::Write(const void* first, std::size_t firstSize, const void* second,
+                 std::size_t secondSize)
+{
+    return Write(first, firstSize) && Write(second, secondSize);
+}
+
 std::int64_t File::Seek(std::int64_t offset, Whence whence)
 {
     if (!IsOpen())

@@ -52,6 +52,13 @@ public:
     int wait(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
     // True while the child runs.
     bool running();
+#ifndef _WIN32
+    // The child's process id, -1 before a start.
+    int pid() const
+    {
+        return mPid;
+    }
+#endif
     // Asks the child to stop as a user would (SIGTERM) without waiting. False where there is
     // no such request (Windows), and nothing is done.
     bool requestStop();

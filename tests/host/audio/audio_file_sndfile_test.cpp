@@ -294,6 +294,41 @@ TEST_P(AudioFileSndfileTest, ReaderGivesTheValuesOfLibsndfilesConversion)
     }
 }
 
+// WAV files are described without loading libsndfile, in libsndfile's own words.
+TEST(AudioFileSndfileNames, WavSampleFormatsAreNamedAsLibsndfileNamesThem)
+{
+    const fs::path folder = fs::temp_directory_path() / "calvento_audio_file_sndfile_names";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (int subtype : {SF_FORMAT_PCM_U8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_PCM_32,
+                        SF_FORMAT_FLOAT, SF_FORMAT_DOUBLE})
+    {
+        for (int major : {SF_FORMAT_WAV, SF_FORMAT_WAVEX})
+        {
+            SF_FORMAT_INFO named = {};
+            named.format = subtype;
+            ASSERT_EQ(sf_command(nullptr, SFC_GET_FORMAT_INFO, &named, sizeof named), 0);
+            const std::string path =
+                (folder / ("f" + std::to_string(major | subtype) + ".wav")).string();
+            SF_INFO sf = {};
+            sf.samplerate = 48000;
+            sf.channels = 1;
+            sf.format = major | subtype;
+            SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &sf);
+            ASSERT_NE(file, nullptr) << named.name;
+            const float samples[4] = {0.0f, 0.5f, -0.5f, 0.25f};
+            ASSERT_EQ(sf_writef_float(file, samples, 4), 4);
+            sf_close(file);
+            std::string error;
+            const std::unique_ptr<AudioReader> reader =
+                calvento::host::OpenAudioReader(path, error);
+            ASSERT_NE(reader, nullptr) << error;
+            EXPECT_EQ(reader->info().description, std::string("WAV, ") + named.name);
+        }
+    }
+    fs::remove_all(folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AudioFileSndfileTest, ::testing::ValuesIn(kLayouts),
                          [](const ::testing::TestParamInfo<Layout>& param)
                          {
