@@ -2,9 +2,7 @@
 // side too, several files into a folder, the saved state restored by the next render, the
 // input's container, format and metadata kept, an input cut short.
 
-#include "companion/CompanionDsp.h"
 #include "host/audio/AudioFile.h"
-#include "host/audio/WavReader.h"
 #include "host/audio/WavWriter.h"
 #include "tests/host/HostEndToEnd.h"
 #include "tests/support/ChildProcess.h"
