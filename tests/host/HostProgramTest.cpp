@@ -40,6 +40,11 @@ std::string HostProgramTest::path(const std::string& name) const
 RunResult HostProgramTest::host(std::vector<std::string> args)
 {
     args.insert(args.begin(), {"--plugin", kBundle});
+    return run(args);
+}
+
+RunResult HostProgramTest::run(const std::vector<std::string>& args)
+{
     return RunProgram(kHostProgram, args, mEnvironment, mDir.string());
 }
 

@@ -40,6 +40,8 @@ protected:
     std::string path(const std::string& name) const;
     // calvento-host with the bundle named, run in the test's folder.
     RunResult host(std::vector<std::string> args);
+    // calvento-host with `args` as they are, run in the test's folder.
+    RunResult run(const std::vector<std::string>& args);
     // The reference companion with `arguments`, once it listens.
     void startCompanion(const std::vector<std::string>& arguments = {});
 
