@@ -117,7 +117,9 @@ for _ in range(runs):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         for step in steps:
-            subprocess.run(step, check=True, stdout=subprocess.DEVNULL)
+            # As a script runs it: no terminal, so no progress bar and no summary line.
+            subprocess.run(step, check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
         wall[name].append(time.perf_counter() - start)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         user[name].append(after.ru_utime - before.ru_utime)

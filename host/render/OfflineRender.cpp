@@ -191,6 +191,8 @@ int RenderRun::run(std::string& message)
     mSource = std::make_unique<ChannelSource>(*mReader, mOptions.blockFrames);
 
     mClips = HoldsIntegers(outputInfo);
+    mMeter =
+        (mSettings == nullptr && mShowProgress && !mOptions.quiet) || !mOptions.reportFile.empty();
     mClipped.assign(static_cast<size_t>(info.channels), 0);
     mChannelIn.assign(static_cast<size_t>(info.channels), Levels());
     mChannelOut.assign(static_cast<size_t>(info.channels), Levels());

@@ -103,9 +103,20 @@ public:
     explicit ChannelPass(RenderRun& run) : mRun(run) {}
 
     bool stopRequested() override { return mRun.stopRequested(); }
-    void analysed(const float* input, int64_t frames) override { mIn.add(input, frames); }
+    void analysed(const float* input, int64_t frames) override
+    {
+        if (mRun.mMeter)
+            mIn.add(input, frames);
+    }
     void rendered(const float* output, int64_t frames) override
     {
+        if (!mRun.mMeter)
+        {
+            // Nobody sees the levels; what an integer output clips is still said.
+            if (mRun.mClips)
+                mClipped += CountBeyondFullScale(output, frames);
+            return;
+        }
         if (mRun.mClips)
             mClipped += mOut.addClipped(output, frames);
         else

@@ -94,6 +94,8 @@ private:
     bool mSideBySide = false; // channels render at the same time: one label for them all
     // The output holds integer samples: values beyond -1 to 1 are clipped when written.
     bool mClips = false;
+    // The levels are gathered: the summary shows them on a terminal, or a report holds them.
+    bool mMeter = true;
     // Samples clipped, per channel; each channel writes its own slot.
     std::vector<int64_t> mClipped;
 

@@ -182,6 +182,22 @@ TEST_F(RenderPolicy, ClippedSamplesAreCountedAndTheLevelsAreThoseWritten)
     EXPECT_FALSE(Has(report, "\"clippedSamples\": 0")) << report;
     EXPECT_TRUE(Has(report, "\"outputPeak\": 0,")) << report;
 
+    // Without a report or a terminal the levels are not gathered; the clipping is still
+    // counted and said, the same count.
+    const RunResult unreported =
+        host({"render", path("in.wav"), path("quiet.wav"), "--tool", "Gain=+6 dB"});
+    ASSERT_EQ(unreported.exitCode, 0) << unreported.err;
+    const auto clipLine = [](const std::string& err)
+    {
+        const size_t at = err.find(" samples beyond full scale clipped");
+        const size_t start = err.rfind(": ", at);
+        return at == std::string::npos || start == std::string::npos
+                   ? std::string()
+                   : err.substr(start, at - start);
+    };
+    EXPECT_FALSE(clipLine(result.err).empty()) << result.err;
+    EXPECT_EQ(clipLine(unreported.err), clipLine(result.err)) << unreported.err;
+
     // A float output holds what the tools made: nothing is clipped.
     WriteSine(path("float.wav"), 1, 4800, 0.9, WavEncoding::Float32);
     const RunResult floats = host({"render", path("float.wav"), path("f.wav"), "--tool",
