@@ -1,25 +1,28 @@
 /*
  * The least an offline render through an exchange file has to do, as plain system calls:
- * the bytes that `calvento-host render IN OUT` moves for a WAV input, with no sample
- * conversion and no plug-in.
+ * the bytes that `calvento-host render IN OUT` moves for a WAV input, and the sample
+ * conversions the exchange file's 32-bit floats need, with no plug-in.
  *
- *   analysis pass: read IN, write the exchange file (44-byte header, then 32-bit floats,
- *                  one per sample of IN) in pieces of 65536 frames;
- *   render pass:   read IN again, read the exchange file back, write OUT (a copy of IN)
- *                  in pieces of 65536 frames.
+ *   analysis pass: read IN, write the exchange file (44-byte header, then IN's samples as
+ *                  32-bit floats) in pieces of 65536 frames;
+ *   render pass:   read IN again, read the exchange file back, write OUT (the floats read
+ *                  back in IN's sample format: a copy of IN) in pieces of 65536 frames.
  *   finishing:     what every render does so that a user never finds half an output, nor
  *                  loses a finished one to a power cut: OUT is written under a temporary name
  *                  beside it, flushed to the disk (fsync), renamed over OUT, and OUT's folder
  *                  is flushed; the exchange file is removed.
  *
  * Usage: calvento_raw_pipeline IN OUT EXCHANGE
- * IN is a RIFF WAVE file of any sample format; only its format and data chunks are looked at.
+ * IN is a RIFF WAVE file; only its format and data chunks are looked at. 16- and 24-bit PCM
+ * and 32-bit float samples are converted (rounded to nearest and clipped on the way back);
+ * other sample formats move as they are.
  * Exits 0 when every transfer succeeded, 1 otherwise.
  */
 
 #define _FILE_OFFSET_BITS 64
 #include <fcntl.h>
 #include <libgen.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -72,6 +75,8 @@ struct Layout
     long long dataBytes;
     int channels;
     int blockAlign;
+    int sampleBytes;
+    int isFloat;
 };
 
 static int ReadLayout(int fd, struct Layout* layout)
@@ -93,13 +98,22 @@ static int ReadLayout(int fd, struct Layout* layout)
         {
             if (size < 16 || !ReadAll(fd, format, sizeof format))
                 return 0;
+            const int tag = format[0] | format[1] << 8;
             layout->channels = format[2] | format[3] << 8;
             layout->blockAlign = format[12] | format[13] << 8;
+            unsigned char extension[10];
+            /* WAVE_FORMAT_EXTENSIBLE: the sub-format's tag opens its GUID. */
+            const int subTag =
+                tag == 0xFFFE && size >= 40 && ReadAll(fd, extension, sizeof extension)
+                    ? extension[8] | extension[9] << 8
+                    : tag;
+            layout->isFloat = subTag == 3;
         }
         else if (memcmp(chunk, "data", 4) == 0)
         {
             layout->dataOffset = at + 8;
             layout->dataBytes = size;
+            layout->sampleBytes = layout->channels > 0 ? layout->blockAlign / layout->channels : 0;
             return layout->channels > 0 && layout->blockAlign > 0;
         }
         at += 8 + size + (size & 1);
@@ -111,9 +125,79 @@ struct Files
     int exchange;
     int out;
     float* samples;
+    char* encoded;
     int channels;
     int blockAlign;
+    int sampleBytes;
+    int isFloat;
 };
+
+/* IN's samples as floats. */
+static void Decode(const char* piece, size_t count, const struct Files* files)
+{
+    const unsigned char* from = (const unsigned char*)piece;
+    float* to = files->samples;
+    if (files->sampleBytes == 2)
+    {
+        for (size_t i = 0; i < count; ++i)
+            to[i] = (float)(int16_t)(from[2 * i] | from[2 * i + 1] << 8) * (1.0f / 32768.0f);
+    }
+    else if (files->sampleBytes == 3)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int32_t value =
+                (int32_t)((uint32_t)from[3 * i] << 8 | (uint32_t)from[3 * i + 1] << 16 |
+                          (uint32_t)from[3 * i + 2] << 24) >>
+                8;
+            to[i] = (float)value * (1.0f / 8388608.0f);
+        }
+    }
+    else if (files->sampleBytes == 4 && files->isFloat)
+    {
+        memcpy(to, piece, count * sizeof(float));
+    }
+}
+
+static int32_t Rounded(float value, float scale, int32_t low, int32_t high)
+{
+    const long rounded = lrintf(value * scale);
+    return rounded < low ? low : rounded > high ? high : (int32_t)rounded;
+}
+
+/* The floats read back in IN's sample format; `piece` itself for the formats not converted. */
+static const char* Encode(const char* piece, size_t count, const struct Files* files)
+{
+    const float* from = files->samples;
+    unsigned char* to = (unsigned char*)files->encoded;
+    if (files->sampleBytes == 2)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int32_t value = Rounded(from[i], 32768.0f, -32768, 32767);
+            to[2 * i] = (unsigned char)value;
+            to[2 * i + 1] = (unsigned char)(value >> 8);
+        }
+        return files->encoded;
+    }
+    if (files->sampleBytes == 3)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int32_t value = Rounded(from[i], 8388608.0f, -8388608, 8388607);
+            to[3 * i] = (unsigned char)value;
+            to[3 * i + 1] = (unsigned char)(value >> 8);
+            to[3 * i + 2] = (unsigned char)(value >> 16);
+        }
+        return files->encoded;
+    }
+    if (files->sampleBytes == 4 && files->isFloat)
+    {
+        memcpy(files->encoded, from, count * sizeof(float));
+        return files->encoded;
+    }
+    return piece;
+}
 
 /* Reads the samples of IN in pieces; hands every piece to `each`. */
 static int Pass(int in, const struct Layout* layout, char* piece,
@@ -148,19 +232,19 @@ static int FlushFolderOf(const char* path)
 /* Analysis: one float per sample of the piece into the exchange file. */
 static int Analyse(const char* piece, size_t bytes, const struct Files* files)
 {
-    (void)piece;
     const size_t frames = bytes / (size_t)files->blockAlign;
-    return WriteAll(files->exchange, files->samples,
-                    frames * (size_t)files->channels * sizeof(float));
+    const size_t count = frames * (size_t)files->channels;
+    Decode(piece, count, files);
+    return WriteAll(files->exchange, files->samples, count * sizeof(float));
 }
 
-/* Render: the piece's samples back from the exchange file, the piece into OUT. */
+/* Render: the piece's samples back from the exchange file, into OUT in IN's format. */
 static int Render(const char* piece, size_t bytes, const struct Files* files)
 {
     const size_t frames = bytes / (size_t)files->blockAlign;
-    return ReadAll(files->exchange, files->samples,
-                   frames * (size_t)files->channels * sizeof(float)) &&
-           WriteAll(files->out, piece, bytes);
+    const size_t count = frames * (size_t)files->channels;
+    return ReadAll(files->exchange, files->samples, count * sizeof(float)) &&
+           WriteAll(files->out, Encode(piece, count, files), bytes);
 }
 
 int main(int argc, char** argv)
@@ -180,10 +264,12 @@ int main(int argc, char** argv)
     const size_t pieceBytes = (size_t)kPieceFrames * (size_t)layout.blockAlign;
     char* piece =
         malloc(pieceBytes > (size_t)layout.dataOffset ? pieceBytes : (size_t)layout.dataOffset);
-    struct Files files = {-1, -1, NULL, layout.channels, layout.blockAlign};
+    struct Files files = {
+        -1, -1, NULL, NULL, layout.channels, layout.blockAlign, layout.sampleBytes, layout.isFloat};
     files.samples = calloc((size_t)kPieceFrames * (size_t)layout.channels, sizeof(float));
+    files.encoded = malloc(pieceBytes);
     char header[kExchangeHeader] = {0};
-    int ok = piece != NULL && files.samples != NULL;
+    int ok = piece != NULL && files.samples != NULL && files.encoded != NULL;
 
     files.exchange = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ok = ok && files.exchange >= 0 && WriteAll(files.exchange, header, sizeof header) &&
@@ -208,6 +294,7 @@ int main(int argc, char** argv)
     close(in);
     free(piece);
     free(files.samples);
+    free(files.encoded);
     if (!ok)
     {
         fprintf(stderr, "calvento_raw_pipeline: a transfer failed\n");
