@@ -5,8 +5,10 @@
  *
  *   analysis pass: read IN, write the exchange file (44-byte header, then IN's samples as
  *                  32-bit floats) in pieces of 65536 frames;
- *   render pass:   read IN again, read the exchange file back, write OUT (the floats read
- *                  back in IN's sample format: a copy of IN) in pieces of 65536 frames.
+ *   render pass:   read IN again and convert its samples to floats (what the plug-in is
+ *                  handed in this pass too), read the exchange file back, write OUT (the
+ *                  floats read back in IN's sample format: a copy of IN) in pieces of 65536
+ *                  frames.
  *   finishing:     what every render does so that a user never finds half an output, nor
  *                  loses a finished one to a power cut: OUT is written under a temporary name
  *                  beside it, flushed to the disk (fsync), renamed over OUT, and OUT's folder
@@ -14,15 +16,16 @@
  *
  * Usage: calvento_raw_pipeline IN OUT EXCHANGE
  * IN is a RIFF WAVE file; only its format and data chunks are looked at. 16- and 24-bit PCM
- * and 32-bit float samples are converted (rounded to nearest and clipped on the way back);
- * other sample formats move as they are.
+ * and 32-bit float samples are converted (rounded to nearest and clipped on the way back;
+ * 16-bit samples with SSE2); other sample formats move as they are. x86-64 only, as the
+ * benchmarks are.
  * Exits 0 when every transfer succeeded, 1 otherwise.
  */
 
 #define _FILE_OFFSET_BITS 64
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <libgen.h>
-#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -132,14 +135,25 @@ struct Files
     int isFloat;
 };
 
-/* IN's samples as floats. */
+/* IN's samples as floats. 16-bit samples go eight at a time (SSE2), as fast as a plain loop
+ * over the bytes allows, so that the reference is not slowed by its own conversions. */
 static void Decode(const char* piece, size_t count, const struct Files* files)
 {
     const unsigned char* from = (const unsigned char*)piece;
     float* to = files->samples;
     if (files->sampleBytes == 2)
     {
-        for (size_t i = 0; i < count; ++i)
+        const __m128 scale = _mm_set1_ps(1.0f / 32768.0f);
+        size_t i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m128i pcm = _mm_loadu_si128((const __m128i*)(from + 2 * i));
+            const __m128i low = _mm_srai_epi32(_mm_unpacklo_epi16(pcm, pcm), 16);
+            const __m128i high = _mm_srai_epi32(_mm_unpackhi_epi16(pcm, pcm), 16);
+            _mm_storeu_ps(to + i, _mm_mul_ps(_mm_cvtepi32_ps(low), scale));
+            _mm_storeu_ps(to + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(high), scale));
+        }
+        for (; i < count; ++i)
             to[i] = (float)(int16_t)(from[2 * i] | from[2 * i + 1] << 8) * (1.0f / 32768.0f);
     }
     else if (files->sampleBytes == 3)
@@ -159,10 +173,15 @@ static void Decode(const char* piece, size_t count, const struct Files* files)
     }
 }
 
+/* `value` × `scale` rounded to nearest (ties to even, the processor's rounding) and clipped. */
 static int32_t Rounded(float value, float scale, int32_t low, int32_t high)
 {
-    const long rounded = lrintf(value * scale);
-    return rounded < low ? low : rounded > high ? high : (int32_t)rounded;
+    const float scaled = value * scale;
+    if (!(scaled > (float)low))
+        return low;
+    if (!(scaled < (float)high))
+        return high;
+    return _mm_cvtss_si32(_mm_set_ss(scaled));
 }
 
 /* The floats read back in IN's sample format; `piece` itself for the formats not converted. */
@@ -172,7 +191,16 @@ static const char* Encode(const char* piece, size_t count, const struct Files* f
     unsigned char* to = (unsigned char*)files->encoded;
     if (files->sampleBytes == 2)
     {
-        for (size_t i = 0; i < count; ++i)
+        /* Rounded to nearest by the conversion, clipped by the saturating pack. */
+        const __m128 scale = _mm_set1_ps(32768.0f);
+        size_t i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m128i low = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(from + i), scale));
+            const __m128i high = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(from + i + 4), scale));
+            _mm_storeu_si128((__m128i*)(to + 2 * i), _mm_packs_epi32(low, high));
+        }
+        for (; i < count; ++i)
         {
             const int32_t value = Rounded(from[i], 32768.0f, -32768, 32767);
             to[2 * i] = (unsigned char)value;
@@ -243,6 +271,8 @@ static int Render(const char* piece, size_t bytes, const struct Files* files)
 {
     const size_t frames = bytes / (size_t)files->blockAlign;
     const size_t count = frames * (size_t)files->channels;
+    /* The render pass hands the plug-in the input's samples again, as floats. */
+    Decode(piece, count, files);
     return ReadAll(files->exchange, files->samples, count * sizeof(float)) &&
            WriteAll(files->out, Encode(piece, count, files), bytes);
 }
