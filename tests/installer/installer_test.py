@@ -14,6 +14,7 @@ step's duration is checked.
 import argparse
 import filecmp
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -29,7 +30,11 @@ BOOT_TIMEOUT = 1200
 MSIEXEC_TIMEOUT = 900
 PROGRAM_TIMEOUT = 600
 WINE_START_ATTEMPTS = 4
-WINE_NOT_STARTED = "ShellExecuteEx failed"
+# What Wine says when it did not start a program at all: its loader could not map a program
+# or a system library on a loaded machine ("wine: could not load kernel32.dll, status
+# c0000135"), or handed the program to start.exe, which gave up.
+WINE_NOT_STARTED = re.compile(r"^(wine: could not load |wine: failed to start|preloader: )|"
+                              r"ShellExecuteEx failed", re.M)
 
 INSTALL_DIR = r"C:\Program Files\Calvento DX"
 PLUGINS_DIR = r"C:\Program Files\Common Files\Avid\Audio\Plug-Ins"
@@ -136,24 +141,24 @@ class WinePrefix:
     def run(self, command, timeout):
         """Runs a command with the prefix's environment; its exit code and its output (both
         streams). Wine's background processes inherit the standard streams of the program that
-        starts a session: they get /dev/null and a log file, never a pipe held open."""
-        self.runs += 1
-        log = self.logs / ("%02d-%s.log" % (self.runs, Path(command[0]).name))
-        with open(log, "wb") as out:
-            rc = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
-                                stderr=subprocess.STDOUT, timeout=timeout).returncode
-        return rc, log.read_text(errors="replace")
-
-    def wine(self, args, timeout=PROGRAM_TIMEOUT):
-        """A Windows program of the prefix. Wine's loader sometimes fails to map a program on a
-        loaded machine and hands it to start.exe, which gives up with "ShellExecuteEx failed":
-        the program never ran, so it is started again, a few times at most."""
+        starts a session: they get /dev/null and a log file, never a pipe held open. A Wine
+        program that Wine did not start (WINE_NOT_STARTED) is started again, a few times at
+        most; one that ran is never run twice."""
         for attempt in range(WINE_START_ATTEMPTS):
-            rc, output = self.run(["wine"] + args, timeout)
-            if rc == 0 or WINE_NOT_STARTED not in output:
+            self.runs += 1
+            log = self.logs / ("%02d-%s.log" % (self.runs, Path(command[0]).name))
+            with open(log, "wb") as out:
+                rc = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT, timeout=timeout).returncode
+            output = log.read_text(errors="replace")
+            if rc == 0 or not WINE_NOT_STARTED.search(output):
                 break
             time.sleep(2 * (attempt + 1))
         return rc, output
+
+    def wine(self, args, timeout=PROGRAM_TIMEOUT):
+        """A Windows program of the prefix."""
+        return self.run(["wine"] + args, timeout)
 
     def msiexec(self, action, msi):
         """msiexec with no user interface, and its verbose log for the failure messages."""
