@@ -2,11 +2,6 @@
 
 #include "host/output/Wording.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <map>
 #include <utility>
 
