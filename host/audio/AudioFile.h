@@ -100,6 +100,11 @@ public:
     // sample formats. False on a write error.
     virtual bool write(const float* samples, int64_t frames, std::string& error) = 0;
 
+    // How many of the samples written so far lay beyond full scale (CountBeyondFullScale):
+    // those an integer sample format clipped. A writer of a float format may leave them
+    // uncounted (0).
+    virtual int64_t clippedSamples() const = 0;
+
     // Completes the file (header sizes) and closes it. False when that fails. A writer
     // destroyed without close() leaves an incomplete file for the caller to remove.
     virtual bool close(std::string& error) = 0;

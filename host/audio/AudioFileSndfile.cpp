@@ -120,6 +120,8 @@ public:
 
     bool write(const float* samples, int64_t frames, std::string& error) override
     {
+        const int64_t clipped = static_cast<int64_t>(CountBeyondFullScale(
+            samples, static_cast<size_t>(frames) * static_cast<size_t>(mChannels)));
         if (mDither != nullptr)
         {
             samples = mDither->apply(samples,
@@ -130,8 +132,10 @@ public:
             error = std::string("write error: ") + sf_strerror(mFile);
             return false;
         }
+        mClipped += clipped;
         return true;
     }
+    int64_t clippedSamples() const override { return mClipped; }
 
     bool close(std::string& error) override
     {
@@ -151,6 +155,7 @@ private:
     SNDFILE* mFile;
     int mChannels;
     std::unique_ptr<TpdfDither> mDither;
+    int64_t mClipped = 0; // samples beyond full scale, as written before any dither
 };
 
 bool IsWavContainer(int format)

@@ -1,5 +1,6 @@
 #include "host/audio/SampleCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -111,20 +112,40 @@ int64_t Quantize(float value, double scale, int64_t low, int64_t high)
 // gives, and the SSE conversion rounds to nearest even as nearbyint does.
 
 #if defined(CALVENTO_WAV_SSE2)
-// Four samples scaled, rounded and clipped to low..high (whole numbers a float holds); NaN
-// gives 0.
-__m128i QuantizeX4(const float* samples, float scale, float low, float high)
+// Each lane of `lanes` counted up for its sample when that one lies beyond full scale
+// (magnitude above 1; a NaN compares false): the comparison's mask of -1 is subtracted.
+__m128i CountBeyondX4(__m128 sample, __m128i lanes)
 {
-    const __m128 value = _mm_mul_ps(_mm_loadu_ps(samples), _mm_set1_ps(scale));
+    const __m128 magnitude = _mm_and_ps(sample, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    return _mm_sub_epi32(lanes, _mm_castps_si128(_mm_cmpgt_ps(magnitude, _mm_set1_ps(1.0f))));
+}
+
+// The count a run's lanes hold.
+size_t LanesCount(__m128i lanes)
+{
+    int32_t counts[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(counts), lanes);
+    return static_cast<size_t>(int64_t{counts[0]} + counts[1] + counts[2] + counts[3]);
+}
+
+// Four samples scaled, rounded and clipped to low..high (whole numbers a float holds); NaN
+// gives 0. The samples beyond full scale are counted in `beyond`.
+__m128i QuantizeX4(const float* samples, float scale, float low, float high, __m128i& beyond)
+{
+    const __m128 sample = _mm_loadu_ps(samples);
+    beyond = CountBeyondX4(sample, beyond);
+    const __m128 value = _mm_mul_ps(sample, _mm_set1_ps(scale));
     const __m128 number = _mm_and_ps(value, _mm_cmpord_ps(value, value)); // NaN to 0
     return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(number, _mm_set1_ps(low)), _mm_set1_ps(high)));
 }
 
 // 32-bit samples: 2^31 - 1 is no float, so values clipped to 2^31 (which the conversion
 // turns into INT32_MIN) become INT32_MAX.
-__m128i QuantizePcm32X4(const float* samples)
+__m128i QuantizePcm32X4(const float* samples, __m128i& beyond)
 {
-    const __m128 value = _mm_mul_ps(_mm_loadu_ps(samples), _mm_set1_ps(2147483648.0f));
+    const __m128 sample = _mm_loadu_ps(samples);
+    beyond = CountBeyondX4(sample, beyond);
+    const __m128 value = _mm_mul_ps(sample, _mm_set1_ps(2147483648.0f));
     const __m128 number = _mm_and_ps(value, _mm_cmpord_ps(value, value));
     const __m128 top = _mm_set1_ps(2147483648.0f);
     const __m128i converted =
@@ -300,9 +321,28 @@ void DecodeWavSamples(WavEncoding encoding, const unsigned char* p, float* sampl
     }
 }
 
-void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char* p, size_t count)
+namespace
+{
+
+// Samples beyond full scale, one at a time.
+size_t CountBeyondScalar(const float* samples, size_t count)
+{
+    size_t beyond = 0;
+    for (size_t i = 0; i < count; ++i)
+        beyond += std::fabs(samples[i]) > 1.0f ? 1 : 0;
+    return beyond;
+}
+
+// EncodeWavSamples over at most kEncodeRun samples, so that no lane count overflows.
+constexpr size_t kEncodeRun = size_t{1} << 30;
+
+size_t EncodeRun(WavEncoding encoding, const float* samples, unsigned char* p, size_t count)
 {
     size_t i = 0;
+    size_t tail = 0; // where an integer encoding's one-at-a-time samples begin
+#if defined(CALVENTO_WAV_SSE2)
+    __m128i beyond = _mm_setzero_si128();
+#endif
     switch (encoding)
     {
     case WavEncoding::Pcm8:
@@ -310,16 +350,17 @@ void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char*
         for (; i + 16 <= count; i += 16)
         {
             const __m128i low =
-                _mm_packs_epi32(QuantizeX4(samples + i, 128.0f, -128.0f, 127.0f),
-                                QuantizeX4(samples + i + 4, 128.0f, -128.0f, 127.0f));
+                _mm_packs_epi32(QuantizeX4(samples + i, 128.0f, -128.0f, 127.0f, beyond),
+                                QuantizeX4(samples + i + 4, 128.0f, -128.0f, 127.0f, beyond));
             const __m128i high =
-                _mm_packs_epi32(QuantizeX4(samples + i + 8, 128.0f, -128.0f, 127.0f),
-                                QuantizeX4(samples + i + 12, 128.0f, -128.0f, 127.0f));
+                _mm_packs_epi32(QuantizeX4(samples + i + 8, 128.0f, -128.0f, 127.0f, beyond),
+                                QuantizeX4(samples + i + 12, 128.0f, -128.0f, 127.0f, beyond));
             // -128..127 offset by 128: the sign bit flipped.
             const __m128i bytes = _mm_xor_si128(_mm_packs_epi16(low, high), _mm_set1_epi8(-128));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), bytes);
         }
 #endif
+        tail = i;
         for (; i < count; ++i)
         {
             p[i] = static_cast<unsigned char>(Quantize(samples[i], 128.0, -128, 127) + 128);
@@ -330,11 +371,12 @@ void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char*
         for (; i + 8 <= count; i += 8)
         {
             const __m128i pcm =
-                _mm_packs_epi32(QuantizeX4(samples + i, 32768.0f, -32768.0f, 32767.0f),
-                                QuantizeX4(samples + i + 4, 32768.0f, -32768.0f, 32767.0f));
+                _mm_packs_epi32(QuantizeX4(samples + i, 32768.0f, -32768.0f, 32767.0f, beyond),
+                                QuantizeX4(samples + i + 4, 32768.0f, -32768.0f, 32767.0f, beyond));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 2 * i), pcm);
         }
 #endif
+        tail = i;
         for (; i < count; ++i)
         {
             PutLe16(p + 2 * i, static_cast<uint32_t>(Quantize(samples[i], 32768.0, -32768, 32767)));
@@ -346,7 +388,7 @@ void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char*
         {
             alignas(16) int32_t pcm[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(pcm),
-                            QuantizeX4(samples + i, 8388608.0f, -8388608.0f, 8388607.0f));
+                            QuantizeX4(samples + i, 8388608.0f, -8388608.0f, 8388607.0f, beyond));
             for (int k = 0; k < 4; ++k)
             {
                 const auto v = static_cast<uint32_t>(pcm[k]);
@@ -356,6 +398,7 @@ void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char*
             }
         }
 #endif
+        tail = i;
         for (; i < count; ++i)
         {
             const uint32_t v =
@@ -369,9 +412,11 @@ void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char*
 #if defined(CALVENTO_WAV_SSE2)
         for (; i + 4 <= count; i += 4)
         {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), QuantizePcm32X4(samples + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i),
+                             QuantizePcm32X4(samples + i, beyond));
         }
 #endif
+        tail = i;
         for (; i < count; ++i)
         {
             PutLe32(p + 4 * i, static_cast<uint32_t>(Quantize(samples[i], 2147483648.0,
@@ -404,6 +449,52 @@ void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char*
         }
         break;
     }
+    if (IsFloat(encoding))
+    {
+        return 0;
+    }
+    size_t beyondCount = 0;
+#if defined(CALVENTO_WAV_SSE2)
+    beyondCount = LanesCount(beyond);
+#endif
+    return beyondCount + CountBeyondScalar(samples + tail, count - tail);
+}
+
+} // namespace
+
+size_t EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char* bytes,
+                        size_t count)
+{
+    const size_t sampleBytes = static_cast<size_t>(BitsOf(encoding) / 8);
+    size_t beyond = 0;
+    for (size_t done = 0; done < count;)
+    {
+        const size_t now = count - done < kEncodeRun ? count - done : kEncodeRun;
+        beyond += EncodeRun(encoding, samples + done, bytes + done * sampleBytes, now);
+        done += now;
+    }
+    return beyond;
+}
+
+size_t CountBeyondFullScale(const float* samples, size_t count)
+{
+    size_t beyond = 0;
+    size_t i = 0;
+#if defined(CALVENTO_WAV_SSE2)
+    while (count - i >= 8)
+    {
+        const size_t runEnd = i + std::min(kEncodeRun, (count - i) & ~size_t{7});
+        __m128i lanes0 = _mm_setzero_si128();
+        __m128i lanes1 = _mm_setzero_si128();
+        for (; i < runEnd; i += 8)
+        {
+            lanes0 = CountBeyondX4(_mm_loadu_ps(samples + i), lanes0);
+            lanes1 = CountBeyondX4(_mm_loadu_ps(samples + i + 4), lanes1);
+        }
+        beyond += LanesCount(_mm_add_epi32(lanes0, lanes1));
+    }
+#endif
+    return beyond + CountBeyondScalar(samples + i, count - i);
 }
 
 } // namespace calvento::host

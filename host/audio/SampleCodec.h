@@ -68,11 +68,17 @@ bool IsFloat(WavEncoding encoding);
 
 // The built-in WAV layer's conversions, over whole pieces (SSE2 where there is SSE2). Each
 // gives the values of the per-sample rules exactly: reading scales by a power of two; writing
-// scales, rounds to nearest even and clips to the format's range, NaN giving 0.
+// scales, rounds to nearest even and clips to the format's range, NaN giving 0. Writing
+// answers how many of the samples lay beyond full scale (as CountBeyondFullScale counts
+// them), counted on the way for the integer encodings; 0 for the float ones.
 void DecodeWavSamples(WavEncoding encoding, const unsigned char* bytes, float* samples,
                       size_t count);
-void EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char* bytes,
-                      size_t count);
+size_t EncodeWavSamples(WavEncoding encoding, const float* samples, unsigned char* bytes,
+                        size_t count);
+
+// How many of `count` samples lie beyond full scale: a magnitude above 1, infinities included;
+// NaN is not (it is written as 0). An integer sample format clips them. [any thread]
+size_t CountBeyondFullScale(const float* samples, size_t count);
 // Float 32 samples as the file stores them are this machine's floats: no conversion.
 bool FloatsAsStored(WavEncoding encoding);
 

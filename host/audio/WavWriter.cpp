@@ -185,8 +185,11 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
         error = "the output would pass the 4 GiB a WAV file holds (it is longer than its input)";
         return false;
     }
+    size_t clipped = 0;
     if (mDither != nullptr)
     {
+        // Counted as rendered: the dither's noise may carry a sample at full scale past it.
+        clipped = IsFloat(mEncoding) ? 0 : CountBeyondFullScale(samples, count);
         samples = mDither->apply(samples, count);
     }
     const unsigned char* p = reinterpret_cast<const unsigned char*>(samples);
@@ -196,7 +199,12 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
         {
             mBytes.resize(bytes);
         }
-        EncodeWavSamples(mEncoding, samples, mBytes.data(), count);
+        // The encoding counts what it clips on the way, in the same pass over the samples.
+        const size_t encoderClipped = EncodeWavSamples(mEncoding, samples, mBytes.data(), count);
+        if (mDither == nullptr)
+        {
+            clipped = encoderClipped;
+        }
         p = mBytes.data();
     }
     if (std::fwrite(p, 1, bytes, mFile) != bytes)
@@ -206,6 +214,7 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
     }
     mDataBytes = dataBytes;
     mFrames += frames;
+    mClipped += static_cast<int64_t>(clipped);
     return true;
 }
 

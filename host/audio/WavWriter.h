@@ -38,6 +38,7 @@ public:
 
     bool write(const float* samples, int64_t frames, std::string& error) override;
     bool close(std::string& error) override;
+    int64_t clippedSamples() const override { return mClipped; }
 
 private:
     WavWriter() = default;
@@ -54,6 +55,7 @@ private:
     bool mRf64 = false; // written as RF64 from the start
     int64_t mDataBytes = 0;
     int64_t mFrames = 0;
+    int64_t mClipped = 0; // samples beyond full scale, as written before any dither
     int64_t mDataSizeOffset = 0;
     int64_t mFactOffset = -1;
     int64_t mLeadingBytes = 0;  // the chunks written before the data

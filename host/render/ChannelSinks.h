@@ -33,6 +33,8 @@ public:
     // The sink for `channel`; the channels come in order, one at a time. Null with a message
     // when the channel's temporary file cannot be created.
     ChannelSink* beginChannel(int channel, std::string& error);
+    // Whether the samples go straight to the writer (a mono output), without temporary files.
+    bool writesDirectly() const { return mDirect != nullptr; }
     // Completes the channel begun last: a mono output gets what its sink still holds.
     bool endChannel(std::string& error);
     // Writes the first `frames` frames of every temporary file, interleaved, into the output

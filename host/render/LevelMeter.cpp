@@ -32,47 +32,9 @@ void accumulateScalar(const float* data, std::int64_t count, double& peak, doubl
     }
 }
 
-// Samples with a magnitude above 1, one at a time.
-std::int64_t countBeyondScalar(const float* data, std::int64_t count)
-{
-    std::int64_t beyond = 0;
-    for (std::int64_t i = 0; i < count; ++i)
-        beyond += std::fabs(data[i]) > 1.0f ? 1 : 0;
-    return beyond;
-}
-
 } // namespace
 
 #ifdef CALVENTO_LEVELS_SSE2
-
-std::int64_t CountBeyondFullScale(const float* data, std::int64_t count)
-{
-    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 one = _mm_set1_ps(1.0f);
-    std::int64_t beyond = 0;
-    std::int64_t i = 0;
-    while (count - i >= 8)
-    {
-        // Each lane counts down once per sample beyond (the mask is -1): runs short enough
-        // that no lane can overflow.
-        const std::int64_t runEnd =
-            i + std::min<std::int64_t>(std::int64_t{1} << 28, (count - i) & ~std::int64_t{7});
-        __m128i lanes0 = _mm_setzero_si128();
-        __m128i lanes1 = _mm_setzero_si128();
-        for (; i < runEnd; i += 8)
-        {
-            const __m128 a = _mm_and_ps(_mm_loadu_ps(data + i), magnitudeMask);
-            const __m128 b = _mm_and_ps(_mm_loadu_ps(data + i + 4), magnitudeMask);
-            // A NaN compares false: it is written as 0, not clipped.
-            lanes0 = _mm_sub_epi32(lanes0, _mm_castps_si128(_mm_cmpgt_ps(a, one)));
-            lanes1 = _mm_sub_epi32(lanes1, _mm_castps_si128(_mm_cmpgt_ps(b, one)));
-        }
-        std::int32_t counts[4];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(counts), _mm_add_epi32(lanes0, lanes1));
-        beyond += std::int64_t{counts[0]} + counts[1] + counts[2] + counts[3];
-    }
-    return beyond + countBeyondScalar(data + i, count - i);
-}
 
 void AccumulateLevels(const float* data, std::int64_t count, double& peak, double& squares)
 {
@@ -127,11 +89,6 @@ void AccumulateLevels(const float* data, std::int64_t count, double& peak, doubl
 }
 
 #else
-
-std::int64_t CountBeyondFullScale(const float* data, std::int64_t count)
-{
-    return countBeyondScalar(data, count);
-}
 
 void AccumulateLevels(const float* data, std::int64_t count, double& peak, double& squares)
 {

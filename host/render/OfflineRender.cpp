@@ -197,6 +197,7 @@ int RenderRun::run(std::string& message)
     mChannelIn.assign(static_cast<size_t>(info.channels), Levels());
     mChannelOut.assign(static_cast<size_t>(info.channels), Levels());
     ChannelSinks sinks(*writer, mOutput, info.channels);
+    mWriterCountsClips = sinks.writesDirectly();
     const int jobs = std::min(info.channels, mOptions.jobs > 0 ? mOptions.jobs : DefaultJobs());
     if (jobs > 1)
     {
@@ -219,6 +220,10 @@ int RenderRun::run(std::string& message)
             !sinks.endChannel(error))
         {
             return fail(message, "channel " + std::to_string(channel + 1) + ": " + error);
+        }
+        if (mWriterCountsClips)
+        {
+            mClipped[static_cast<size_t>(channel)] = writer->clippedSamples();
         }
         mReport.frames = channelReport.frames;
         mReport.channels.push_back(std::move(channelReport));

@@ -2,6 +2,7 @@
 // channels side by side.
 #include "host/render/RenderRun.h"
 
+#include "host/audio/SampleCodec.h"
 #include "host/driver/OfflinePasses.h"
 #include "plugin/protocol/ParameterIds.h"
 #include "plugin/protocol/StatusCodes.h"
@@ -112,9 +113,11 @@ public:
     {
         if (!mRun.mMeter)
         {
-            // Nobody sees the levels; what an integer output clips is still said.
-            if (mRun.mClips)
-                mClipped += CountBeyondFullScale(output, frames);
+            // Nobody sees the levels; what an integer output clips is still said, counted
+            // here unless the output's writer counts it as it encodes the samples.
+            if (mRun.mClips && !mRun.mWriterCountsClips)
+                mClipped +=
+                    static_cast<int64_t>(CountBeyondFullScale(output, static_cast<size_t>(frames)));
             return;
         }
         if (mRun.mClips)

@@ -96,6 +96,9 @@ private:
     bool mClips = false;
     // The levels are gathered: the summary shows them on a terminal, or a report holds them.
     bool mMeter = true;
+    // A mono output's samples go straight to its writer, which counts what it clips as it
+    // encodes them: the passes need not count them again.
+    bool mWriterCountsClips = false;
     // Samples clipped, per channel; each channel writes its own slot.
     std::vector<int64_t> mClipped;
 

@@ -1,4 +1,5 @@
 #include "host/audio/AudioFile.h"
+#include "host/audio/SampleCodec.h"
 #include "host/audio/WavReader.h"
 #include "host/audio/WavWriter.h"
 
@@ -304,6 +305,11 @@ TEST_F(AudioFileTest, WavConversionsOverWholePiecesFollowThePerSampleRules)
             ASSERT_TRUE(writer->write(in.data() + done, static_cast<int64_t>(now), error));
             done += now;
         }
+        // The writer counts, as it encodes, what an integer format clips.
+        EXPECT_EQ(writer->clippedSamples(),
+                  IsFloat(encoding)
+                      ? 0
+                      : static_cast<int64_t>(CountBeyondFullScale(in.data(), in.size())));
         ASSERT_TRUE(writer->close(error)) << error;
         const std::vector<unsigned char> bytes = ReadBytes(file);
         const std::vector<unsigned char> expected = ReferenceEncode(encoding, in);
@@ -328,6 +334,39 @@ TEST_F(AudioFileTest, WavConversionsOverWholePiecesFollowThePerSampleRules)
             const float want = ReferenceDecode(encoding, noise.data() + offset + width * i);
             EXPECT_TRUE(SameBits(read[i], want) || (std::isnan(read[i]) && std::isnan(want)))
                 << "sample " << i << ": " << read[i] << " instead of " << want;
+        }
+    }
+}
+
+// The clip count, alone and while encoding, agrees with the one-at-a-time rule at every length
+// and place: beyond 1 in magnitude (either sign, infinities too), never exactly 1 and never NaN.
+TEST(SampleCodec, CountsTheSamplesBeyondFullScaleAsAnIntegerFormatClipsThem)
+{
+    const float specials[] = {1.0f,      -1.0f, std::nextafter(1.0f, 2.0f), -1.5f, INFINITY,
+                              -INFINITY, NAN};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> quiet(-0.99f, 0.99f);
+    std::vector<float> data(4099);
+    for (float& sample : data)
+        sample = quiet(random);
+    std::vector<unsigned char> bytes(data.size() * 4);
+    for (int round = 0; round < 50; ++round)
+    {
+        std::vector<float> trial = data;
+        for (int k = 0; k < 20; ++k)
+            trial[random() % trial.size()] = specials[random() % (sizeof specials / sizeof(float))];
+        for (const size_t length :
+             {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{1031}, trial.size()})
+        {
+            size_t expected = 0;
+            for (size_t i = 0; i < length; ++i)
+                expected += std::fabs(static_cast<double>(trial[i])) > 1.0 ? 1 : 0;
+            SCOPED_TRACE("round " + std::to_string(round) + ", length " + std::to_string(length));
+            EXPECT_EQ(CountBeyondFullScale(trial.data(), length), expected);
+            for (WavEncoding encoding :
+                 {WavEncoding::Pcm8, WavEncoding::Pcm16, WavEncoding::Pcm24, WavEncoding::Pcm32})
+                EXPECT_EQ(EncodeWavSamples(encoding, trial.data(), bytes.data(), length), expected)
+                    << WavEncodingName(encoding);
         }
     }
 }

@@ -25,6 +25,7 @@ public:
         return true;
     }
     bool close(std::string&) override { return true; }
+    int64_t clippedSamples() const override { return 0; }
 
     std::vector<int64_t> pieces;
     std::vector<float> kept;

@@ -101,32 +101,5 @@ TEST(LevelMeter, NaNLeavesThePeakAndInfinityReachesIt)
     EXPECT_EQ(squares, std::numeric_limits<double>::infinity());
 }
 
-// The clip count alone agrees with the one-at-a-time rule at every length and place: beyond 1
-// in magnitude (either sign, infinities too), never exactly 1 and never NaN.
-TEST(LevelMeter, CountsTheSamplesBeyondFullScaleAsAnIntegerOutputClipsThem)
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float specials[] = {1.0f, -1.0f, std::nextafter(1.0f, 2.0f), -1.5f, inf, -inf, nan};
-    std::vector<float> data = noise(4099, 0.99, 7);
-    std::mt19937 random(11);
-    for (int round = 0; round < 50; ++round)
-    {
-        std::vector<float> trial = data;
-        for (int k = 0; k < 20; ++k)
-            trial[random() % trial.size()] = specials[random() % (sizeof specials / sizeof(float))];
-        for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{7},
-                                         std::size_t{8}, std::size_t{1031}, trial.size()})
-        {
-            std::int64_t expected = 0;
-            for (std::size_t i = 0; i < length; ++i)
-                expected += std::fabs(static_cast<double>(trial[i])) > 1.0 ? 1 : 0;
-            EXPECT_EQ(CountBeyondFullScale(trial.data(), static_cast<std::int64_t>(length)),
-                      expected)
-                << "round " << round << ", length " << length;
-        }
-    }
-}
-
 } // namespace
 } // namespace calvento::host
