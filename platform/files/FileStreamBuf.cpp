@@ -1,10 +1,56 @@
 #include "platform/files/FileStreamBuf.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace calvento::files
 {
+namespace
+{
+
+// One large buffer kept from a stream's close for the next stream that opens, so that the
+// streams of one render (the exchange file written, then read back) share their memory. Fresh
+// memory costs a page fault for every page when it is first touched (on a virtual machine
+// each fault is dear); memory used before does not.
+class SpareBuffer
+{
+public:
+    // The kept buffer when it has `size` bytes, otherwise null.
+    static std::unique_ptr<char[]> Take(std::size_t size)
+    {
+        SpareBuffer& spare = Instance();
+        std::lock_guard<std::mutex> lock(spare.mMutex);
+        if (!spare.mBuffer || spare.mSize != size)
+            return nullptr;
+        spare.mSize = 0;
+        return std::move(spare.mBuffer);
+    }
+    // Keeps `buffer` of `size` bytes, unless one is kept already (then it is freed).
+    static void Give(std::unique_ptr<char[]> buffer, std::size_t size)
+    {
+        SpareBuffer& spare = Instance();
+        std::lock_guard<std::mutex> lock(spare.mMutex);
+        if (spare.mBuffer)
+            return;
+        spare.mBuffer = std::move(buffer);
+        spare.mSize = size;
+    }
+
+private:
+    static SpareBuffer& Instance()
+    {
+        static SpareBuffer spare;
+        return spare;
+    }
+
+    std::mutex mMutex;
+    std::unique_ptr<char[]> mBuffer;
+    std::size_t mSize = 0;
+};
+
+} // namespace
 
 FileStreamBuf::FileStreamBuf(std::size_t bufferSize) : mBufferSize(bufferSize) {}
 
@@ -32,6 +78,8 @@ bool FileStreamBuf::Open(const Folder& folder, const std::string& name, Access a
 void FileStreamBuf::Start(Access access)
 {
     if (!mBuffer && mBufferSize > sizeof mSmallBuffer)
+        mBuffer = SpareBuffer::Take(mBufferSize);
+    if (!mBuffer && mBufferSize > sizeof mSmallBuffer)
         mBuffer.reset(new (std::nothrow) char[mBufferSize]);
     if (!mBuffer)
         mBufferSize = sizeof mSmallBuffer;
@@ -46,14 +94,21 @@ bool FileStreamBuf::Close()
         return false;
     const bool flushed = Flush();
     const bool closed = mFile.Close();
-    Reset();
+    ReleaseBuffer();
     return flushed && closed;
 }
 
 void FileStreamBuf::CloseDiscarding()
 {
-    Reset();
     mFile.Close();
+    ReleaseBuffer();
+}
+
+void FileStreamBuf::ReleaseBuffer()
+{
+    if (mBuffer)
+        SpareBuffer::Give(std::move(mBuffer), mBufferSize);
+    Reset();
 }
 
 void FileStreamBuf::Reset()

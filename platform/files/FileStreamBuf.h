@@ -5,7 +5,9 @@
 // construction serves reading or writing, whichever the file was opened for; a read or write
 // of at least that size goes between the caller's memory and the file directly (a write with
 // what is buffered before it in one gathered write; a read after what is buffered). Seeking works
-// in both directions and past the end (a read there meets the end of the file). Not thread-safe.
+// in both directions and past the end (a read there meets the end of the file). A closed stream
+// hands its buffer on to the next one that opens, so that streams used one after another touch
+// the same memory. Not thread-safe (streams on different threads are).
 
 #include "platform/files/Files.h"
 
@@ -79,6 +81,8 @@ private:
     void Start(Access access);
     bool Flush();
     void Reset();
+    // Hands the large buffer on to the next stream that opens (see Start).
+    void ReleaseBuffer();
 
     File mFile;
     bool mWriting = false;

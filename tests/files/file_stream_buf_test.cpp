@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -177,6 +178,50 @@ TEST_P(FileStreamBufTest, WritingReplacesALongerFilesBytesAndCreatesAMissingOne)
             std::vector<char>(bytes.begin() + 5, bytes.begin() + 8 + static_cast<long>(buffer)))
             << name;
     }
+}
+
+// A closed stream hands its buffer on to the next one that opens: streams open at the same
+// time never share one, a stream opened again after its close works as a new one, and what a
+// discarded writer held never reaches another stream.
+TEST_P(FileStreamBufTest, BuffersPassFromClosedStreamsToTheNextAndNeverBetweenOpenOnes)
+{
+    const std::size_t buffer = GetParam();
+    const std::vector<char> bytes = Pattern(3 * buffer);
+    const std::size_t block = 1000;
+    FileStreamBuf writer(buffer);
+    for (const char* name : {"a.bin", "b.bin"})
+    {
+        ASSERT_TRUE(writer.Open(path(name), Access::CreateForWriting)) << name;
+        const std::size_t start = name[0] == 'a' ? 0 : 7;
+        for (std::size_t at = start; at + block <= start + 2 * buffer; at += block)
+            ASSERT_EQ(writer.PutBlock(bytes.data() + at, block), block);
+        ASSERT_TRUE(writer.Close()) << name;
+    }
+    FileStreamBuf discarded(buffer);
+    ASSERT_TRUE(discarded.Open(path("c.bin"), Access::CreateForWriting));
+    ASSERT_EQ(discarded.PutBlock(bytes.data() + 3, block), block);
+    discarded.CloseDiscarding();
+
+    FileStreamBuf first(buffer);
+    FileStreamBuf second(buffer);
+    ASSERT_TRUE(first.Open(path("a.bin"), Access::Read));
+    ASSERT_TRUE(second.Open(path("b.bin"), Access::Read));
+    std::vector<char> fromFirst;
+    std::vector<char> fromSecond;
+    std::vector<char> piece(block);
+    for (bool more = true; more;)
+    {
+        const std::size_t a = first.GetBlock(piece.data(), block);
+        fromFirst.insert(fromFirst.end(), piece.begin(), piece.begin() + static_cast<long>(a));
+        const std::size_t b = second.GetBlock(piece.data(), block);
+        fromSecond.insert(fromSecond.end(), piece.begin(), piece.begin() + static_cast<long>(b));
+        more = a > 0 || b > 0;
+    }
+    EXPECT_EQ(fromFirst, FileBytes(path("a.bin")));
+    EXPECT_EQ(fromSecond, FileBytes(path("b.bin")));
+    EXPECT_EQ(fromSecond.size(), 2 * buffer / block * block);
+    EXPECT_TRUE(std::equal(fromSecond.begin(), fromSecond.end(), bytes.begin() + 7));
+    EXPECT_EQ(FileBytes(path("c.bin")).size(), 0u);
 }
 
 #ifndef _WIN32
