@@ -361,11 +361,8 @@ int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
     unsigned char* target = reinterpret_cast<unsigned char*>(samples);
     if (!FloatsAsStored(mEncoding))
     {
-        if (mBytes.size() < bytes)
-        {
-            mBytes.resize(bytes);
-        }
-        target = mBytes.data();
+        mBytes.reserve(bytes);
+        target = mBytes.as<unsigned char>();
     }
     const size_t got = std::fread(target, 1, bytes, mFile);
     if (got < bytes && std::ferror(mFile))
@@ -378,7 +375,7 @@ int64_t WavReader::read(float* samples, int64_t frames, std::string& error)
     const size_t count = static_cast<size_t>(framesRead) * static_cast<size_t>(mInfo.channels);
     if (!FloatsAsStored(mEncoding))
     {
-        DecodeWavSamples(mEncoding, mBytes.data(), samples, count);
+        DecodeWavSamples(mEncoding, mBytes.as<unsigned char>(), samples, count);
     }
     return framesRead;
 }

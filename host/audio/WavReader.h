@@ -4,6 +4,7 @@
 // BS.2088) with their ds64 chunk.
 
 #include "host/audio/ChunkCursor.h"
+#include "host/audio/PieceMemory.h"
 #include "host/audio/WavFormat.h"
 
 #include <memory>
@@ -70,7 +71,7 @@ private:
     WavChunkBudget mBudget;
     int64_t mDataOffset = 0;
     int64_t mFramesLeft = 0;
-    std::vector<unsigned char> mBytes;
+    PieceBuffer mBytes; // the file's bytes of a piece, for samples that are converted
 };
 
 } // namespace calvento::host

@@ -195,17 +195,15 @@ bool WavWriter::write(const float* samples, int64_t frames, std::string& error)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(samples);
     if (!FloatsAsStored(mEncoding))
     {
-        if (mBytes.size() < bytes)
-        {
-            mBytes.resize(bytes);
-        }
+        mBytes.reserve(bytes);
         // The encoding counts what it clips on the way, in the same pass over the samples.
-        const size_t encoderClipped = EncodeWavSamples(mEncoding, samples, mBytes.data(), count);
+        const size_t encoderClipped =
+            EncodeWavSamples(mEncoding, samples, mBytes.as<unsigned char>(), count);
         if (mDither == nullptr)
         {
             clipped = encoderClipped;
         }
-        p = mBytes.data();
+        p = mBytes.as<unsigned char>();
     }
     if (std::fwrite(p, 1, bytes, mFile) != bytes)
     {

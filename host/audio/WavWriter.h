@@ -4,6 +4,7 @@
 // chunk) for a file past the 4 GiB a RIFF form's 32-bit sizes reach.
 
 #include "host/audio/Dither.h"
+#include "host/audio/PieceMemory.h"
 #include "host/audio/WavFormat.h"
 
 #include <memory>
@@ -61,7 +62,7 @@ private:
     int64_t mLeadingBytes = 0;  // the chunks written before the data
     int64_t mTrailingBytes = 0; // the chunks written after the data
     std::unique_ptr<TpdfDither> mDither;
-    std::vector<unsigned char> mBytes;
+    PieceBuffer mBytes; // a piece's samples encoded
 };
 
 } // namespace calvento::host

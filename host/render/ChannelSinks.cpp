@@ -1,5 +1,6 @@
 #include "host/render/ChannelSinks.h"
 
+#include "host/audio/PieceMemory.h"
 #include "host/output/OutputFile.h"
 #include "host/output/TemporaryFiles.h"
 #include "host/render/ChannelSource.h"
@@ -25,14 +26,14 @@ public:
     float* place(int64_t frames) override
     {
         reserve(frames);
-        return mPending.get() + mCount;
+        return mPending.as<float>() + mCount;
     }
     bool write(const float* samples, int64_t frames, std::string& error) override
     {
-        if (samples != mPending.get() + mCount)
+        if (samples != mPending.as<float>() + mCount)
         {
             reserve(frames);
-            std::memcpy(mPending.get() + mCount, samples,
+            std::memcpy(mPending.as<float>() + mCount, samples,
                         static_cast<size_t>(frames) * sizeof(float));
         }
         mCount += frames;
@@ -40,7 +41,7 @@ public:
     }
     bool flush(std::string& error)
     {
-        const bool ok = mWriter.write(mPending.get(), mCount, error);
+        const bool ok = mWriter.write(mPending.as<float>(), mCount, error);
         mCount = 0;
         return ok;
     }
@@ -54,17 +55,18 @@ private:
             return;
         }
         const int64_t capacity = std::max(mCount + frames, kTransferFrames + frames);
-        std::unique_ptr<float[]> larger(new float[static_cast<size_t>(capacity)]);
+        PieceBuffer larger(static_cast<size_t>(capacity) * sizeof(float));
         if (mCount > 0)
         {
-            std::memcpy(larger.get(), mPending.get(), static_cast<size_t>(mCount) * sizeof(float));
+            std::memcpy(larger.as<float>(), mPending.as<float>(),
+                        static_cast<size_t>(mCount) * sizeof(float));
         }
         mPending = std::move(larger);
         mCapacity = capacity;
     }
 
     AudioWriter& mWriter;
-    std::unique_ptr<float[]> mPending;
+    PieceBuffer mPending;
     int64_t mCount = 0;    // samples waiting in mPending
     int64_t mCapacity = 0; // samples mPending holds
 };

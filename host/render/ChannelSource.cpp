@@ -8,7 +8,8 @@ namespace calvento::host
 ChannelSource::ChannelSource(AudioReader& reader, int blockFrames)
     : mReader(reader), mChannels(reader.info().channels),
       mChunkFrames(std::max<int64_t>(blockFrames, kTransferFrames)),
-      mInterleaved(static_cast<size_t>(mChunkFrames) * static_cast<size_t>(mChannels)),
+      mInterleaved(static_cast<size_t>(mChunkFrames) * static_cast<size_t>(mChannels) *
+                   sizeof(float)),
       mChannel(mChannels > 1 ? static_cast<size_t>(blockFrames) : 0), mBlockFrames(blockFrames)
 {
 }
@@ -24,7 +25,7 @@ int64_t ChannelSource::next(int channel, std::string& error)
 {
     if (mUsed == mAvailable)
     {
-        mAvailable = mReader.read(mInterleaved.data(), mChunkFrames, error);
+        mAvailable = mReader.read(mInterleaved.as<float>(), mChunkFrames, error);
         mUsed = 0;
         if (mAvailable <= 0)
         {
@@ -34,7 +35,7 @@ int64_t ChannelSource::next(int channel, std::string& error)
         }
     }
     const int64_t frames = std::min<int64_t>(mBlockFrames, mAvailable - mUsed);
-    float* from = mInterleaved.data() + mUsed * mChannels + channel;
+    float* from = mInterleaved.as<float>() + mUsed * mChannels + channel;
     if (mChannels == 1)
     {
         mBlock = from;

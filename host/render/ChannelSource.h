@@ -5,6 +5,7 @@
 // file again, so memory stays the same whatever the file's length.
 
 #include "host/audio/AudioFile.h"
+#include "host/audio/PieceMemory.h"
 
 #include <cstdint>
 #include <string>
@@ -38,7 +39,7 @@ private:
     AudioReader& mReader;
     int mChannels;
     int64_t mChunkFrames;
-    std::vector<float> mInterleaved;
+    PieceBuffer mInterleaved;    // mChunkFrames frames of every channel
     std::vector<float> mChannel; // files of several channels only
     float* mBlock = nullptr;
     int mBlockFrames;
