@@ -46,6 +46,46 @@ __attribute__((target("avx2"))) size_t DecodePcm16Avx2(const unsigned char* byte
 }
 #endif
 
+#if defined(CALVENTO_SSSE3)
+// Eight samples scaled, NaN to 0, clipped and rounded to nearest even (the conversion's mode);
+// each lane of `lanes` counted up for its sample when that one lies beyond full scale (the
+// comparison's mask of -1 is subtracted; a NaN compares false).
+__attribute__((target("avx2"))) inline __m256i QuantizePcm16X8(const float* samples, __m256i& lanes)
+{
+    const __m256 sample = _mm256_loadu_ps(samples);
+    const __m256 magnitude =
+        _mm256_and_ps(sample, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+    lanes = _mm256_sub_epi32(
+        lanes, _mm256_castps_si256(_mm256_cmp_ps(magnitude, _mm256_set1_ps(1.0f), _CMP_GT_OQ)));
+    const __m256 value = _mm256_mul_ps(sample, _mm256_set1_ps(kPcm16Scale));
+    const __m256 number = _mm256_and_ps(value, _mm256_cmp_ps(value, value, _CMP_ORD_Q));
+    return _mm256_cvtps_epi32(
+        _mm256_min_ps(_mm256_max_ps(number, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f)));
+}
+
+// Sixteen samples a step where the SSE2 loop below takes eight, by the same rules, the samples
+// beyond full scale added to `beyond`. Answers where it stopped.
+__attribute__((target("avx2"))) size_t EncodePcm16Avx2(const float* samples, unsigned char* p,
+                                                       size_t count, size_t& beyond)
+{
+    __m256i lanes = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        // The pack works within 128-bit halves: the permute puts the samples back in order.
+        const __m256i packed = _mm256_packs_epi32(QuantizePcm16X8(samples + i, lanes),
+                                                  QuantizePcm16X8(samples + i + 8, lanes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 2 * i),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    int32_t counts[8];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(counts), lanes);
+    for (int32_t lane : counts)
+        beyond += static_cast<size_t>(lane);
+    return i;
+}
+#endif
+
 // The 24 bits go to the top of a 32-bit integer, which is scaled to -1..1.
 #if defined(CALVENTO_SSSE3)
 __attribute__((target("ssse3"))) size_t DecodePcm24Ssse3(const unsigned char* bytes, float* samples,
@@ -339,7 +379,8 @@ constexpr size_t kEncodeRun = size_t{1} << 30;
 size_t EncodeRun(WavEncoding encoding, const float* samples, unsigned char* p, size_t count)
 {
     size_t i = 0;
-    size_t tail = 0; // where an integer encoding's one-at-a-time samples begin
+    size_t tail = 0;       // where an integer encoding's one-at-a-time samples begin
+    size_t wideBeyond = 0; // counted by an AVX2 loop
 #if defined(CALVENTO_WAV_SSE2)
     __m128i beyond = _mm_setzero_si128();
 #endif
@@ -367,6 +408,12 @@ size_t EncodeRun(WavEncoding encoding, const float* samples, unsigned char* p, s
         }
         break;
     case WavEncoding::Pcm16:
+#if defined(CALVENTO_SSSE3)
+        if (HasAvx2())
+        {
+            i = EncodePcm16Avx2(samples, p, count, wideBeyond);
+        }
+#endif
 #if defined(CALVENTO_WAV_SSE2)
         for (; i + 8 <= count; i += 8)
         {
@@ -453,9 +500,9 @@ size_t EncodeRun(WavEncoding encoding, const float* samples, unsigned char* p, s
     {
         return 0;
     }
-    size_t beyondCount = 0;
+    size_t beyondCount = wideBeyond;
 #if defined(CALVENTO_WAV_SSE2)
-    beyondCount = LanesCount(beyond);
+    beyondCount += LanesCount(beyond);
 #endif
     return beyondCount + CountBeyondScalar(samples + tail, count - tail);
 }
