@@ -198,6 +198,26 @@ TEST_F(RenderPolicy, ClippedSamplesAreCountedAndTheLevelsAreThoseWritten)
     EXPECT_FALSE(clipLine(result.err).empty()) << result.err;
     EXPECT_EQ(clipLine(unreported.err), clipLine(result.err)) << unreported.err;
 
+    // A mono output's writer counts while it encodes, the channels above as they render: the
+    // first channel's count, by both roads and with and without a report.
+    const size_t firstAt = result.err.find("(channel 1: ");
+    ASSERT_NE(firstAt, std::string::npos) << result.err;
+    const std::string first =
+        result.err.substr(firstAt + 12, result.err.find_first_of(",)", firstAt) - firstAt - 12);
+    WriteSine(path("mono.wav"), 1, 48000, std::pow(10.0, -1.0 / 20.0));
+    for (const bool reported : {false, true})
+    {
+        std::vector<std::string> args = {"render", path("mono.wav"), path("mono-out.wav"), "--tool",
+                                         "Gain=+6 dB"};
+        if (reported)
+            args.insert(args.end(), {"--report", path("mono.json")});
+        const RunResult mono = host(args);
+        ASSERT_EQ(mono.exitCode, 0) << mono.err;
+        EXPECT_TRUE(Has(mono.err, ": " + first + " samples beyond full scale clipped (channel 1: " +
+                                      first + ")"))
+            << "reported " << reported << ": " << mono.err << "\nstereo: " << result.err;
+    }
+
     // A float output holds what the tools made: nothing is clipped.
     WriteSine(path("float.wav"), 1, 4800, 0.9, WavEncoding::Float32);
     const RunResult floats = host({"render", path("float.wav"), path("f.wav"), "--tool",
