@@ -153,9 +153,12 @@ private:
     std::vector<Region> mRegions;
 };
 
+// A smaller piece (a short file's) is not worth a region: a huge page is 2 MiB to clear.
+constexpr std::size_t kSmallestPooled = 64 * 1024;
+
 void* TakePiece(std::size_t bytes)
 {
-    return PiecePool::Instance().take(bytes);
+    return bytes < kSmallestPooled ? nullptr : PiecePool::Instance().take(bytes);
 }
 
 bool GivePiece(void* piece)

@@ -5,9 +5,10 @@
 // bytes), every byte of which a long render touches. Fresh memory costs a page fault for each
 // 4 KiB page the first time it is touched, and on a virtual machine a fault is dear (about
 // 12 us on the machines this was measured on: some 190 faults, over 2 ms, for a mono render's
-// pieces). Natively the pieces therefore come from regions of 2 MiB that the system is asked
-// to back with huge pages, one fault per region; a region left empty is kept for the next
-// render of the process. Where the system has no huge pages the regions are plain memory, and
+// pieces). Natively the pieces of 64 KiB and more therefore come from regions of 2 MiB that the
+// system is asked to back with huge pages, one fault per region; a region left empty is kept
+// for the next render of the process. Smaller pieces (a short file's) come from the heap: a
+// huge page is 2 MiB to clear. Where the system has no huge pages the regions are plain memory, and
 // on Windows the pieces come from the C++ heap.
 
 #include <cstddef>

@@ -21,7 +21,11 @@ namespace calvento::host
 class ChannelSinks::WriterSink final : public ChannelSink
 {
 public:
-    explicit WriterSink(AudioWriter& writer) : mWriter(writer) {}
+    // Pieces of `pieceFrames` frames (more when a block is larger) go to `writer`.
+    WriterSink(AudioWriter& writer, int64_t pieceFrames)
+        : mWriter(writer), mPieceFrames(pieceFrames)
+    {
+    }
 
     float* place(int64_t frames) override
     {
@@ -37,7 +41,7 @@ public:
                         static_cast<size_t>(frames) * sizeof(float));
         }
         mCount += frames;
-        return mCount < kTransferFrames || flush(error);
+        return mCount < mPieceFrames || flush(error);
     }
     bool flush(std::string& error)
     {
@@ -54,7 +58,7 @@ private:
         {
             return;
         }
-        const int64_t capacity = std::max(mCount + frames, kTransferFrames + frames);
+        const int64_t capacity = std::max(mCount + frames, mPieceFrames + frames);
         PieceBuffer larger(static_cast<size_t>(capacity) * sizeof(float));
         if (mCount > 0)
         {
@@ -66,6 +70,7 @@ private:
     }
 
     AudioWriter& mWriter;
+    int64_t mPieceFrames;
     PieceBuffer mPending;
     int64_t mCount = 0;    // samples waiting in mPending
     int64_t mCapacity = 0; // samples mPending holds
@@ -149,12 +154,13 @@ private:
     std::vector<float> mBlock; // what place() hands out
 };
 
-ChannelSinks::ChannelSinks(AudioWriter& writer, std::string outputPath, int channels)
+ChannelSinks::ChannelSinks(AudioWriter& writer, std::string outputPath, int channels,
+                           int64_t expectedFrames)
     : mWriter(writer), mOutputPath(std::move(outputPath)), mChannels(channels)
 {
     if (mChannels <= 1)
     {
-        mDirect = std::make_unique<WriterSink>(mWriter);
+        mDirect = std::make_unique<WriterSink>(mWriter, PieceFrames(expectedFrames));
     }
 }
 

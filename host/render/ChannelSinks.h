@@ -23,8 +23,11 @@ class ChannelSinks
 {
 public:
     // `writer` writes the output of `channels` channels whose final path is `outputPath`;
-    // the temporary files are made beside that path. `writer` must outlive this object.
-    ChannelSinks(AudioWriter& writer, std::string outputPath, int channels);
+    // the temporary files are made beside that path. `expectedFrames`, the input's length
+    // (-1 when unknown), sizes the pieces a mono output collects. `writer` must outlive this
+    // object.
+    ChannelSinks(AudioWriter& writer, std::string outputPath, int channels,
+                 int64_t expectedFrames = -1);
     ~ChannelSinks();
 
     ChannelSinks(const ChannelSinks&) = delete;

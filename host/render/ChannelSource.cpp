@@ -5,9 +5,14 @@
 namespace calvento::host
 {
 
+int64_t PieceFrames(int64_t fileFrames)
+{
+    return fileFrames > 0 ? std::min(fileFrames, kTransferFrames) : kTransferFrames;
+}
+
 ChannelSource::ChannelSource(AudioReader& reader, int blockFrames)
     : mReader(reader), mChannels(reader.info().channels),
-      mChunkFrames(std::max<int64_t>(blockFrames, kTransferFrames)),
+      mChunkFrames(std::max<int64_t>(blockFrames, PieceFrames(reader.info().frames))),
       mInterleaved(static_cast<size_t>(mChunkFrames) * static_cast<size_t>(mChannels) *
                    sizeof(float)),
       mChannel(mChannels > 1 ? static_cast<size_t>(blockFrames) : 0), mBlockFrames(blockFrames)

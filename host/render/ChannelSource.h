@@ -18,6 +18,10 @@ namespace calvento::host
 // files see few large transfers; the buffers stay this size whatever the file's length.
 constexpr int64_t kTransferFrames = 65536;
 
+// The frames of a piece for a file of `fileFrames` frames (-1 when unknown): kTransferFrames,
+// or the whole file when it is shorter, so that a short file's buffers are as small as it is.
+int64_t PieceFrames(int64_t fileFrames);
+
 class ChannelSource
 {
 public:

@@ -196,7 +196,7 @@ int RenderRun::run(std::string& message)
     mClipped.assign(static_cast<size_t>(info.channels), 0);
     mChannelIn.assign(static_cast<size_t>(info.channels), Levels());
     mChannelOut.assign(static_cast<size_t>(info.channels), Levels());
-    ChannelSinks sinks(*writer, mOutput, info.channels);
+    ChannelSinks sinks(*writer, mOutput, info.channels, info.frames);
     mWriterCountsClips = sinks.writesDirectly();
     const int jobs = std::min(info.channels, mOptions.jobs > 0 ? mOptions.jobs : DefaultJobs());
     if (jobs > 1)

@@ -33,48 +33,53 @@ public:
 
 TEST(MonoSink, TakesBlocksInOrderAndWritesThemInLargePieces)
 {
-    // Block sizes that do not divide a piece, a block larger than one, and both ways in.
+    // Block sizes that do not divide a piece, a block larger than one, and both ways in; the
+    // input's length unknown, and shorter than what comes (pieces then of its length).
     const int64_t sizes[] = {1000, 1, 4096, 70000, 333, 65536, 17};
-    KeepingWriter writer;
-    ChannelSinks sinks(writer, "unused.wav", 1);
-    std::string error;
-    ChannelSink* sink = sinks.beginChannel(0, error);
-    ASSERT_NE(sink, nullptr) << error;
+    for (const int64_t expectedFrames : {int64_t{-1}, int64_t{5000}})
+    {
+        SCOPED_TRACE("expected frames " + std::to_string(expectedFrames));
+        KeepingWriter writer;
+        ChannelSinks sinks(writer, "unused.wav", 1, expectedFrames);
+        std::string error;
+        ChannelSink* sink = sinks.beginChannel(0, error);
+        ASSERT_NE(sink, nullptr) << error;
 
-    std::vector<float> expected;
-    std::vector<float> elsewhere;
-    bool inPlace = true;
-    for (int round = 0; round < 5; ++round)
-        for (const int64_t size : sizes)
-        {
-            const float* block = nullptr;
-            if (inPlace)
+        std::vector<float> expected;
+        std::vector<float> elsewhere;
+        bool inPlace = true;
+        for (int round = 0; round < 5; ++round)
+            for (const int64_t size : sizes)
             {
-                float* room = sink->place(size);
-                for (int64_t i = 0; i < size; ++i)
-                    room[i] = static_cast<float>(expected.size() + static_cast<size_t>(i));
-                block = room;
+                const float* block = nullptr;
+                if (inPlace)
+                {
+                    float* room = sink->place(size);
+                    for (int64_t i = 0; i < size; ++i)
+                        room[i] = static_cast<float>(expected.size() + static_cast<size_t>(i));
+                    block = room;
+                }
+                else
+                {
+                    elsewhere.resize(static_cast<size_t>(size));
+                    for (int64_t i = 0; i < size; ++i)
+                        elsewhere[static_cast<size_t>(i)] =
+                            static_cast<float>(expected.size() + static_cast<size_t>(i));
+                    block = elsewhere.data();
+                }
+                expected.insert(expected.end(), block, block + size);
+                ASSERT_TRUE(sink->write(block, size, error)) << error;
+                inPlace = !inPlace;
             }
-            else
-            {
-                elsewhere.resize(static_cast<size_t>(size));
-                for (int64_t i = 0; i < size; ++i)
-                    elsewhere[static_cast<size_t>(i)] =
-                        static_cast<float>(expected.size() + static_cast<size_t>(i));
-                block = elsewhere.data();
-            }
-            expected.insert(expected.end(), block, block + size);
-            ASSERT_TRUE(sink->write(block, size, error)) << error;
-            inPlace = !inPlace;
-        }
-    ASSERT_TRUE(sinks.endChannel(error)) << error;
-    Progress quiet(false, 0);
-    ASSERT_TRUE(sinks.finish(static_cast<int64_t>(expected.size()), quiet, error)) << error;
+        ASSERT_TRUE(sinks.endChannel(error)) << error;
+        Progress quiet(false, 0);
+        ASSERT_TRUE(sinks.finish(static_cast<int64_t>(expected.size()), quiet, error)) << error;
 
-    EXPECT_EQ(writer.kept, expected);
-    ASSERT_FALSE(writer.pieces.empty());
-    for (size_t i = 0; i + 1 < writer.pieces.size(); ++i)
-        EXPECT_GE(writer.pieces[i], kTransferFrames);
+        EXPECT_EQ(writer.kept, expected);
+        ASSERT_FALSE(writer.pieces.empty());
+        for (size_t i = 0; i + 1 < writer.pieces.size(); ++i)
+            EXPECT_GE(writer.pieces[i], PieceFrames(expectedFrames));
+    }
 }
 
 } // namespace
