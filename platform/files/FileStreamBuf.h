@@ -7,7 +7,8 @@
 // what is buffered before it in one gathered write; a read after what is buffered). Seeking works
 // in both directions and past the end (a read there meets the end of the file). A closed stream
 // hands its buffer on to the next one that opens, so that streams used one after another touch
-// the same memory. Not thread-safe (streams on different threads are).
+// the same memory. One stream is used from one thread at a time; streams on different threads
+// are independent.
 
 #include "platform/files/Files.h"
 
