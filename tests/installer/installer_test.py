@@ -4,8 +4,9 @@
 The prefix is made in a temporary folder, booted, and removed at the end with its Wine session.
 The companion application is "installed" first, as on a user's machine: the runtime stand-in
 as "C:\\Program Files\\Calvento DX\\jre\\bin\\javaw.exe" and a library in its lib folder, and
-another vendor's plug-in in the shared AAX plug-in folder. Then the packages are installed and
-removed silently with msiexec, and everything is read back from the prefix's files and registry.
+another vendor's plug-in in the shared AAX plug-in folder (one test takes them away first, as on
+a machine that has neither yet). Then the packages are installed and removed silently with
+msiexec, and everything is read back from the prefix's files and registry.
 
 Wine is slow to boot a prefix on a busy machine: every step has a generous time limit, and no
 step's duration is checked.
@@ -38,6 +39,9 @@ WINE_NOT_STARTED = re.compile(r"^(wine: could not load |wine: failed to start|pr
 
 INSTALL_DIR = r"C:\Program Files\Calvento DX"
 PLUGINS_DIR = r"C:\Program Files\Common Files\Avid\Audio\Plug-Ins"
+# The shared AAX plug-in folder and the folders above it that the package makes when missing.
+AAX_FOLDERS = [r"C:\Program Files\Common Files\Avid", r"C:\Program Files\Common Files\Avid\Audio",
+               PLUGINS_DIR]
 # Per-machine packages put their shortcuts into the all-users Start menu; Wine's Windows
 # Installer puts them into the installing user's.
 START_MENU_PROGRAMS = [
@@ -231,13 +235,9 @@ class Installer(unittest.TestCase):
                 Path("jre/bin/javaw.exe"): Path(ARGS.runtime).read_bytes(),
                 Path("lib/calvento-dx.jar"): b"PK\x05\x06" + bytes(18),
             }
-            for relative, data in cls.companion_files.items():
-                (cls.install / relative).parent.mkdir(parents=True, exist_ok=True)
-                (cls.install / relative).write_bytes(data)
             cls.other_plugin = cls.prefix.host_path(PLUGINS_DIR) / "Other.aaxplugin" / \
                 "Contents" / "x64" / "Other.aaxplugin"
-            cls.other_plugin.parent.mkdir(parents=True)
-            cls.other_plugin.write_bytes(b"another vendor's plug-in")
+            cls.place_others()
             cls.before = cls.prefix.snapshot()
         except BaseException:
             cls.prefix.close()
@@ -246,6 +246,15 @@ class Installer(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.prefix.close()
+
+    @classmethod
+    def place_others(cls):
+        """The companion application's files and another vendor's plug-in."""
+        for relative, data in cls.companion_files.items():
+            (cls.install / relative).parent.mkdir(parents=True, exist_ok=True)
+            (cls.install / relative).write_bytes(data)
+        cls.other_plugin.parent.mkdir(parents=True, exist_ok=True)
+        cls.other_plugin.write_bytes(b"another vendor's plug-in")
 
     def setUp(self):
         self.addCleanup(self.remove_what_a_failed_test_left)
@@ -291,12 +300,38 @@ class Installer(unittest.TestCase):
     def test_package_carries_the_project_version(self):
         self.assertEqual(msi_property(ARGS.msi, "ProductVersion"), ARGS.version)
         self.assertEqual(msi_property(ARGS.msi, "ALLUSERS"), "1")
+        # Wine's Windows Installer replaces a launcher.exe in use at once; Windows does it at
+        # the next restart, which a silent install must never start by itself.
+        self.assertEqual(msi_property(ARGS.msi, "REBOOT"), "ReallySuppress")
         self.assertEqual(msi_property(ARGS.older_msi, "ProductVersion"), ARGS.older_version)
         upgrade_codes = {msi_property(m, "UpgradeCode") for m in (ARGS.msi, ARGS.older_msi,
                                                                    ARGS.rebuilt_msi)}
         self.assertEqual(len(upgrade_codes), 1)
         self.assertNotEqual(msi_property(ARGS.msi, "ProductCode"),
                             msi_property(ARGS.rebuilt_msi, "ProductCode"))
+
+    def test_bare_machine_install_and_uninstall(self):
+        """No companion application and no other AAX plug-in yet: uninstall takes the folders
+        the package made with it, "Calvento DX" included."""
+        shutil.rmtree(self.install)
+        shutil.rmtree(self.prefix.host_path(AAX_FOLDERS[0]))
+        self.addCleanup(self.place_others)
+        before = self.prefix.snapshot()
+
+        self.run_msiexec("/i", ARGS.msi)
+        self.assertTrue(filecmp.cmp(self.install / "launcher.exe", ARGS.launcher, False))
+        self.assertEqual(len(self.shortcut_files()), 1)
+
+        self.run_msiexec("/x", ARGS.msi)
+        after = self.prefix.snapshot()
+        self.assertEqual(before - after, set())
+        # Windows Installer removes the empty folders it made. Wine's keeps the shared AAX
+        # folder and its parents, above the bundle's own folders: only those may stay.
+        aax_folders = {str(self.prefix.host_path(f).relative_to(self.prefix.drive_c()))
+                       for f in AAX_FOLDERS}
+        self.assertLessEqual(after - before, aax_folders)
+        self.assertEqual(self.prefix.registered_products(), {})
+        self.assertFalse(self.prefix.key_exists(r"HKLM\Software\Morvane"))
 
     def test_install_start_through_the_shortcut_and_uninstall(self):
         self.run_msiexec("/i", ARGS.msi)
