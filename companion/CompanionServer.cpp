@@ -67,7 +67,8 @@ void CompanionServer::run()
             continue;
         }
         if (activeConnections(true) >= mOptions.maxConnections)
-            dropOldestSending();
+            dropOldestSending(std::to_string(mOptions.maxConnections) +
+                              " connections were sending");
         auto state = std::make_shared<ConnectionState>();
         state->accepted = std::chrono::steady_clock::now();
         Worker worker;
@@ -113,7 +114,7 @@ std::size_t CompanionServer::activeConnections(bool sending) const
     return active;
 }
 
-void CompanionServer::dropOldestSending()
+void CompanionServer::dropOldestSending(const std::string& why)
 {
     // Workers are kept in the order of their connections.
     for (Worker& worker : mWorkers)
@@ -130,10 +131,8 @@ void CompanionServer::dropOldestSending()
                 const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - state.accepted);
                 log("dropped a connection that had not sent its request in " +
-                    std::to_string(waited.count()) +
-                    " ms: " + std::to_string(mOptions.maxConnections) +
-                    " connections were sending, this one came first (" + std::to_string(dropped) +
-                    " dropped so far)");
+                    std::to_string(waited.count()) + " ms: " + why + ", this one came first (" +
+                    std::to_string(dropped) + " dropped so far)");
             }
             return;
         }
@@ -156,7 +155,7 @@ void CompanionServer::shedForDescriptor()
     // The dropped connection's thread closes it within one poll; until then, and while
     // nothing can be dropped, accepting again would only fail again.
     if (activeConnections(true) > 0)
-        dropOldestSending();
+        dropOldestSending("no descriptor was left for a waiting connection");
     pause(kPollMilliseconds);
 }
 

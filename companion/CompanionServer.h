@@ -107,8 +107,9 @@ private:
     // Connections still being served and not asked to end: those still sending their
     // request (`sending`) or the others.
     std::size_t activeConnections(bool sending) const;
-    // Drops the connection still sending its request that came first.
-    void dropOldestSending();
+    // Drops the connection still sending its request that came first; `why` ends the log's
+    // line ("64 connections were sending").
+    void dropOldestSending(const std::string& why);
     // [companion main thread] Accepting failed for want of a descriptor: drops the oldest
     // connection still sending its request, if there is one, and waits one poll for a
     // descriptor to be freed.

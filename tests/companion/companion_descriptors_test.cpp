@@ -97,6 +97,11 @@ TEST(CompanionDescriptors, IdleConnectionsBeyondTheDescriptorLimitNeitherSpinNor
     child.stop();
     EXPECT_NE(child.output().find("no descriptor left for a waiting connection"), std::string::npos)
         << child.output();
+    // The drops are told with their own reason, not the connection cap's.
+    EXPECT_NE(child.output().find("dropped a connection that had not sent its request in "),
+              std::string::npos)
+        << child.output();
+    EXPECT_EQ(child.output().find("connections were sending"), std::string::npos) << child.output();
     std::error_code ignored;
     fs::remove_all(profile, ignored);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -20,6 +21,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace calvento::test
 {
@@ -216,6 +223,79 @@ TEST_F(CliWorkday, TimeoutBoundsTheWaitForTheCompanion)
               std::string::npos)
         << zero.err;
 }
+
+#ifndef _WIN32
+// Runs `program` with `args` in `folder`, its standard streams on a terminal of its own (a
+// pseudo-terminal), with `environment` added; what the terminal showed, and the exit code.
+std::string RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                          const Environment& environment, const std::string& folder, int& exitCode)
+{
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        variables.emplace_back(*variable);
+    for (const auto& [name, value] : environment)
+        variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0)
+    {
+        if (chdir(folder.c_str()) == 0)
+            execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    exitCode = -1;
+    if (child < 0)
+        return "";
+    std::string shown;
+    char piece[4096];
+    for (;;)
+    {
+        const ssize_t got = read(terminal, piece, sizeof piece);
+        if (got > 0)
+            shown.append(piece, static_cast<size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break; // the terminal's far side closed with the program
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shown;
+}
+
+// On a terminal, a render waiting for a companion that never answers says so on its progress
+// line, with the time waited and the wait's deadline, until --timeout ends it.
+TEST_F(CliWorkday, TheWaitOnATerminalShowsTheTimeWaitedAndTheDeadline)
+{
+    startCompanion({"--fault", "silent"});
+    WriteTone(path("in.wav"), 1, 48000, 0.2);
+    int exitCode = -1;
+    const std::string shown = RunOnTerminal(
+        kHostProgram,
+        {"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--timeout", "3"},
+        mEnvironment, mDir.string(), exitCode);
+    EXPECT_EQ(exitCode, 1) << shown;
+    EXPECT_NE(shown.find("waiting for the companion application 0:00 of 0:03"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("waiting for the companion application 0:02 of 0:03"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("did not answer within 3 s (--timeout 3)"), std::string::npos) << shown;
+    EXPECT_FALSE(fs::exists(path("out.wav")));
+}
+#endif
 
 // Each build writes what its list says and refuses any other extension with that list.
 TEST_F(CliWorkday, FormatsAreWhatTheListSays)

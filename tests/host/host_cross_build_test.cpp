@@ -1,20 +1,22 @@
 // The same files rendered with the same settings by the native build and by the Windows build
 // under Wine give the same bytes: recordings with their metadata, several sample formats, a
-// speaker mask, RF64, with and without dither. Runs natively, with the Windows build of the
-// same tree beside this one (build/windows), when CALVENTO_CROSS_BUILD is set (scripts/test.sh
-// sets it after the Windows lane, in its Wine session); skipped otherwise.
+// speaker mask, RF64, files sox wrote, with and without dither. Runs natively, with the Windows
+// build of the same tree beside this one (build/windows), when CALVENTO_CROSS_BUILD is set
+// (scripts/test.sh sets it after the Windows lane, in its Wine session); skipped otherwise.
 
 #include "tests/host/HostileFiles.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace calvento::test
@@ -165,19 +167,45 @@ TEST_F(HostCrossBuild, BothBuildsWriteTheSameBytes)
         {"rf64", Rf64("RF64", {Chunk("fmt ", Format(2, 24, 48000))}, Tones(2, 24, 20000, 25), 6,
                       {Chunk("iXML", Ixml("r"))})},
     };
-    std::vector<std::vector<std::string>> jobs;
-    std::vector<std::string> outputs;
+    std::vector<std::string> names;
     for (const Input& input : inputs)
     {
         WriteBytes((mDir / (std::string(input.name) + ".wav")).string(), input.bytes);
-        jobs.push_back({"render", std::string(input.name) + ".wav",
-                        std::string(input.name) + "-OUT.wav", "--tool", "Gain=-6 dB", "--tool",
-                        "DC removal=Subtract mean", "--quiet"});
-        outputs.push_back(input.name);
+        names.push_back(input.name);
     }
-    jobs.push_back({"render", "cd-master.wav", "dither-OUT.wav", "--tool", "Gain=-6 dB", "--dither",
-                    "--quiet"});
-    outputs.push_back("dither");
+    // Files from another program's own writer: sox's eight channels (extensible, mask 0x63F,
+    // a fact chunk beside PCM samples) and its 24-bit stereo.
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> format;
+    } soxFiles[] = {{"sox-octo", {"-c", "8", "-b", "16"}}, {"sox-24", {"-c", "2", "-b", "24"}}};
+    for (const auto& made : soxFiles)
+    {
+        std::vector<std::string> args = {"-n", "-r", "48000"};
+        args.insert(args.end(), made.format.begin(), made.format.end());
+        args.insert(args.end(),
+                    {(mDir / (std::string(made.name) + ".wav")).string(), "synth", "0.5", "sine",
+                     "440", "pinknoise", "sine", "97", "brownnoise", "vol", "0.6"});
+        const RunResult result = RunProgram("/usr/bin/sox", args, {}, mDir.string());
+        ASSERT_EQ(result.exitCode, 0) << "sox (scripts/setup.sh installs it): " << result.err;
+        names.push_back(made.name);
+    }
+    std::vector<std::vector<std::string>> jobs;
+    std::vector<std::string> outputs;
+    for (const std::string& name : names)
+    {
+        jobs.push_back({"render", name + ".wav", name + "-OUT.wav", "--tool", "Gain=-6 dB",
+                        "--tool", "DC removal=Subtract mean", "--quiet"});
+        outputs.push_back(name);
+    }
+    for (const auto& [input, name] :
+         {std::pair<std::string, std::string>{"cd-master", "dither"}, {"sox-24", "dither24"}})
+    {
+        jobs.push_back({"render", input + ".wav", name + "-OUT.wav", "--tool", "Gain=-6 dB",
+                        "--dither", "--quiet"});
+        outputs.push_back(name);
+    }
     for (const Build& build : mBuilds)
         renderAll(build, jobs);
 

@@ -170,15 +170,16 @@ TEST_F(Validate, ASanitizerReportFailsTheCheckItHappenedIn)
 
 TEST_F(Validate, ABundleThatDoesNotLoadIsSaidOnce)
 {
-    // A bundle whose library is no library (the Windows build reads Contents/x64).
+    // A bundle whose library, named as the bundle is, is no library (the Windows build reads
+    // Contents/x64).
     for (const char* folder : {"Contents/x86_64-linux", "Contents/x64"})
         fs::create_directories(mDir / "Broken.aaxplugin" / folder);
-    for (const char* file :
-         {"Contents/x86_64-linux/Calvento.so", "Contents/x64/Calvento.aaxplugin"})
+    for (const char* file : {"Contents/x86_64-linux/Broken.so", "Contents/x64/Broken.aaxplugin"})
         std::ofstream(mDir / "Broken.aaxplugin" / file) << "not a library";
     const RunResult run = validate(path("Broken.aaxplugin"), {"--seed", "7"});
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_EQ(Count(run.out + run.err, "does not load"), 1u) << run.out << run.err;
+    EXPECT_EQ(Count(run.out + run.err, "cannot load"), 1u) << run.out << run.err;
     EXPECT_NE(run.err.find("no check was run"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
 }
