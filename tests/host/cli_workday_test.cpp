@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -259,6 +260,63 @@ TEST_F(CliWorkday, FormatsAreWhatTheListSays)
     }
 }
 
+// A float output carries the conventional header: an 18-byte format chunk ending in its
+// extension size, and a fact chunk with the frame count; sox reads it without a warning.
+TEST_F(CliWorkday, AFloatOutputHasTheHeaderOtherProgramsExpect)
+{
+    startCompanion();
+    host::AudioInfo info;
+    info.sampleRate = 48000;
+    info.channels = 1;
+    info.format = static_cast<int>(host::WavEncoding::Float32);
+    const std::vector<float> samples(4800, 0.25f);
+    std::string error;
+    auto writer = host::WavWriter::create(path("in.wav"), info, error);
+    ASSERT_NE(writer, nullptr) << error;
+    ASSERT_TRUE(writer->write(samples.data(), 4800, error)) << error;
+    ASSERT_TRUE(writer->close(error)) << error;
+    const RunResult result =
+        host({"render", path("in.wav"), path("out.wav"), "--tool", "Gain=-6 dB", "--quiet"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string bytes = FileBytes(path("out.wav"));
+    // fmt : size 18, format 3 (float), the extension size 0; then fact: size 4, 4800 frames.
+    EXPECT_EQ(bytes.substr(12, 8), std::string("fmt \x12\0\0\0", 8));
+    EXPECT_EQ(bytes.substr(20, 2), std::string("\x03\0", 2));
+    EXPECT_EQ(bytes.substr(36, 14), std::string("\0\0fact\x04\0\0\0\xc0\x12\0\0", 14));
+    if (kWindows)
+        return;
+    if (!fs::exists("/usr/bin/sox"))
+        GTEST_SKIP() << "sox is not installed";
+    const RunResult sox = RunProgram("/usr/bin/sox", {path("out.wav"), "-n"}, {}, mDir.string());
+    EXPECT_EQ(sox.exitCode, 0);
+    EXPECT_EQ(sox.err, "");
+}
+
+// '-' is not taken for audio (a render reads its input twice): one line says so, and the help
+// says it too.
+TEST_F(CliWorkday, StandardStreamsAreNotTakenForAudio)
+{
+    WriteTone(path("in.wav"), 1, 48000, 0.1);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", "-", path("out.wav")},
+          {"render", path("in.wav"), "-"}})
+    {
+        const RunResult result = host(args);
+        EXPECT_EQ(result.exitCode, 2) << args[1];
+        EXPECT_EQ(WithoutReturns(result.err),
+                  "calvento-host: render reads and writes files, not standard input or output; "
+                  "see 'calvento-host render --help'\n");
+        EXPECT_EQ(result.out, "");
+    }
+    // The help is wrapped to the terminal's width: its words are compared.
+    std::string help;
+    for (const char c : run({"help", "render"}).out)
+        if (!std::isspace(static_cast<unsigned char>(c)) || (!help.empty() && help.back() != ' '))
+            help += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    EXPECT_NE(help.find("'-' (standard input or output) is not taken for audio"), std::string::npos)
+        << help;
+}
+
 // The report names the tools, presets and band that ran: `--tool Gain` without a preset
 // runs the tool's first one, and says so.
 TEST_F(CliWorkday, TheReportNamesWhatRan)
@@ -304,7 +362,8 @@ TEST_F(CliWorkday, TheReportGivesEachChannelsLevels)
 }
 
 // Under --out-dir the band is kept per file within that file's own limit, whatever the order
-// of the inputs; a band wholly above a file's limit fails that file alone.
+// of the inputs, and each file's line names it; a band wholly above a file's limit fails that
+// file alone.
 TEST_F(CliWorkday, SeveralFilesTakeTheBandWithinTheirOwnLimit)
 {
     startCompanion();
@@ -327,6 +386,14 @@ TEST_F(CliWorkday, SeveralFilesTakeTheBandWithinTheirOwnLimit)
         ASSERT_NE(low, std::string::npos) << report;
         EXPECT_NE(report.find("\"high\": 30000", high), std::string::npos);
         EXPECT_NE(report.find("\"high\": 22050", low), std::string::npos) << report;
+        // Each file's line says the band it ran with.
+        const std::string out = WithoutReturns(result.out);
+        EXPECT_NE(out.find("/high.wav: processed with Gain \"-12 dB\", band 200 to 30000 Hz\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("/low.wav: processed with Gain \"-12 dB\", band 200 to 22050 Hz\n"),
+                  std::string::npos)
+            << out;
         fs::remove_all(mDir / "out");
         fs::create_directories(mDir / "out");
     }
@@ -364,8 +431,9 @@ TEST_F(CliWorkday, AFolderOfTakesIsRenderedIntoAnother)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string a = (fs::path(path("takes")) / "a.wav").u8string();
     const std::string b = (fs::path(path("takes")) / "b.wav").u8string();
-    EXPECT_EQ(WithoutReturns(result.out), a + " -> " + path("out") + "/a.wav: processed\n" + b +
-                                              " -> " + path("out") + "/b.wav: processed\n");
+    EXPECT_EQ(WithoutReturns(result.out),
+              a + " -> " + path("out") + "/a.wav: processed with Gain \"-6 dB\"\n" + b + " -> " +
+                  path("out") + "/b.wav: processed with Gain \"-6 dB\"\n");
     EXPECT_FALSE(fs::exists(mDir / "out" / "notes.txt"));
     EXPECT_FALSE(fs::exists(mDir / "out" / "c.wav"));
 
