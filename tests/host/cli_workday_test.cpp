@@ -260,6 +260,52 @@ TEST_F(CliWorkday, FormatsAreWhatTheListSays)
     }
 }
 
+#ifndef _WIN32
+// MP3 and Ogg Vorbis are written where the list says so, and read back: a lossy input gives a
+// float WAV output (not the lossy samples in a WAV file, which libsndfile cannot write), and
+// encoding lossy again is warned about.
+TEST_F(CliWorkday, LossyFilesAreWrittenAndReadBack)
+{
+    startCompanion();
+    WriteTone(path("in.wav"), 2, 48000, 0.2);
+    const std::string list = WithoutReturns(host({"--version", "--verbose"}).out);
+    for (const std::string kind : {"MP3", "Ogg"})
+    {
+        const std::string extension = kind == "MP3" ? ".mp3" : ".ogg";
+        if (list.find(extension + ")") == std::string::npos)
+            continue; // this libsndfile does not write it, and the list says so
+        const std::string lossy = path("out" + extension);
+        RunResult result = host({"render", path("in.wav"), lossy, "--tool", "Gain=-6 dB"});
+        ASSERT_EQ(result.exitCode, 0) << kind << ": " << result.err;
+        EXPECT_NE(result.err.find("note: the output is " + kind), std::string::npos) << result.err;
+        std::string error;
+        auto written = host::OpenAudioReader(lossy, error);
+        ASSERT_NE(written, nullptr) << kind << ": " << error;
+        EXPECT_EQ(written->info().description.rfind(kind, 0), 0u) << written->info().description;
+
+        const std::string back = path("back-" + kind + ".wav");
+        result = host({"render", lossy, back, "--tool", "Gain=-6 dB"});
+        ASSERT_EQ(result.exitCode, 0) << kind << ": " << result.err;
+        EXPECT_NE(result.err.find("note: the output is WAV, 32 bit float, as this build writes "
+                                  "no "),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.err.find("lossy"), std::string::npos) << result.err;
+        auto wav = host::OpenAudioReader(back, error);
+        ASSERT_NE(wav, nullptr) << kind << ": " << error;
+        EXPECT_EQ(wav->info().description, "WAV, 32 bit float");
+        EXPECT_EQ(wav->info().frames, written->info().frames);
+
+        result = host({"render", lossy, path("again" + extension), "--tool", "Gain=-6 dB"});
+        ASSERT_EQ(result.exitCode, 0) << kind << ": " << result.err;
+        EXPECT_NE(result.err.find("warning: the input is lossy and the output is encoded lossy "
+                                  "again"),
+                  std::string::npos)
+            << result.err;
+    }
+}
+#endif
+
 // A float output carries the conventional header: an 18-byte format chunk ending in its
 // extension size, and a fact chunk with the frame count; sox reads it without a warning.
 TEST_F(CliWorkday, AFloatOutputHasTheHeaderOtherProgramsExpect)
