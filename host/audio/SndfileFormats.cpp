@@ -174,7 +174,10 @@ bool ChooseOutputFormat(const std::string& outputPath, AudioInfo& info, std::str
         sf.samplerate = info.sampleRate;
         sf.channels = info.channels;
         sf.format = major | (info.format & SF_FORMAT_SUBMASK);
-        if (!sf_format_check(&sf))
+        // Lossy samples go into their own containers only: libsndfile's check passes MPEG
+        // Layer III in a WAV file, which it then cannot write.
+        const bool lossyElsewhere = IsLossy(sf.format) && major != SF_FORMAT_OGG && major != kMpeg;
+        if (lossyElsewhere || !sf_format_check(&sf))
         {
             // The nearest sample format the container holds: FLAC takes 24-bit integers at
             // most, OGG Vorbis is lossy, the others take floats.
@@ -190,10 +193,10 @@ bool ChooseOutputFormat(const std::string& outputPath, AudioInfo& info, std::str
                     "cannot write " + info.description + " samples into ." + extension + " files";
                 return false;
             }
-            note = "note: the output is " + DescribeSndfileFormat(sf.format) + ": ." + extension +
-                   " files hold no " +
+            note = "note: the output is " + DescribeSndfileFormat(sf.format) +
+                   ", as this build writes no " +
                    was.substr(was.find(", ") == std::string::npos ? 0 : was.find(", ") + 2) +
-                   " samples";
+                   " samples into ." + extension + " files";
         }
         info.format = sf.format;
         info.description = DescribeSndfileFormat(sf.format);

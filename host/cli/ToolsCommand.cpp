@@ -102,10 +102,12 @@ int RunTools(const ToolsOptions& options, PluginSession& session, std::string& t
             text += head + row.name + std::string(width + 2 - row.name.size(), ' ') +
                     (presets.empty() ? "(no presets)" : presets) + "\n";
         }
-        text += "Band (--band LOW:HIGH): 0 to " + std::to_string(bandHigh) +
-                " Hz, at least 20 Hz wide;\na render caps it at half its sample rate.\n"
-                "The companion applies the tools in the order above, whatever the order of\n"
-                "--tool, and processes every channel on its own.\n";
+        text +=
+            "Band (--band LOW:HIGH): 0 to " + std::to_string(bandHigh) +
+            " Hz, at least 20 Hz wide;\na render refuses a band past half the file's sample rate "
+            "(render --out-dir\nkeeps it within each file's own limit).\n"
+            "The companion applies the tools in the order above, whatever the order of\n"
+            "--tool, and processes every channel on its own.\n";
     }
     if (!answered)
     {

@@ -368,6 +368,11 @@ int RunBatchRender(const RenderOptions& given, PluginSession& session, bool show
             warnings += file.message + "\n";
         }
         summary += file.input + " -> " + file.output + ": " + OutcomeName(file.outcome);
+        if (file.outcome == FileOutcome::Processed && file.report.hasChoices)
+        {
+            // What ran on this file, its band as the file's own limit kept it.
+            summary += " with " + ChoicesText(file.report.choices);
+        }
         if (file.outcome != FileOutcome::Processed && !file.message.empty())
         {
             summary += ": " + OneLine(file.message);

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -21,12 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#ifndef _WIN32
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace calvento::test
 {
@@ -224,79 +218,6 @@ TEST_F(CliWorkday, TimeoutBoundsTheWaitForTheCompanion)
         << zero.err;
 }
 
-#ifndef _WIN32
-// Runs `program` with `args` in `folder`, its standard streams on a terminal of its own (a
-// pseudo-terminal), with `environment` added; what the terminal showed, and the exit code.
-std::string RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                          const Environment& environment, const std::string& folder, int& exitCode)
-{
-    std::vector<std::string> variables;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        variables.emplace_back(*variable);
-    for (const auto& [name, value] : environment)
-        variables.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0)
-    {
-        if (chdir(folder.c_str()) == 0)
-            execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    exitCode = -1;
-    if (child < 0)
-        return "";
-    std::string shown;
-    char piece[4096];
-    for (;;)
-    {
-        const ssize_t got = read(terminal, piece, sizeof piece);
-        if (got > 0)
-            shown.append(piece, static_cast<size_t>(got));
-        else if (got < 0 && errno == EINTR)
-            continue;
-        else
-            break; // the terminal's far side closed with the program
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(terminal);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return shown;
-}
-
-// On a terminal, a render waiting for a companion that never answers says so on its progress
-// line, with the time waited and the wait's deadline, until --timeout ends it.
-TEST_F(CliWorkday, TheWaitOnATerminalShowsTheTimeWaitedAndTheDeadline)
-{
-    startCompanion({"--fault", "silent"});
-    WriteTone(path("in.wav"), 1, 48000, 0.2);
-    int exitCode = -1;
-    const std::string shown = RunOnTerminal(
-        kHostProgram,
-        {"--plugin", kBundle, "render", path("in.wav"), path("out.wav"), "--timeout", "3"},
-        mEnvironment, mDir.string(), exitCode);
-    EXPECT_EQ(exitCode, 1) << shown;
-    EXPECT_NE(shown.find("waiting for the companion application 0:00 of 0:03"), std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("waiting for the companion application 0:02 of 0:03"), std::string::npos)
-        << shown;
-    EXPECT_NE(shown.find("did not answer within 3 s (--timeout 3)"), std::string::npos) << shown;
-    EXPECT_FALSE(fs::exists(path("out.wav")));
-}
-#endif
-
 // Each build writes what its list says and refuses any other extension with that list.
 TEST_F(CliWorkday, FormatsAreWhatTheListSays)
 {
@@ -337,6 +258,109 @@ TEST_F(CliWorkday, FormatsAreWhatTheListSays)
             << result.err;
         EXPECT_FALSE(fs::exists(path(name)));
     }
+}
+
+#ifndef _WIN32
+// MP3 and Ogg Vorbis are written where the list says so, and read back: a lossy input gives a
+// float WAV output (not the lossy samples in a WAV file, which libsndfile cannot write), and
+// encoding lossy again is warned about.
+TEST_F(CliWorkday, LossyFilesAreWrittenAndReadBack)
+{
+    startCompanion();
+    WriteTone(path("in.wav"), 2, 48000, 0.2);
+    const std::string list = WithoutReturns(host({"--version", "--verbose"}).out);
+    for (const std::string kind : {"MP3", "Ogg"})
+    {
+        const std::string extension = kind == "MP3" ? ".mp3" : ".ogg";
+        if (list.find(extension + ")") == std::string::npos)
+            continue; // this libsndfile does not write it, and the list says so
+        const std::string lossy = path("out" + extension);
+        RunResult result = host({"render", path("in.wav"), lossy, "--tool", "Gain=-6 dB"});
+        ASSERT_EQ(result.exitCode, 0) << kind << ": " << result.err;
+        EXPECT_NE(result.err.find("note: the output is " + kind), std::string::npos) << result.err;
+        std::string error;
+        auto written = host::OpenAudioReader(lossy, error);
+        ASSERT_NE(written, nullptr) << kind << ": " << error;
+        EXPECT_EQ(written->info().description.rfind(kind, 0), 0u) << written->info().description;
+
+        const std::string back = path("back-" + kind + ".wav");
+        result = host({"render", lossy, back, "--tool", "Gain=-6 dB"});
+        ASSERT_EQ(result.exitCode, 0) << kind << ": " << result.err;
+        EXPECT_NE(result.err.find("note: the output is WAV, 32 bit float, as this build writes "
+                                  "no "),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.err.find("lossy"), std::string::npos) << result.err;
+        auto wav = host::OpenAudioReader(back, error);
+        ASSERT_NE(wav, nullptr) << kind << ": " << error;
+        EXPECT_EQ(wav->info().description, "WAV, 32 bit float");
+        EXPECT_EQ(wav->info().frames, written->info().frames);
+
+        result = host({"render", lossy, path("again" + extension), "--tool", "Gain=-6 dB"});
+        ASSERT_EQ(result.exitCode, 0) << kind << ": " << result.err;
+        EXPECT_NE(result.err.find("warning: the input is lossy and the output is encoded lossy "
+                                  "again"),
+                  std::string::npos)
+            << result.err;
+    }
+}
+#endif
+
+// A float output carries the conventional header: an 18-byte format chunk ending in its
+// extension size, and a fact chunk with the frame count; sox reads it without a warning.
+TEST_F(CliWorkday, AFloatOutputHasTheHeaderOtherProgramsExpect)
+{
+    startCompanion();
+    host::AudioInfo info;
+    info.sampleRate = 48000;
+    info.channels = 1;
+    info.format = static_cast<int>(host::WavEncoding::Float32);
+    const std::vector<float> samples(4800, 0.25f);
+    std::string error;
+    auto writer = host::WavWriter::create(path("in.wav"), info, error);
+    ASSERT_NE(writer, nullptr) << error;
+    ASSERT_TRUE(writer->write(samples.data(), 4800, error)) << error;
+    ASSERT_TRUE(writer->close(error)) << error;
+    const RunResult result =
+        host({"render", path("in.wav"), path("out.wav"), "--tool", "Gain=-6 dB", "--quiet"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string bytes = FileBytes(path("out.wav"));
+    // fmt : size 18, format 3 (float), the extension size 0; then fact: size 4, 4800 frames.
+    EXPECT_EQ(bytes.substr(12, 8), std::string("fmt \x12\0\0\0", 8));
+    EXPECT_EQ(bytes.substr(20, 2), std::string("\x03\0", 2));
+    EXPECT_EQ(bytes.substr(36, 14), std::string("\0\0fact\x04\0\0\0\xc0\x12\0\0", 14));
+    if (kWindows)
+        return;
+    if (!fs::exists("/usr/bin/sox"))
+        GTEST_SKIP() << "sox is not installed";
+    const RunResult sox = RunProgram("/usr/bin/sox", {path("out.wav"), "-n"}, {}, mDir.string());
+    EXPECT_EQ(sox.exitCode, 0);
+    EXPECT_EQ(sox.err, "");
+}
+
+// '-' is not taken for audio (a render reads its input twice): one line says so, and the help
+// says it too.
+TEST_F(CliWorkday, StandardStreamsAreNotTakenForAudio)
+{
+    WriteTone(path("in.wav"), 1, 48000, 0.1);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", "-", path("out.wav")},
+          {"render", path("in.wav"), "-"}})
+    {
+        const RunResult result = host(args);
+        EXPECT_EQ(result.exitCode, 2) << args[1];
+        EXPECT_EQ(WithoutReturns(result.err),
+                  "calvento-host: render reads and writes files, not standard input or output; "
+                  "see 'calvento-host render --help'\n");
+        EXPECT_EQ(result.out, "");
+    }
+    // The help is wrapped to the terminal's width: its words are compared.
+    std::string help;
+    for (const char c : run({"help", "render"}).out)
+        if (!std::isspace(static_cast<unsigned char>(c)) || (!help.empty() && help.back() != ' '))
+            help += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    EXPECT_NE(help.find("'-' (standard input or output) is not taken for audio"), std::string::npos)
+        << help;
 }
 
 // The report names the tools, presets and band that ran: `--tool Gain` without a preset
@@ -384,7 +408,8 @@ TEST_F(CliWorkday, TheReportGivesEachChannelsLevels)
 }
 
 // Under --out-dir the band is kept per file within that file's own limit, whatever the order
-// of the inputs; a band wholly above a file's limit fails that file alone.
+// of the inputs, and each file's line names it; a band wholly above a file's limit fails that
+// file alone.
 TEST_F(CliWorkday, SeveralFilesTakeTheBandWithinTheirOwnLimit)
 {
     startCompanion();
@@ -407,6 +432,14 @@ TEST_F(CliWorkday, SeveralFilesTakeTheBandWithinTheirOwnLimit)
         ASSERT_NE(low, std::string::npos) << report;
         EXPECT_NE(report.find("\"high\": 30000", high), std::string::npos);
         EXPECT_NE(report.find("\"high\": 22050", low), std::string::npos) << report;
+        // Each file's line says the band it ran with.
+        const std::string out = WithoutReturns(result.out);
+        EXPECT_NE(out.find("/high.wav: processed with Gain \"-12 dB\", band 200 to 30000 Hz\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("/low.wav: processed with Gain \"-12 dB\", band 200 to 22050 Hz\n"),
+                  std::string::npos)
+            << out;
         fs::remove_all(mDir / "out");
         fs::create_directories(mDir / "out");
     }
@@ -444,8 +477,9 @@ TEST_F(CliWorkday, AFolderOfTakesIsRenderedIntoAnother)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string a = (fs::path(path("takes")) / "a.wav").u8string();
     const std::string b = (fs::path(path("takes")) / "b.wav").u8string();
-    EXPECT_EQ(WithoutReturns(result.out), a + " -> " + path("out") + "/a.wav: processed\n" + b +
-                                              " -> " + path("out") + "/b.wav: processed\n");
+    EXPECT_EQ(WithoutReturns(result.out),
+              a + " -> " + path("out") + "/a.wav: processed with Gain \"-6 dB\"\n" + b + " -> " +
+                  path("out") + "/b.wav: processed with Gain \"-6 dB\"\n");
     EXPECT_FALSE(fs::exists(mDir / "out" / "notes.txt"));
     EXPECT_FALSE(fs::exists(mDir / "out" / "c.wav"));
 

@@ -93,7 +93,7 @@ TEST_F(HostEndToEnd, SeveralFilesAreRenderedIntoAFolder)
                   kToolSettings));
     EXPECT_EQ(result.exitCode, 1) << result.err;
     EXPECT_EQ(Count(result.out, "\n"), 3u) << result.out;
-    EXPECT_NE(result.out.find("a.wav -> " + path("out") + "/a-proc.wav: processed\n"),
+    EXPECT_NE(result.out.find("a.wav -> " + path("out") + "/a-proc.wav: processed with "),
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("bad.wav -> " + path("out") + "/bad-proc.wav: failed: cannot read"),
