@@ -64,8 +64,10 @@ protected:
                                          path("report.json")};
         args.insert(args.end(), options.begin(), options.end());
         // The leaking variant leaks on purpose: the leak check of a sanitizer build would
-        // otherwise end the program before its exit status.
-        environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+        // otherwise end the program before its exit status (unless a test asks for it).
+        if (std::none_of(environment.begin(), environment.end(),
+                         [](const auto& variable) { return variable.first == "ASAN_OPTIONS"; }))
+            environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
         return RunProgram(kHostProgram, args, environment, mDir.string());
     }
 
@@ -183,6 +185,20 @@ TEST_F(Validate, ASanitizerReportFailsTheCheckItHappenedIn)
                   std::string::npos)
             << run.out;
     }
+    if (kSanitizerVariant.empty())
+        return;
+    // LeakSanitizer's report at exit comes once every check has run: the run fails, and no
+    // check is blamed for it.
+    const RunResult run = validate(kFaultBundles + "/fault_render_leaks/Calvento.aaxplugin",
+                                   {"--only", "render", "--strictness", "1", "--seed", "7"},
+                                   {{"ASAN_OPTIONS", "detect_leaks=1"}});
+    EXPECT_NE(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("validate: 0 of 1 checks passed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nvalidate: the run fails after its checks, on a sanitizer report: "
+                           "AddressSanitizer: "),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("FAIL  AddressSanitizer"), std::string::npos) << run.out;
 }
 
 TEST_F(Validate, ABundleThatDoesNotLoadIsSaidOnce)
@@ -277,7 +293,8 @@ TEST_F(Validate, InFlightMarksAreNamedAsProfileState)
         validate(kBundle, {"--only", "render", "--seed", "7"}, {{"HOME", profile.string()}});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find(named), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("not judged"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("as the exchange file could not be created"), std::string::npos)
+        << run.out;
 
     for (int index = 3; index < IndexClaim::kMaxIndex; ++index)
         mark(index);
