@@ -29,6 +29,9 @@ public:
     void fail(const std::string& reason);
     // A measured figure for the report (cycles, bytes, events, seconds).
     void figure(const std::string& name, double value);
+    // A note printed under the check's line and kept in the report (what could not be judged,
+    // state found); a note given again is kept once.
+    void note(const std::string& text);
 
     const std::string& name() const { return mName; }
     bool passed() const { return mFailureCount == 0; }

@@ -150,6 +150,8 @@ void EditorProbe::cycles(const std::string& label, bool realWindow)
         mResult.figure(label + "." + figure.name, figure.value);
     for (const std::string& failure : part.failures())
         mResult.fail(label + ": " + failure.substr(0, failure.rfind(" (seed")));
+    for (const std::string& note : part.notes())
+        mResult.note(note);
     mResult.figure(label + ".cycles", count);
 }
 

@@ -5,6 +5,7 @@
 #include "host/validate/EditorGestures.h"
 #include "host/validate/MemoryRender.h"
 #include "host/validate/PeerOffer.h"
+#include "host/validate/ProfileState.h"
 #include "host/validate/ValidatorPeer.h"
 #include "plugin/protocol/ParameterIds.h"
 
@@ -72,8 +73,8 @@ bool CheckRows(const LayoutDescription& layout, const companion::Capabilities& o
     return true;
 }
 
-// Every menu shows the entry its parameter stores: the first, the second, the last, and one
-// past the last (shown as not offered, the stored number kept).
+// Every menu shows the entry its parameter stores, for every stored index from the first to
+// the last, and one past the last (shown as not offered, the stored number kept).
 bool CheckMenus(PluginEditor& editor, PluginInstance& instance,
                 const companion::Capabilities& offer, const std::string& label, CheckResult& result)
 {
@@ -83,10 +84,8 @@ bool CheckMenus(PluginEditor& editor, PluginInstance& instance,
         if (count == 0)
             continue;
         const int tool = static_cast<int>(t + 1);
-        for (const int stored : {0, 1, count / 2, count - 1, count})
+        for (int stored = 0; stored <= count; ++stored)
         {
-            if (stored > count || (stored == 1 && count < 2))
-                continue;
             instance.setParameter(ToolPresetId(tool), stored * 0.01);
             instance.host().flush();
             const LayoutDescription layout = editor.layout();
@@ -178,6 +177,15 @@ void CheckRequest(PluginEditor& editor, PluginInstance& instance, CheckContext& 
         return;
     }
     const std::vector<companion::ProcessSettings> requests = context.peer->takeRequests();
+    const std::string profile =
+        ProfileStateBehind(StatusCode(instance), context.peer->profileFolder());
+    if (requests.empty() && !profile.empty())
+    {
+        result.note("not judged: the process request against the window, as the exchange file "
+                    "could not be created; " +
+                    profile);
+        return;
+    }
     if (requests.size() != 1)
     {
         result.fail(label + ": a render sent " + std::to_string(requests.size()) +

@@ -38,7 +38,8 @@ constexpr int64_t kLoadHeapBytesPerCycle = kHeapBytesPerCycle;
 constexpr int64_t kResidentBytesPerCycle = 256 * 1024;
 
 // Records the growth as figures and fails the check when the heap, resident memory, handles
-// or GDI objects grew by one leak or more per cycle in both halves of the cycles (samples
+// or GDI objects (Windows) grew by one leak or more per cycle in both halves of the cycles; a
+// measure this build cannot take is named in a note as not judged (samples
 // before, between and after two halves of `halfCycles` each; `what` names the cycle). A leak
 // grows in every cycle; what a run takes once (a cache of the loader or the C runtime filled
 // on a later cycle) grows in one half only.

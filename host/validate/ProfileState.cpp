@@ -2,6 +2,7 @@
 
 #include "platform/folders/Folders.h"
 #include "plugin/protocol/ExchangeNames.h"
+#include "plugin/protocol/StatusCodes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +50,13 @@ std::string DescribeInFlightMarks(const InFlightMarks& marks)
            " marked in flight by other renders (the oldest " + age +
            " minute(s) ago); the plug-in passes over them until their jobs are settled or an "
            "hour old";
+}
+
+std::string ProfileStateBehind(int code, const std::string& profileFolder)
+{
+    if (code != kStatusCreateFile)
+        return "";
+    return DescribeInFlightMarks(FindInFlightMarks(profileFolder));
 }
 
 } // namespace calvento::host::validate

@@ -23,4 +23,9 @@ InFlightMarks FindInFlightMarks(const std::string& profileFolder);
 // (the oldest 12 minutes ago); the plug-in passes over them"; empty when there are none.
 std::string DescribeInFlightMarks(const InFlightMarks& marks);
 
+// The profile's state when it explains a render's "Comm" status `code`: with every index
+// passed over, the render has no exchange file to create (status 24). Empty when the code is
+// another one or no mark is there.
+std::string ProfileStateBehind(int code, const std::string& profileFolder);
+
 } // namespace calvento::host::validate

@@ -216,7 +216,13 @@ void RenderProbe::withoutCompanion(size_t frames)
                                       " channel(s), channel " + std::to_string(ch + 1);
             if (!SameBits(input[ch], output[ch]))
                 mResult.fail(where + ": the audio did not pass through unchanged");
-            if (codes[ch] != kStatusProcessConnect)
+            const std::string profile =
+                ProfileStateBehind(codes[ch], mContext.peer->profileFolder());
+            if (!profile.empty())
+                mResult.note("not judged: \"Comm\" after the renders without a companion, as the "
+                             "exchange file could not be created; " +
+                             profile);
+            else if (codes[ch] != kStatusProcessConnect)
                 mResult.fail(where + ": \"Comm\" holds " + std::to_string(codes[ch]) + " (" +
                              DescribeLinkStatus(codes[ch]) + "), not " +
                              std::to_string(kStatusProcessConnect) + " (" +
@@ -231,9 +237,8 @@ bool RenderProbe::judgeCodes(const std::string& where, const std::vector<int>& c
     {
         if (!IsFailureStatus(codes[ch]))
             continue;
-        const std::string profile =
-            DescribeInFlightMarks(FindInFlightMarks(mContext.peer->profileFolder()));
-        if (codes[ch] == kStatusCreateFile && !profile.empty())
+        const std::string profile = ProfileStateBehind(codes[ch], mContext.peer->profileFolder());
+        if (!profile.empty())
         {
             // Every index taken by other renders' jobs: the profile's state, not the plug-in's.
             mResult.notes().push_back("not judged: the renders with a companion, as the exchange "
@@ -336,6 +341,8 @@ void RenderProbe::repeated(int halfCycles)
     for (const std::string& failure : part.failures())
         mResult.fail("repeated renders of " + c.describe() + ": " +
                      failure.substr(0, failure.rfind(" (seed")));
+    for (const std::string& note : part.notes())
+        mResult.note(note);
 }
 
 } // namespace

@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
+#if defined(CALVENTO_SANITIZER_REPORTS)
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define CALVENTO_SANITIZER_REPORTS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
@@ -71,13 +76,17 @@ namespace
 
 [[maybe_unused]] void OnDeath()
 {
-    // The report ends the program: the running check's line and the verdict come first.
+    // The report ends the program: the running check's line and the verdict come first. Once
+    // every check has run (a leak report at exit) there is no check to blame.
     const int n = gReports.load() - 1;
     const char* summary =
         n >= 0 && n < kKeptReports && gWritten[n].load() ? gSummaries[n] : "a sanitizer report";
     char line[1024];
-    std::snprintf(line, sizeof line, "%-12sFAIL  %s (seed %llu)\n%s\n", gRunning, summary, gSeed,
-                  gVerdict);
+    if (gRunning[0] != '\0')
+        std::snprintf(line, sizeof line, "%-12sFAIL  %s (seed %llu)\n%s\n", gRunning, summary,
+                      gSeed, gVerdict);
+    else
+        std::snprintf(line, sizeof line, "%s: %s\n", gVerdict, summary);
     std::fputs(line, stdout);
     std::fflush(stdout);
 }
@@ -89,12 +98,41 @@ namespace
 #ifdef CALVENTO_SANITIZER_REPORTS
 extern "C"
 {
+    // Present only where UndefinedBehaviorSanitizer is built in.
+    __attribute__((weak)) void __ubsan_get_current_report_data(const char** kind,
+                                                               const char** message,
+                                                               const char** file, unsigned* line,
+                                                               unsigned* column, char** address);
+
     // The runtime's hook for each report's one-line summary (a weak default in the runtime).
+    // UndefinedBehaviorSanitizer's reports come through __ubsan_on_report instead: its own
+    // runtime prints no summary unless asked to.
     void __sanitizer_report_error_summary(const char* error_summary)
     {
         std::fprintf(stderr, "%s\n", error_summary);
-        calvento::host::validate::Record(error_summary);
+        if (__ubsan_get_current_report_data == nullptr ||
+            std::strstr(error_summary, "UndefinedBehaviorSanitizer") == nullptr)
+            calvento::host::validate::Record(error_summary);
     }
+
+    // UndefinedBehaviorSanitizer's hook for each report (a weak default in its runtime).
+    void __ubsan_on_report()
+    {
+        if (__ubsan_get_current_report_data == nullptr)
+            return;
+        const char* kind = "";
+        const char* message = "";
+        const char* file = "";
+        unsigned line = 0;
+        unsigned column = 0;
+        char* address = nullptr;
+        __ubsan_get_current_report_data(&kind, &message, &file, &line, &column, &address);
+        char summary[calvento::host::validate::kSummaryBytes];
+        std::snprintf(summary, sizeof summary, "UndefinedBehaviorSanitizer: %s %s:%u: %s", kind,
+                      file, line, message);
+        calvento::host::validate::Record(summary);
+    }
+
     void __sanitizer_set_death_callback(void (*callback)(void));
 }
 #endif
@@ -106,6 +144,18 @@ void InstallSanitizerHooks()
 {
 #ifdef CALVENTO_SANITIZER_REPORTS
     __sanitizer_set_death_callback(OnDeath);
+#ifndef _WIN32
+    // GCC links UndefinedBehaviorSanitizer as a runtime of its own beside AddressSanitizer's,
+    // with its own death callback.
+    if (void* ubsan = dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD))
+    {
+        using SetDeathCallback = void (*)(void (*)(void));
+        if (auto set =
+                reinterpret_cast<SetDeathCallback>(dlsym(ubsan, "__sanitizer_set_death_callback")))
+            set(OnDeath);
+        dlclose(ubsan);
+    }
+#endif
 #endif
 }
 

@@ -14,7 +14,8 @@ namespace calvento::host::validate
 {
 
 // The check running from now on, and the two lines to print should a report end the program:
-// `verdict` is what follows the check's FAIL line.
+// `verdict` is what follows the check's FAIL line. An empty `name` once every check has run:
+// `verdict` then opens the one line printed, the report's summary after it.
 void SetRunningCheck(const char* name, unsigned long long seed, const std::string& verdict);
 
 // The summaries of the reports that came since the last call, oldest first.

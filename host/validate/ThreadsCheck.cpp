@@ -208,6 +208,8 @@ void RunThreadsCheck(CheckContext& context, CheckResult& result)
                 result.figure(figure.name, figure.value);
             for (const std::string& failure : flat.failures())
                 result.fail(failure.substr(0, failure.rfind(" (seed")));
+            for (const std::string& note : flat.notes())
+                result.note(note);
         }
     }
     result.figure("renders", renders);

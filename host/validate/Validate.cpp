@@ -12,6 +12,7 @@
 #include "host/validate/ValidatorPeer.h"
 #include "plugin/protocol/CompanionAddress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -240,6 +241,9 @@ int RunValidate(const std::string& pluginPath, const ValidateOptions& options, s
                 results.size(), options.strictness, static_cast<unsigned long long>(seed),
                 unjudged.c_str());
     std::fflush(stdout);
+    // A report from here on (a leak found at exit) belongs to no check, but fails the run.
+    validate::SetRunningCheck("", seed,
+                              "validate: the run fails after its checks, on a sanitizer report");
 
     if (!options.reportFile.empty())
     {
@@ -274,6 +278,12 @@ void CheckResult::fail(const std::string& reason)
 void CheckResult::figure(const std::string& name, double value)
 {
     mFigures.push_back({name, value});
+}
+
+void CheckResult::note(const std::string& text)
+{
+    if (std::find(mNotes.begin(), mNotes.end(), text) == mNotes.end())
+        mNotes.push_back(text);
 }
 
 const std::vector<CheckEntry>& AllChecks()

@@ -107,6 +107,11 @@ AAX_Result DemoDelay_HostProcessor::AnalyzeAudio(const float* const inAudioIns[]
     if (ioWindowSize == nullptr || !mRenderOk || *ioWindowSize <= 0)
         return AAX_SUCCESS;
     mFramesAnalysed += *ioWindowSize;
+#ifdef CALVENTO_FAULT_FRAME_COUNT_OVERFLOWS
+    // Test-only fault (tests/host/validate): frames counted in 32 bits from near the top.
+    static volatile int32_t counted = 2147482647; // 1000 below the top
+    counted = counted + *ioWindowSize;
+#endif
 #ifdef CALVENTO_FAULT_READS_PAST_BLOCK
     // Test-only fault (tests/host/validate): one sample past the host's block is read.
     if (const float* block = FirstChannel(inAudioIns, inAudioInCount))
@@ -163,6 +168,10 @@ AAX_Result DemoDelay_HostProcessor::RenderAudio(const float* const inAudioIns[],
             // input half overwritten.
             mScratch.resize(static_cast<std::size_t>(frames));
             ReadInterfaceSamples(mScratch.data(), 0, frames);
+#ifdef CALVENTO_FAULT_IN_PLACE_DROPS_COPY
+            // Test-only fault (tests/host/validate): in place, the block read aside is dropped.
+            mScratch.clear();
+#endif
             if (mRenderOk)
                 std::memcpy(output, mScratch.data(), mScratch.size() * sizeof(float));
         }

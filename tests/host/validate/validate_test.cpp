@@ -6,6 +6,7 @@
 
 #include "companion/CompanionServer.h"
 #include "companion/CompanionService.h"
+#include "platform/folders/IndexClaim.h"
 #include "plugin/protocol/CompanionAddress.h"
 #include "tests/support/ChildProcess.h"
 
@@ -29,6 +30,7 @@ const std::string kHostProgram = CALVENTO_HOST_PROGRAM;
 const std::string kBundle = CALVENTO_BUNDLE;
 const std::string kFaultBundles = CALVENTO_FAULT_BUNDLES;
 const std::string kSanitizerVariant = CALVENTO_SANITIZER_VARIANT;
+const std::string kUndefinedVariant = CALVENTO_UNDEFINED_VARIANT;
 
 size_t Count(const std::string& text, const std::string& part)
 {
@@ -62,8 +64,10 @@ protected:
                                          path("report.json")};
         args.insert(args.end(), options.begin(), options.end());
         // The leaking variant leaks on purpose: the leak check of a sanitizer build would
-        // otherwise end the program before its exit status.
-        environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
+        // otherwise end the program before its exit status (unless a test asks for it).
+        if (std::none_of(environment.begin(), environment.end(),
+                         [](const auto& variable) { return variable.first == "ASAN_OPTIONS"; }))
+            environment.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
         return RunProgram(kHostProgram, args, environment, mDir.string());
     }
 
@@ -130,6 +134,11 @@ TEST_F(Validate, EachBuiltInFaultFailsItsCheckNamingTheReason)
         {"fault_stereo_output_stem", "description",
          "the input stem format (1) and the output stem format (2) disagree"},
         {"fault_render_leaks", "render", "heap bytes in use grew in every render"},
+        // Rendering in place, the processed block is dropped: the request is right, the audio
+        // is not.
+        {"fault_in_place_drops_copy", "render",
+         "samples differ from the companion's processing; the first at frame 0"},
+        {"fault_in_place_drops_copy", "render", "(the input's sample, unprocessed)"},
     };
     for (const Case& c : cases)
     {
@@ -153,35 +162,73 @@ TEST_F(Validate, EachBuiltInFaultFailsItsCheckNamingTheReason)
 
 TEST_F(Validate, ASanitizerReportFailsTheCheckItHappenedIn)
 {
+    if (kSanitizerVariant.empty() && kUndefinedVariant.empty())
+        GTEST_SKIP() << "only in the AddressSanitizer and UndefinedBehaviorSanitizer build";
+    const std::pair<std::string, std::string> cases[] = {
+        {kSanitizerVariant, "render      FAIL  AddressSanitizer: heap-buffer-overflow"},
+        // UndefinedBehaviorSanitizer, a runtime of its own under GCC.
+        {kUndefinedVariant,
+         "render      FAIL  UndefinedBehaviorSanitizer: signed-integer-overflow"},
+    };
+    for (const auto& [variant, line] : cases)
+    {
+        if (variant.empty())
+            continue;
+        SCOPED_TRACE(variant);
+        const std::string bundle = kFaultBundles + "/" + variant + "/Calvento.aaxplugin";
+        const RunResult run = validate(bundle, {"--only", "render", "--seed", "7"});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        // validate's own verdict, on its own lines, names the report.
+        EXPECT_NE(run.out.find(line), std::string::npos) << run.out << run.err;
+        EXPECT_NE(run.out.find("validate: stopped by a sanitizer report in the render check; 0 of "
+                               "1 checks passed before it"),
+                  std::string::npos)
+            << run.out;
+    }
     if (kSanitizerVariant.empty())
-        GTEST_SKIP() << "only in the AddressSanitizer build";
-    const std::string bundle = kFaultBundles + "/" + kSanitizerVariant + "/Calvento.aaxplugin";
-    const RunResult run = validate(bundle, {"--only", "render", "--seed", "7"});
-    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    // validate's own verdict, on its own lines, names the report.
-    EXPECT_NE(run.out.find("render      FAIL  AddressSanitizer: heap-buffer-overflow"),
-              std::string::npos)
-        << run.out << run.err;
-    EXPECT_NE(run.out.find("validate: stopped by a sanitizer report in the render check; 0 of 1 "
-                           "checks passed before it"),
+        return;
+    // LeakSanitizer's report at exit comes once every check has run: the run fails, and no
+    // check is blamed for it.
+    const RunResult run = validate(kFaultBundles + "/fault_render_leaks/Calvento.aaxplugin",
+                                   {"--only", "render", "--strictness", "1", "--seed", "7"},
+                                   {{"ASAN_OPTIONS", "detect_leaks=1"}});
+    EXPECT_NE(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("validate: 0 of 1 checks passed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nvalidate: the run fails after its checks, on a sanitizer report: "
+                           "AddressSanitizer: "),
               std::string::npos)
         << run.out;
+    EXPECT_EQ(run.out.find("FAIL  AddressSanitizer"), std::string::npos) << run.out;
 }
 
 TEST_F(Validate, ABundleThatDoesNotLoadIsSaidOnce)
 {
-    // A bundle whose library, named as the bundle is, is no library (the Windows build reads
-    // Contents/x64).
+    // A bundle without its library, and one whose library (named after the bundle, as the
+    // loader looks for it; the Windows build reads Contents/x64) is no library: the loader's
+    // own refusal.
     for (const char* folder : {"Contents/x86_64-linux", "Contents/x64"})
+    {
+        fs::create_directories(mDir / "Empty.aaxplugin" / folder);
         fs::create_directories(mDir / "Broken.aaxplugin" / folder);
+    }
     for (const char* file : {"Contents/x86_64-linux/Broken.so", "Contents/x64/Broken.aaxplugin"})
         std::ofstream(mDir / "Broken.aaxplugin" / file) << "not a library";
-    const RunResult run = validate(path("Broken.aaxplugin"), {"--seed", "7"});
-    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-    EXPECT_EQ(Count(run.out + run.err, "does not load"), 1u) << run.out << run.err;
-    EXPECT_EQ(Count(run.out + run.err, "cannot load"), 1u) << run.out << run.err;
-    EXPECT_NE(run.err.find("no check was run"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Empty.aaxplugin", "the bundle does not load: no plug-in library in the bundle"},
+        {"Broken.aaxplugin", "the bundle does not load: cannot load "},
+    };
+    for (const auto& [bundle, reason] : cases)
+    {
+        SCOPED_TRACE(bundle);
+        const RunResult run = validate(path(bundle), {"--seed", "7"});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_EQ(Count(run.out + run.err, "does not load"), 1u) << run.out << run.err;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("no check was run"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
+    }
+    const std::string broken = ReadTextFile(path("report.json"));
+    EXPECT_NE(broken.find("\"passed\": false"), std::string::npos) << broken;
 }
 
 // Another program holds the companion's port and answers the editor's query never or a byte
@@ -226,21 +273,44 @@ TEST_F(Validate, AnotherProgramOnThePortIsSaidAtOnceAndWhatIsNotJudgedIsNamed)
 #ifndef _WIN32
 // In-flight marks that other renders left in the profile folder are named as the profile's
 // state; the plug-in passes over those indices and the render check still judges the audio.
+// With every index marked, what needs an exchange file is not judged, and not blamed on the
+// plug-in.
 TEST_F(Validate, InFlightMarksAreNamedAsProfileState)
 {
     const fs::path profile = mDir / "profile";
     fs::create_directories(profile / "Calvento DX");
-    for (int index : {0, 1, 2})
+    const auto mark = [&profile](int index)
+    {
         std::ofstream(profile / "Calvento DX" /
                       ("Calvento_interface_" + std::to_string(index) + ".pending"));
-    const RunResult run =
+    };
+    for (int index : {0, 1, 2})
+        mark(index);
+    const std::string named = "profile state: 3 exchange-file indices of " +
+                              (profile / "Calvento DX").string() +
+                              " marked in flight by other renders";
+    RunResult run =
         validate(kBundle, {"--only", "render", "--seed", "7"}, {{"HOME", profile.string()}});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("profile state: 3 exchange-file indices of " +
-                           (profile / "Calvento DX").string() +
-                           " marked in flight by other renders"),
-              std::string::npos)
+    EXPECT_NE(run.out.find(named), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("as the exchange file could not be created"), std::string::npos)
         << run.out;
+
+    for (int index = 3; index < IndexClaim::kMaxIndex; ++index)
+        mark(index);
+    run = validate(kBundle,
+                   {"--only", "editor", "--only", "render", "--strictness", "1", "--seed", "7"},
+                   {{"HOME", profile.string()}});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    for (const char* part :
+         {"not judged: the process request against the window, as the exchange file could not "
+          "be created; profile state: 64 exchange-file indices",
+          "not judged: \"Comm\" after the renders without a companion, as the exchange file "
+          "could not be created; profile state: 64",
+          "not judged: the renders with a companion, as the exchange file could not be created; "
+          "profile state: 64"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    EXPECT_NE(run.out.find("validate: 2 of 2 checks passed"), std::string::npos) << run.out;
 }
 #endif
 
