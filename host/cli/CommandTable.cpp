@@ -335,8 +335,9 @@ const OptionRow kOptions[] = {
      "was. --in-place never rewrites IN with its own audio",
      ApplyAllowPassThrough},
     {"--no-clobber", nullptr, kForRender | kForEditor, false,
-     "refuse, before any work, to replace any existing output (OUT, --report,\n"
-     "--save-state, --png, --layout); the existing file is left untouched",
+     "refuse, before any work, to replace any file the command would write\n"
+     "(render: OUT, --report; both: --save-state, --png; editor: --layout);\n"
+     "the existing file is left untouched",
      ApplyNoClobber},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"
