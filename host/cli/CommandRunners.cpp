@@ -139,7 +139,7 @@ int RunRenderCommand(const CommandLine& line, std::string& message)
 
 int RunEditorCommand(const CommandLine& line, std::string& message)
 {
-    const int checked = CheckCommandFiles(EditorFiles(line.editor), message);
+    const int checked = CheckCommandFiles(EditorFiles(line.editor), message, line.editor.noClobber);
     if (checked != kExitOk)
         return checked;
     return WithPlugin(line, message,

@@ -192,7 +192,9 @@ bool ApplyAllowPassThrough(CommandLine& line, const std::string&, std::string&)
 
 bool ApplyNoClobber(CommandLine& line, const std::string&, std::string&)
 {
-    return line.render.noClobber = true;
+    bool& noClobber =
+        line.command == Command::Editor ? line.editor.noClobber : line.render.noClobber;
+    return noClobber = true;
 }
 
 bool ApplyEvent(CommandLine& line, const std::string& value, std::string& error)
@@ -332,9 +334,10 @@ const OptionRow kOptions[] = {
      "without it such a render writes no audio and leaves an existing OUT as it\n"
      "was. --in-place never rewrites IN with its own audio",
      ApplyAllowPassThrough},
-    {"--no-clobber", nullptr, kForRender, false,
-     "refuse, before any work, to replace any existing output (OUT, --report,\n"
-     "--save-state, --png); the existing file is left untouched",
+    {"--no-clobber", nullptr, kForRender | kForEditor, false,
+     "refuse, before any work, to replace any file the command would write\n"
+     "(render: OUT, --report; both: --save-state, --png; editor: --layout);\n"
+     "the existing file is left untouched",
      ApplyNoClobber},
     {"--event", "EVENT", kForEditor, true,
      "a user action in the editor, in order; repeatable:\n"

@@ -344,7 +344,8 @@ int StateShowJson(const std::string& path, std::string& json, std::string& messa
         const bool named = !names->toolRows().empty();
         writer.key("choices").beginObject();
         writer.key("named").boolean(named);
-        WriteChoicesJson(writer, ChoicesOf(value, named ? names : nullptr));
+        // The band as stored: the request's reading of it depends on the file's rate.
+        WriteChoicesJson(writer, ChoicesOf(value, named ? names : nullptr, 0.0f));
         writer.endObject();
     }
     writer.endObject();

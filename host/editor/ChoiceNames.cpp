@@ -30,7 +30,7 @@ ParameterValue ValuesOf(PluginInstance& instance)
     };
 }
 
-ChoicesRan ChoicesOf(const ParameterValue& value, const LayoutDescription* layout)
+ChoicesRan ChoicesOf(const ParameterValue& value, const LayoutDescription* layout, float sampleRate)
 {
     ChoicesRan choices;
     const std::vector<ToolRow> rows =
@@ -61,6 +61,13 @@ ChoicesRan ChoicesOf(const ParameterValue& value, const LayoutDescription* layou
         choices.band = true;
         choices.low = RequestNumber(value(kMinFrequencyId), kFrequencyScale);
         choices.high = RequestNumber(value(kMaxFrequencyId), kFrequencyScale);
+        if (sampleRate > 0.0f)
+        {
+            const RequestBand sent = HealedRequestBand(static_cast<int>(choices.low),
+                                                       static_cast<int>(choices.high), sampleRate);
+            choices.low = sent.low;
+            choices.high = sent.high;
+        }
     }
     return choices;
 }

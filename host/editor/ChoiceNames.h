@@ -38,8 +38,11 @@ ParameterValue ValuesOf(PluginInstance& instance);
 
 // The choices the values hold, as the process request reads them ("NTools" tools listed, tool
 // 1 alone for 0), named from `layout`'s tool rows; without a row for a tool (no layout, or no
-// companion answered) the names are "tool N" and "preset P".
-ChoicesRan ChoicesOf(const ParameterValue& value, const LayoutDescription* layout);
+// companion answered) the names are "tool N" and "preset P". At `sampleRate` the band is the
+// one the request carries (an upside-down band healed as the plug-in heals it); at 0 it is the
+// stored one.
+ChoicesRan ChoicesOf(const ParameterValue& value, const LayoutDescription* layout,
+                     float sampleRate);
 
 // `Gain "-6 dB", Polarity "Invert", band 200 to 4000 Hz`; "no tool switched on" for none.
 std::string ChoicesText(const ChoicesRan& choices);

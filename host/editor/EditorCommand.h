@@ -18,6 +18,7 @@ struct EditorOptions
     std::string layoutFile;      // "-": standard output; empty: no layout
     bool window = false;         // the editor in a real window until the user closes it (Windows)
     double sampleRate = 48000.0; // --rate: the host's sample rate
+    bool noClobber = false;      // an output that exists already is refused before any work
 };
 
 // One instance at --rate with --state, the editor opened, --tool and --band, --set, the

@@ -257,7 +257,6 @@ int RunBatchRender(const RenderOptions& given, PluginSession& session, bool show
         }
         PluginInstance* settings = &editor->first();
         const LayoutDescription chosen = editor->editor().layout();
-        const ChoicesRan choices = ChoicesOf(ValuesOf(*settings), &chosen);
 
         const auto start = std::chrono::steady_clock::now();
         int64_t doneWork = 0;
@@ -298,8 +297,10 @@ int RunBatchRender(const RenderOptions& given, PluginSession& session, bool show
             }
             if (file.rendered)
             {
-                // The choices by name, the band as this file's limit kept it.
-                file.report.choices = choices;
+                // The choices by name, the band as this file's request carried it, within
+                // this file's limit.
+                file.report.choices = ChoicesOf(ValuesOf(*settings), &chosen,
+                                                static_cast<float>(file.report.sampleRate));
                 file.report.hasChoices = true;
                 const long limit =
                     static_cast<long>(static_cast<float>(file.report.sampleRate) * 0.5f);

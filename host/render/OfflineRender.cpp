@@ -178,7 +178,7 @@ int RenderRun::run(std::string& message)
     {
         // What the request will ask for, named as the editor's rows name it.
         const LayoutDescription layout = mEditor->editor().layout();
-        mReport.choices = ChoicesOf(ValuesOf(*instances.front()), &layout);
+        mReport.choices = ChoicesOf(ValuesOf(*instances.front()), &layout, rate);
         mReport.hasChoices = true;
     }
     mReport.liveObjectsRendering = mSession.liveObjects();

@@ -73,7 +73,8 @@ int RenderRun::takeSettings(int channels, float sampleRate,
 int RenderRun::keepBandWithinRate(std::vector<std::unique_ptr<PluginInstance>>& instances,
                                   std::string& message)
 {
-    const ChoicesRan asked = ChoicesOf(ValuesOf(*instances.front()), nullptr);
+    const ChoicesRan asked =
+        ChoicesOf(ValuesOf(*instances.front()), nullptr, static_cast<float>(mReport.sampleRate));
     const long limit = static_cast<long>(static_cast<float>(mReport.sampleRate) * 0.5f);
     if (!asked.band || asked.high <= limit)
     {

@@ -13,8 +13,6 @@ namespace
 {
 
 constexpr float kNyquistFactor = 0.5f;
-// The narrowest band the editor's fields allow, in hertz.
-constexpr int kNarrowestBand = 20;
 
 double Read(const AAX_IEffectParameters& parameters, AAX_CParamID id)
 {
@@ -73,9 +71,9 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
         std::to_string(RequestWholeNumber(Read(parameters, kToolParameterIds[kToolCount + last]))) +
         "]";
 
-    int low = RequestFrequency(Read(parameters, kMinFrequencyId));
-    int high = RequestFrequency(Read(parameters, kMaxFrequencyId));
-    const int nyquist = TruncateToInt(sampleRate * kNyquistFactor);
+    RequestBand band =
+        HealedRequestBand(RequestFrequency(Read(parameters, kMinFrequencyId)),
+                          RequestFrequency(Read(parameters, kMaxFrequencyId)), sampleRate);
 #ifdef CALVENTO_FAULT_BAND_IGNORES_SWITCH
     // Test-only fault (tests/host/validate): the band is sent whether it is switched on or not.
     if (false)
@@ -83,19 +81,10 @@ ProcessRequest ComposeProcessRequest(const AAX_IEffectParameters& parameters, fl
     if (Read(parameters, kBandSwitchId) < 0.5)
 #endif
     {
-        low = 0;
-        high = nyquist;
-    }
-    else if (high < low + kNarrowestBand)
-    {
-        // A stored band narrower than the fields allow, or upside down (a state written by
-        // hand or by another program): the upper edge becomes the limit, as the editor's
-        // build makes it; a lower edge beyond the limit keeps the narrowest band below it.
-        high = std::max(nyquist, kNarrowestBand);
-        low = std::min(low, high - kNarrowestBand);
+        band = RequestBand{0, TruncateToInt(sampleRate * kNyquistFactor)};
     }
 
-    text += ",rangeLow: " + std::to_string(low) + ", rangeHigh: " + std::to_string(high) +
+    text += ",rangeLow: " + std::to_string(band.low) + ", rangeHigh: " + std::to_string(band.high) +
             ", input: \"" + EscapeRequestPath(path) + "\"}\n";
     return request;
 }

@@ -3,6 +3,7 @@
 // How host parameters carry numbers. Values are normalized (0 to 1) and held in single
 // precision by the host, so every reader rounds.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -70,6 +71,28 @@ inline int RequestWholeNumber(double value)
 inline int RequestFrequency(double value)
 {
     return TruncateToInt(value * kFrequencyScale + kRequestRoundingOffset);
+}
+
+// The narrowest band the editor's fields allow, in hertz.
+constexpr int kNarrowestBand = 20;
+
+struct RequestBand
+{
+    int low = 0;
+    int high = 0;
+};
+
+// The band a process request carries for the switched-on edges `low` and `high` (as
+// RequestFrequency reads them) at `sampleRate`. A band narrower than the fields allow, or upside
+// down (a state written by hand or by another program), takes the limit, half the sample rate,
+// as its upper edge, as the editor's build makes it; a lower edge beyond the limit keeps the
+// narrowest band below it. No request carries an upper edge below its lower one.
+inline RequestBand HealedRequestBand(int low, int high, float sampleRate)
+{
+    if (static_cast<long long>(high) >= static_cast<long long>(low) + kNarrowestBand)
+        return RequestBand{low, high};
+    const int limit = std::max(TruncateToInt(sampleRate * 0.5f), kNarrowestBand);
+    return RequestBand{std::min(low, limit - kNarrowestBand), limit};
 }
 
 } // namespace calvento

@@ -274,6 +274,60 @@ TEST_F(RenderPolicy, NoClobberRefusesEveryExistingOutputBeforeAnyWork)
                                     "Gain=-6 dB", "--no-clobber"});
     EXPECT_EQ(several.exitCode, 1) << several.err;
     EXPECT_EQ(ReadTextFile(path("out/in.wav")), "keep");
+
+    // The editor's outputs, its layout among them.
+    for (const char* existing : {"layout.json", "state.chunk", "picture.png"})
+    {
+        std::ofstream(path(existing)) << "keep";
+        const RunResult result =
+            host({"editor", "--tool", "Gain=-6 dB", "--no-clobber", "--layout", path("layout.json"),
+                  "--save-state", path("state.chunk"), "--png", path("picture.png")});
+        EXPECT_EQ(result.exitCode, 1) << existing;
+        EXPECT_TRUE(Has(result.err, std::string(existing) +
+                                        " exists, and --no-clobber keeps it: nothing was done"))
+            << result.err;
+        std::vector<std::string> expected = {existing, "in.wav", "out"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files(), expected);
+        EXPECT_EQ(ReadTextFile(path(existing)), "keep");
+        fs::remove(path(existing));
+    }
+}
+
+// A stored band upside down (5000 to 4000 Hz, as a state written by hand holds it) is healed
+// where the request is built: the upper edge becomes half the sample rate, the audio is what
+// --band 5000:24000 gives, and the report names the band the request carried, also per file
+// under --out-dir.
+TEST_F(RenderPolicy, AnUpsideDownBandIsRenderedAndReportedAsTheRequestCarriesIt)
+{
+    WriteSine(path("in.wav"), 1, 4800, 0.5);
+    startCompanion();
+    RunResult result = host({"render", path("in.wav"), path("band.wav"), "--tool", "Gain=-6 dB",
+                             "--band", "5000:24000"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<std::string> upsideDown = {"--tool", "Gain=-6 dB",
+                                                 "--set",  "chkfr=1",
+                                                 "--set",  "minfr=0.026041666666666668",
+                                                 "--set",  "maxfr=0.020833333333333332"};
+    std::vector<std::string> args = {"render", path("in.wav"), path("out.wav"), "--report",
+                                     path("report.json")};
+    args.insert(args.end(), upsideDown.begin(), upsideDown.end());
+    result = host(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Bytes(path("out.wav")), Bytes(path("band.wav")));
+    const std::string sent = "\"band\": {\n      \"low\": 5000,\n      \"high\": 24000\n";
+    EXPECT_TRUE(Has(ReadTextFile(path("report.json")), sent)) << ReadTextFile(path("report.json"));
+
+    fs::create_directories(mDir / "out");
+    args = {"render", "--out-dir", path("out"), path("in.wav"), "--report", path("several.json")};
+    args.insert(args.end(), upsideDown.begin(), upsideDown.end());
+    result = host(args);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Bytes(path("out/in.wav")), Bytes(path("band.wav")));
+    const std::string several = ReadTextFile(path("several.json"));
+    EXPECT_TRUE(Has(several, "\"low\": 5000,")) << several;
+    EXPECT_TRUE(Has(several, "\"high\": 24000\n")) << several;
+    EXPECT_FALSE(Has(several, "\"high\": 4000\n")) << several;
 }
 
 // A render killed while the companion works (SIGKILL, TerminateProcess) leaves no file beside
