@@ -64,14 +64,15 @@ int PassedThroughStatus(const RenderReport& report, std::string& message)
             {
                 message += "\n";
             }
-            // All exchange files in use says more than "could not be created"; a selection
-            // too long for one is said after the status's meaning.
+            // All exchange files in use, or which way the answer failed, says more than the
+            // status's meaning; a selection too long for one file is said after it.
             const std::string reason =
-                PassThroughReason(channel.statusCode, channel.frames, report.sampleRate);
+                PassThroughReason(channel.statusCode, channel.frames, report.sampleRate,
+                                  channel.answerWaitMs, channel.answerDeadlineMs);
             message += "channel " + std::to_string(channel.channel + 1) +
                        ": the audio passed through unprocessed: status " +
                        std::to_string(channel.statusCode) + ", " +
-                       (channel.statusCode == kStatusCreateFile && !reason.empty()
+                       (ReasonReplacesMeaning(channel.statusCode) && !reason.empty()
                             ? reason
                             : DescribeLinkStatus(channel.statusCode) +
                                   (reason.empty() ? "" : ": " + reason));

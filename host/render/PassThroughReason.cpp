@@ -5,6 +5,8 @@
 #include "plugin/protocol/ExchangeNames.h"
 #include "plugin/protocol/StatusCodes.h"
 
+#include <cstdio>
+
 namespace calvento::host
 {
 namespace
@@ -54,10 +56,29 @@ std::string DurationWords(int64_t seconds)
            (rest > 0 ? " " + std::to_string(rest) + " min" : std::string());
 }
 
-std::string PassThroughReason(int statusCode, int64_t frames, int sampleRate)
+bool ReasonReplacesMeaning(int statusCode)
+{
+    return statusCode == kStatusCreateFile || statusCode == kStatusProcessReceive;
+}
+
+std::string PassThroughReason(int statusCode, int64_t frames, int sampleRate, int64_t waitedMs,
+                              int64_t deadlineMs)
 {
     if (statusCode == kStatusCreateFile)
         return AllIndicesTaken();
+    if (statusCode == kStatusProcessReceive && waitedMs >= 0 && deadlineMs > 0)
+    {
+        // The plug-in gives up on the answer at its deadline; a wait that ended well before
+        // it ended on the connection.
+        if (waitedMs >= deadlineMs - 1000)
+            return "the companion application did not answer within the plug-in's deadline of " +
+                   DurationWords(deadlineMs / 1000);
+        char waited[32];
+        std::snprintf(waited, sizeof waited, "%.1f s", static_cast<double>(waitedMs) / 1000.0);
+        return std::string("the connection ended after ") + waited +
+               " without an answer: the companion application closed it (a refused request "
+               "is closed so) or the connection broke";
+    }
     if (statusCode == kStatusFinishFile && frames > kMaxExchangeFrames && sampleRate > 0)
     {
         return "a selection longer than " + DurationWords(kMaxExchangeFrames / sampleRate) +

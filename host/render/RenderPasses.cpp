@@ -133,11 +133,15 @@ public:
         const bool bounded = seconds > 0 && std::chrono::seconds(seconds) < deadline;
         if (bounded)
             deadline = std::chrono::seconds(seconds);
+        mAnswerDeadline = PluginAnswerDeadline(frames, mRun.mReport.sampleRate);
+        mWaitBegan = std::chrono::steady_clock::now();
         mRun.mProgress->beginWaiting(deadline);
         mWait = std::make_unique<BoundedWait>(deadline, bounded ? seconds : 0);
     }
     void waitEnds() override
     {
+        mWaited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - mWaitBegan);
         mWait.reset();
         mRun.mProgress->endWaiting();
     }
@@ -145,10 +149,14 @@ public:
     Levels mIn;
     Levels mOut;
     int64_t mClipped = 0;
+    // The wait on the companion's answer and the plug-in's own deadline for it; -1 without one.
+    std::chrono::milliseconds mWaited{-1};
+    std::chrono::milliseconds mAnswerDeadline{-1};
 
 private:
     RenderRun& mRun;
     std::unique_ptr<BoundedWait> mWait;
+    std::chrono::steady_clock::time_point mWaitBegan;
 };
 
 bool RenderRun::renderChannel(PluginInstance& instance, int channel, ChannelSource& source,
@@ -186,6 +194,8 @@ bool RenderRun::renderChannel(PluginInstance& instance, int channel, ChannelSour
         mClipped[index] = pass.mClipped;
     result.channel = channel;
     result.frames = passes.frames();
+    result.answerWaitMs = pass.mWaited.count();
+    result.answerDeadlineMs = pass.mAnswerDeadline.count();
     return readChannelResult(instance, result, error);
 }
 

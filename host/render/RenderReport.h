@@ -22,6 +22,10 @@ struct ChannelReport
     int64_t frames = 0;
     int statusCode = 0;         // the final "Comm" value as a status code
     int64_t clippedSamples = 0; // samples beyond -1 to 1 clipped by an integer output
+    // How long the render waited on the companion's answer, and the plug-in's own deadline
+    // for that wait, in milliseconds; -1 when the channel never waited.
+    int64_t answerWaitMs = -1;
+    int64_t answerDeadlineMs = -1;
     // Peak and RMS amplitude of the channel's input and of its samples as written; -1 unknown.
     double inputPeak = -1.0;
     double inputRms = -1.0;

@@ -128,7 +128,9 @@ TEST_F(HostEndToEnd, ARequestTheCompanionRefusesPassesTheAudioThroughWithCode23)
                                    "--report", path("report.json"), "--set", "NTools=0.07", "--set",
                                    "Par7=1", "--allow-pass-through"});
     EXPECT_EQ(result.exitCode, 3) << result.err;
-    EXPECT_NE(result.err.find("status 23"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("status 23, the connection ended after "), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("did not answer"), std::string::npos) << result.err;
     EXPECT_EQ(ReadWav(path("out.wav")).samples, input.samples);
     const std::string report = ReadTextFile(path("report.json"));
     EXPECT_EQ(Count(report, "\"comm\": 23,"), 1u) << report;

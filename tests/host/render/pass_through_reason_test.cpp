@@ -1,5 +1,6 @@
 // Why a channel passed through, past what the status code says: a selection too long for one
-// exchange file is told with the limit at the file's rate.
+// exchange file is told with the limit at the file's rate; a missing answer as the deadline
+// that ran out or the connection that ended before it.
 
 #include "host/render/PassThroughReason.h"
 
@@ -25,6 +26,21 @@ TEST(PassThroughReason, ASelectionPastFourGiBPerChannelIsToldWithTheLimitAtItsRa
     // Within the limit a failed patch has other causes; nothing is added.
     EXPECT_EQ(PassThroughReason(kStatusFinishFile, kMaxExchangeFrames, 48000), "");
     EXPECT_EQ(PassThroughReason(kStatusProcessSend, kMaxExchangeFrames + 1, 48000), "");
+}
+
+TEST(PassThroughReason, AMissingAnswerSaysWhetherTheDeadlineRanOut)
+{
+    const int64_t deadline = 605000; // 10 minutes and 10 seconds per second of half a second
+    EXPECT_EQ(PassThroughReason(kStatusProcessReceive, 24000, 48000, deadline + 3, deadline),
+              "the companion application did not answer within the plug-in's deadline of "
+              "10 min");
+    EXPECT_EQ(PassThroughReason(kStatusProcessReceive, 24000, 48000, 240, deadline),
+              "the connection ended after 0.2 s without an answer: the companion application "
+              "closed it (a refused request is closed so) or the connection broke");
+    // A wait not measured says nothing beyond the status's meaning.
+    EXPECT_EQ(PassThroughReason(kStatusProcessReceive, 24000, 48000), "");
+    EXPECT_TRUE(ReasonReplacesMeaning(kStatusProcessReceive));
+    EXPECT_FALSE(ReasonReplacesMeaning(kStatusFinishFile));
 }
 
 TEST(PassThroughReason, DurationsInWords)
