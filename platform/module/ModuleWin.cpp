@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 namespace calvento::module
 {
@@ -39,9 +40,14 @@ std::string SystemMessage(DWORD code)
     {
         text[--length] = '\0';
     }
+    // Messages about a file name it as an insert ("%1 is not a valid Win32 application"), left
+    // as written since inserts are ignored; the caller has named the file already.
+    std::string message(text, length);
+    for (size_t at = message.find("%1"); at != std::string::npos; at = message.find("%1", at))
+        message.replace(at, 2, "the library");
     char prefix[48];
     std::snprintf(prefix, sizeof prefix, "error %lu", static_cast<unsigned long>(code));
-    return length > 0 ? std::string(prefix) + ": " + text : std::string(prefix);
+    return length > 0 ? std::string(prefix) + ": " + message : std::string(prefix);
 }
 
 } // namespace

@@ -224,6 +224,7 @@ TEST_F(Validate, ABundleThatDoesNotLoadIsSaidOnce)
         EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
         EXPECT_EQ(Count(run.out + run.err, "does not load"), 1u) << run.out << run.err;
         EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("%1"), std::string::npos) << run.err; // the system's insert
         EXPECT_NE(run.err.find("no check was run"), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     }
