@@ -24,6 +24,8 @@
 #include <vector>
 #ifdef _WIN32
 #include <windows.h>
+
+#include <sddl.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -410,6 +412,53 @@ TEST_F(RenderPolicy, AReplacedFileKeepsItsPermissionsAndHardLinksAreNamed)
         << result.err;
     EXPECT_EQ(Bytes(path("other.wav")), before);
     EXPECT_NE(Bytes(path("in.wav")), before);
+}
+#endif
+
+#ifdef _WIN32
+// The file's access list as text (SDDL), empty when it cannot be read.
+std::string AccessListOf(const std::string& file)
+{
+    DWORD needed = 0;
+    GetFileSecurityA(file.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    std::string descriptor(needed, '\0');
+    if (needed == 0 || !GetFileSecurityA(file.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                                         needed, &needed))
+        return "";
+    char* text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(
+            descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        return "";
+    std::string result = text;
+    LocalFree(text);
+    return result;
+}
+
+// A replaced recording keeps its attributes (hidden, archive) and its access list: an output
+// readable only by its owners stays so.
+TEST_F(RenderPolicy, AReplacedFileKeepsItsAttributesAndAccessList)
+{
+    WriteSine(path("in.wav"), 1, 4800, 0.5);
+    WriteSine(path("out.wav"), 1, 100, 0.1);
+    const std::string out = path("out.wav");
+    PSECURITY_DESCRIPTOR narrow = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "D:P(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1, &narrow, nullptr));
+    ASSERT_TRUE(SetFileSecurityA(out.c_str(), DACL_SECURITY_INFORMATION, narrow));
+    LocalFree(narrow);
+    ASSERT_TRUE(SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    const std::string accessBefore = AccessListOf(out);
+    ASSERT_NE(accessBefore.find("(A;;FA;;;SY)"), std::string::npos) << accessBefore;
+    const std::string before = Bytes(out);
+
+    startCompanion();
+    const RunResult result = host({"render", path("in.wav"), out, "--tool", "Gain=-6 dB"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(Bytes(out), before);
+    const DWORD attributes = GetFileAttributesA(out.c_str());
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << attributes;
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_ARCHIVE, 0u) << attributes;
+    EXPECT_EQ(AccessListOf(out), accessBefore);
 }
 #endif
 
