@@ -10,11 +10,28 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 namespace calvento::host
 {
+namespace
+{
+
+// Why a channel's temporary file beside `output` failed, in the user's terms: its folder gone
+// (renamed or removed while the render ran), or the system's words for `error`.
+std::string WhyNoChannelFile(const std::string& output, int error)
+{
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    std::error_code ignored;
+    if (error == ENOENT && !std::filesystem::is_directory(folder.empty() ? "." : folder, ignored))
+        return "its folder " + folder.string() + " is gone (renamed or removed during the render)";
+    return std::strerror(error);
+}
+
+} // namespace
 
 // Collects blocks into large pieces for the output file; flush() writes the rest. Blocks
 // rendered into place() land in the piece directly.
@@ -80,7 +97,8 @@ private:
 class ChannelSinks::RawFile final : public ChannelSink
 {
 public:
-    RawFile(const std::string& output, int channel) : mFile(output, "ch" + std::to_string(channel))
+    RawFile(const std::string& output, int channel)
+        : mFile(output, "ch" + std::to_string(channel)), mChannel(channel)
     {
     }
     ~RawFile() override { closeFile(); }
@@ -94,7 +112,8 @@ public:
         mStream = std::fopen(mFile.temporaryPath().c_str(), "w+b");
         if (mStream == nullptr)
         {
-            error = "cannot create " + mFile.temporaryPath() + ": " + std::strerror(errno);
+            error = "cannot keep channel " + std::to_string(mChannel + 1) + " beside " +
+                    mFile.finalPath() + ": " + WhyNoChannelFile(mFile.finalPath(), errno);
             return false;
         }
         std::setvbuf(mStream, nullptr, _IOFBF,
@@ -114,7 +133,8 @@ public:
         const size_t count = static_cast<size_t>(frames);
         if (std::fwrite(samples, sizeof(float), count, mStream) != count)
         {
-            error = "cannot write " + mFile.temporaryPath() + ": " + std::strerror(errno);
+            error = "cannot keep channel " + std::to_string(mChannel + 1) + " beside " +
+                    mFile.finalPath() + ": " + WhyNoChannelFile(mFile.finalPath(), errno);
             return false;
         }
         return true;
@@ -123,7 +143,8 @@ public:
     {
         if (std::fflush(mStream) != 0 || std::fseek(mStream, 0, SEEK_SET) != 0)
         {
-            error = "cannot read back " + mFile.temporaryPath();
+            error = "cannot read back channel " + std::to_string(mChannel + 1) + " kept beside " +
+                    mFile.finalPath();
             return false;
         }
         return true;
@@ -133,7 +154,8 @@ public:
         const size_t count = static_cast<size_t>(frames);
         if (std::fread(samples, sizeof(float), count, mStream) != count)
         {
-            error = "cannot read back " + mFile.temporaryPath();
+            error = "cannot read back channel " + std::to_string(mChannel + 1) + " kept beside " +
+                    mFile.finalPath();
             return false;
         }
         return true;
@@ -150,6 +172,7 @@ private:
     }
 
     OutputFile mFile; // never committed: removed with this object
+    int mChannel;     // from 0
     std::FILE* mStream = nullptr;
     std::vector<float> mBlock; // what place() hands out
 };

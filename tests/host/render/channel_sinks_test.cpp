@@ -1,5 +1,6 @@
 // The mono output sink: blocks rendered into its room and blocks from elsewhere reach the
-// writer in order, in large pieces, whatever the block sizes.
+// writer in order, in large pieces, whatever the block sizes. The channels of a wider output
+// kept beside it: a folder gone during the run is said in the output's terms.
 
 #include "host/render/ChannelSinks.h"
 #include "host/render/ChannelSource.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace calvento::host
@@ -80,6 +82,21 @@ TEST(MonoSink, TakesBlocksInOrderAndWritesThemInLargePieces)
         for (size_t i = 0; i + 1 < writer.pieces.size(); ++i)
             EXPECT_GE(writer.pieces[i], PieceFrames(expectedFrames));
     }
+}
+
+// The output's folder renamed or removed while the render ran: the channel kept beside the
+// output cannot be made, and the message names the output and its folder, not a temporary name.
+TEST(ChannelFiles, AFolderGoneDuringTheRenderIsSaidSo)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "calvento-sinks-gone" / "od";
+    KeepingWriter writer;
+    const std::string output = (folder / "in.wav").string();
+    ChannelSinks sinks(writer, output, 2);
+    std::string error;
+    EXPECT_EQ(sinks.beginChannel(1, error), nullptr);
+    EXPECT_EQ(error, "cannot keep channel 2 beside " + output + ": its folder " + folder.string() +
+                         " is gone (renamed or removed during the render)");
 }
 
 } // namespace
