@@ -100,12 +100,24 @@ bool IsWavLayoutChunk(const std::string& id)
 void DropWavChunk(AudioMetadata& metadata, const std::string& id, const std::string& why,
                   uint64_t size, WavChunkBudget& budget)
 {
+    if (budget.lastRepeats > 0 && id == budget.lastId && why == budget.lastWhy)
+    {
+        // One more like the last named: "2 \"void\" chunks (beyond ...)".
+        ++budget.lastRepeats;
+        metadata.notCarried.back() =
+            std::to_string(budget.lastRepeats) + " \"" + id + "\" chunks " + why;
+        return;
+    }
     if (budget.named < wav::kMaxChunksNamed)
     {
         ++budget.named;
         metadata.notCarried.push_back("\"" + id + "\" " + why);
+        budget.lastId = id;
+        budget.lastWhy = why;
+        budget.lastRepeats = 1;
         return;
     }
+    budget.lastRepeats = 0;
     ++budget.dropped;
     budget.droppedBytes += size;
 }

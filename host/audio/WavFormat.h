@@ -28,12 +28,18 @@ struct WavChunkBudget
     size_t named = 0;  // the chunks named one by one as not carried
     size_t dropped = 0;
     uint64_t droppedBytes = 0;
+    // The last chunk named as not carried, and how many like it (same id, same reason) came
+    // one after another: they share its entry.
+    std::string lastId;
+    std::string lastWhy;
+    size_t lastRepeats = 0;
 };
 
 // Whether a chunk of `size` bytes read from a WAV file goes into `metadata`: chunks of the
 // audio's layout and PEAK do not, nor a chunk beyond the bytes or the number of chunks an
 // output keeps. What is left out is named in metadata.notCarried: one by one for the first
-// few, then counted (CloseWavChunkBudget says how many).
+// few (a run of like chunks as one entry with its count), then counted (CloseWavChunkBudget
+// says how many).
 bool AdmitWavChunk(AudioMetadata& metadata, const std::string& id, uint64_t size, bool afterAudio,
                    WavChunkBudget& budget);
 // AdmitWavChunk, then the chunk added when admitted.

@@ -213,8 +213,9 @@ TEST_F(HostHostileFiles, ChunksBeyondTheBoundsAreNamedNotKept)
     const RunResult result =
         host({"render", path("many.wav"), path("out.wav"), "--tool", "Gain=-6 dB", "--quiet"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.err.find("more chunks (0 bytes) beyond the 4096 chunks and 64 MB of "
-                              "metadata an output keeps"),
+    EXPECT_NE(result.err.find(std::to_string(1048576 - 4096 - 2) +
+                              " \"void\" chunks (beyond the 4096 chunks of metadata an output "
+                              "keeps)"),
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("what follows the first 1048576 chunks of the file (not read)"),

@@ -157,34 +157,52 @@ protected:
     fs::path mDir;
 };
 
-// 200,000 empty chunks after the audio: 4096 are kept, 16 dropped ones are named, the rest
-// counted on one line.
+// 200,000 empty chunks after the audio, two kinds taking turns: 4096 are kept, 16 dropped ones
+// are named, the rest counted on one line. A run of one kind is one entry with its count.
 TEST_F(WavHostile, ManyChunksAreKeptUpToTheBoundAndTheRestCounted)
 {
-    Bytes empties;
-    for (int i = 0; i < 200000; ++i)
-        empties.insert(empties.end(), {'v', 'o', 'i', 'd', 0, 0, 0, 0});
-    write("in.wav",
-          Join({Riff({Chunk("fmt ", Format(2, 16)), Chunk("data", Samples(400))}), empties}));
-    // The RIFF size covers every chunk.
-    Bytes file = read("in.wav");
-    const auto riff = static_cast<uint32_t>(file.size() - 8);
-    for (int i = 0; i < 4; ++i)
-        file[4 + static_cast<size_t>(i)] = static_cast<unsigned char>(riff >> (8 * i));
-    write("in.wav", file);
+    const auto metadataOf = [this](int count, bool turns)
+    {
+        Bytes empties;
+        for (int i = 0; i < count; ++i)
+        {
+            if (turns && i % 2 == 1)
+                empties.insert(empties.end(), {'s', 'k', 'i', 'p', 0, 0, 0, 0});
+            else
+                empties.insert(empties.end(), {'v', 'o', 'i', 'd', 0, 0, 0, 0});
+        }
+        write("in.wav",
+              Join({Riff({Chunk("fmt ", Format(2, 16)), Chunk("data", Samples(400))}), empties}));
+        // The RIFF size covers every chunk.
+        Bytes file = read("in.wav");
+        const auto riff = static_cast<uint32_t>(file.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            file[4 + static_cast<size_t>(i)] = static_cast<unsigned char>(riff >> (8 * i));
+        write("in.wav", file);
+        std::string error;
+        auto reader = OpenAudioReader(path("in.wav"), error);
+        EXPECT_NE(reader, nullptr) << error;
+        return reader == nullptr ? AudioMetadata{} : reader->info().metadata;
+    };
 
-    std::string error;
-    auto reader = OpenAudioReader(path("in.wav"), error);
-    ASSERT_NE(reader, nullptr) << error;
-    const AudioMetadata& metadata = reader->info().metadata;
+    AudioMetadata metadata = metadataOf(200000, true);
     EXPECT_EQ(metadata.chunks.size(), kMaxMetadataChunks);
     ASSERT_EQ(metadata.notCarried.size(), wav::kMaxChunksNamed + 1);
     EXPECT_EQ(metadata.notCarried.front(),
               "\"void\" (beyond the 4096 chunks of metadata an output keeps)");
+    EXPECT_EQ(metadata.notCarried[1],
+              "\"skip\" (beyond the 4096 chunks of metadata an output keeps)");
     EXPECT_EQ(metadata.notCarried.back(),
               std::to_string(200000 - 4096 - 16) +
                   " more chunks (0 bytes) beyond the 4096 chunks and 64 MB of metadata an "
                   "output keeps");
+
+    metadata = metadataOf(200000, false);
+    EXPECT_EQ(metadata.chunks.size(), kMaxMetadataChunks);
+    EXPECT_EQ(metadata.notCarried,
+              std::vector<std::string>{std::to_string(200000 - 4096) +
+                                       " \"void\" chunks (beyond the 4096 chunks of metadata an "
+                                       "output keeps)"});
 }
 
 // Files the format's rules forbid are refused in our words, the same on both systems.
