@@ -118,10 +118,9 @@ void EditorProbe::cycles(const std::string& label, bool realWindow)
         std::swap(trial, mResult);
         if (!opened)
         {
-            mResult.notes().push_back(
-                "not judged: the real-window cycles, as no window could be opened "
-                "(" +
-                trial.failures().front() + ")");
+            mResult.note("not judged: the real-window cycles, as no window could be opened "
+                         "(" +
+                         trial.failures().front() + ")");
             return;
         }
     }
@@ -209,7 +208,7 @@ void RunEditorCheck(CheckContext& context, CheckResult& result)
     else if (peer.otherListens())
     {
         // One editor, whose opening the plug-in bounds by its own deadline, and gestures in it.
-        result.notes().push_back(
+        result.note(
             "not judged: the editor with the validator's companion, over its offers of 0 to 20 "
             "tools, and its open/close cycles (another program listens on the companion's port)");
         probe.gestures(20 * context.strictness, "againstAnotherProgram");
@@ -223,15 +222,15 @@ void RunEditorCheck(CheckContext& context, CheckResult& result)
     }
     else
     {
-        result.notes().push_back(
+        result.note(
             "not judged: the editor's open/close cycles without a companion (another program "
             "listens on the companion's port)");
     }
     // Each editor in a real window asks the companion again: against another program on the
     // port each opening could take the editor's whole deadline, so they are not run then.
     if (EditorWindowsSupported() && peer.otherListens())
-        result.notes().push_back("not judged: the editor's real-window cycles (another program "
-                                 "listens on the companion's port)");
+        result.note("not judged: the editor's real-window cycles (another program "
+                    "listens on the companion's port)");
     else if (EditorWindowsSupported())
         probe.cycles("realWindow", true);
     probe.close();

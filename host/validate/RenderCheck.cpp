@@ -241,9 +241,9 @@ bool RenderProbe::judgeCodes(const std::string& where, const std::vector<int>& c
         if (!profile.empty())
         {
             // Every index taken by other renders' jobs: the profile's state, not the plug-in's.
-            mResult.notes().push_back("not judged: the renders with a companion, as the exchange "
-                                      "file could not be created; " +
-                                      profile);
+            mResult.note("not judged: the renders with a companion, as the exchange "
+                         "file could not be created; " +
+                         profile);
             return false;
         }
         std::string refusals;
@@ -361,20 +361,20 @@ void RunRenderCheck(CheckContext& context, CheckResult& result)
     if (peer.silence())
         probe.withoutCompanion(2000 * strictness + 123);
     else
-        result.notes().push_back("not judged: the renders without a companion (another program "
-                                 "listens on the companion's port)");
+        result.note("not judged: the renders without a companion (another program "
+                    "listens on the companion's port)");
     peer.answer(error);
     if (peer.otherListens())
     {
-        result.notes().push_back("not judged: the renders with a companion, sample for sample "
-                                 "(another program listens on the companion's port, so the "
-                                 "validator cannot be the companion whose processing it knows)");
+        result.note("not judged: the renders with a companion, sample for sample "
+                    "(another program listens on the companion's port, so the "
+                    "validator cannot be the companion whose processing it knows)");
         probe.close();
         return;
     }
     const std::string profile = DescribeInFlightMarks(FindInFlightMarks(peer.profileFolder()));
     if (!profile.empty())
-        result.notes().push_back(profile);
+        result.note(profile);
     size_t frames = 0;
     bool judged = true;
     for (const RenderCase& c : RenderCases())

@@ -170,7 +170,7 @@ void RunThreadsCheck(CheckContext& context, CheckResult& result)
     if (!context.peer->answer(error))
     {
         if (context.peer->otherListens())
-            result.notes().push_back(
+            result.note(
                 "not judged: the renders beside the editor (another program listens on the "
                 "companion's port; a render waits on it for up to its own deadline of minutes)");
         else
